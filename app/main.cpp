@@ -1,0 +1,6 @@
+#include "platform/Log.h"
+
+int main() {
+  fl::Log::Info("fuselight");
+  return 0;
+}
