@@ -1,0 +1,78 @@
+#pragma once
+// The game ships no recorded audio: every effect and the music are built at start-up from
+// "sound recipes", small JSON documents in assets/sounds/ (file name = clip name). A recipe
+// describes a clip as a stack of layers; the synthesizer renders them, mixes, removes DC,
+// makes loops seamless and limits the result so no sample exceeds the requested peak.
+//
+// Rendering is deterministic: the same recipe gives bit-identical samples on every machine
+// (own seeded random generator, own sin/exp/log approximations, no library distributions).
+//
+// Recipe format. Every object is checked: an unknown field, a wrong type or a value out of
+// range is an error that names the file and the field path ("layers[2].filter.cutoff: ...").
+// Times are in seconds, frequencies in Hz, gains in dB unless said otherwise.
+//
+//   clip:      duration (required, > 0)  seed (int, 1)  sampleRate (int, 44100)  about (text)
+//              loop     { mode: "crossfade" | "wrap", time }   absent = one-shot
+//                         crossfade: the rendered overhang past `duration` is faded into the
+//                         start (for steady noise); wrap: it is added onto the start (for
+//                         event streams such as music, exact when the events repeat).
+//              master   { gain 0 (drive into the limiter after normalising the mix to 0 dBFS),
+//                         peak -1 (dBFS of the final peak), lowCut 20, fade 0.005 (one-shot
+//                         end fade), release 0.06 (limiter) }
+//              layers   [ layer, ... ] (at least one)
+//   layer:     source (required)  envelope  filter (object or array, applied in order)
+//              drive (>= 1, tanh-like saturation)  gain 0  start 0  length (gate; default: the
+//              envelope's natural end, or the clip end when it sustains)  tremolo  delay
+//              reverb  about
+//              and at most one of: at [t, ...] | scatter {...} | notes {...}  (retriggers)
+//   source:    type sine|triangle|saw|square: freq (sweep)  duty 0.5 (square)  phase 0
+//                   unison { voices, detune (cents) }  partials [[ratio, gain, decay?], ...]
+//                   vibrato { rate, depth (semitones), shape sine|random }
+//              type noise: color white|pink|brown
+//              type crackle: density (sweep, pops/s)  pop 0.003 (pop decay)  spread 2 (higher =
+//                   more small pops per big one)
+//              type fm: freq (sweep)  ratio 1 (modulator/carrier)  index (sweep)  vibrato
+//   sweep:     a number | { from, to, time?, delay 0, curve "exp"|"lin" } |
+//              { points [[t, v], ...], curve }; without `time` a sweep spans the voice.
+//              Frequencies and cutoffs default to "exp", everything else to "lin".
+//   envelope:  attack 0.005  hold 0  decay 0  sustain 1  release 0.01  curve 0 (decay/release
+//              bend; > 0 falls fast then slow)  attackCurve 0
+//   filter:    type lowpass|highpass|bandpass|notch: cutoff (sweep)  q 0.707  order 2|4
+//                   lfo { rate, depth (octaves), shape }
+//              type formant: vowel "a" | ["e", "a", ...] (morphs over `morph`, default the
+//                   voice) or formants [[freq, q, gain], ...]; shift (sweep, ratio) 1
+//   tremolo:   { rate, depth 0..1, shape sine|random }
+//   delay:     { time, feedback 0.3, wet 0.5, damp 6000 }     reverb: { decay, size 1,
+//              damp 5000, wet 0.3, predelay 0 }
+//   scatter:   { count, from 0, to duration, bias 1 (> 1 crowds the start), pitch 0 (+- semis),
+//              gain 0 (up to this many dB quieter), seed }
+//   notes:     { step, seq "A4 C5+E5 - . x | ...", gate 0.9 }: one token per step; "." rest,
+//              "-" holds the previous note, "|" is a bar line, "x" the source's own pitch.
+//              Note pitches scale the source freq taken as A4 (freq 440 = concert pitch).
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Wav.h"
+
+namespace fl {
+
+// Builds the clip a recipe describes. On a bad recipe returns nullopt and sets error to one
+// line naming the file and the field, e.g.
+// "assets/sounds/bang.json: layers[2].filter.cutoff: expected a number or a sweep".
+std::optional<PcmClip> SynthesizeRecipe(const nlohmann::json& recipe,
+                                        std::string_view fileForErrors, std::string& error);
+// Reads and parses the file first; unreadable files and JSON syntax errors are reported the
+// same way.
+std::optional<PcmClip> SynthesizeRecipeFile(const std::string& path, std::string& error);
+
+// The recipe files (*.json) of a folder, sorted by name; empty if the folder is missing.
+std::vector<std::string> FindRecipeFiles(const std::string& folder);
+// "assets/sounds/duck_1.json" -> "duck_1".
+std::string RecipeName(const std::string& path);
+
+}  // namespace fl

@@ -1,0 +1,53 @@
+// Renders every sound recipe of a folder to WAV files for listening and measuring:
+//   render_sounds <recipes_dir> <out_dir>
+// Prints one line per clip (name, length, peak and RMS in dBFS, synthesis time). Stops with
+// exit code 1 and the recipe's error line at the first bad recipe.
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "platform/Synth.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <recipes_dir> <out_dir>\n", argv[0]);
+    return 2;
+  }
+  const std::string outDir = argv[2];
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  const auto files = fl::FindRecipeFiles(argv[1]);
+  if (files.empty()) {
+    std::fprintf(stderr, "%s: no recipes (*.json) found\n", argv[1]);
+    return 1;
+  }
+  double totalMs = 0.0;
+  double totalSeconds = 0.0;
+  std::printf("%-18s %8s %9s %9s %8s\n", "name", "length", "peak", "rms", "ms");
+  for (const std::string& file : files) {
+    std::string error;
+    const auto begin = std::chrono::steady_clock::now();
+    const auto clip = fl::SynthesizeRecipeFile(file, error);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    if (!clip) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    const std::string name = fl::RecipeName(file);
+    const std::string out = outDir + "/" + name + ".wav";
+    if (!fl::WriteWav16(out, *clip)) {
+      std::fprintf(stderr, "%s: cannot write\n", out.c_str());
+      return 1;
+    }
+    totalMs += ms;
+    totalSeconds += clip->LengthSeconds();
+    std::printf("%-18s %7.3fs %6.1fdBFS %6.1fdBFS %7.1f\n", name.c_str(), clip->LengthSeconds(),
+                fl::ToDbfs(clip->Peak()), fl::ToDbfs(clip->Rms()), ms);
+  }
+  std::printf("%zu clips, %.1f s of audio, synthesized in %.1f ms\n", files.size(), totalSeconds,
+              totalMs);
+  return 0;
+}
