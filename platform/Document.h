@@ -1,0 +1,80 @@
+#pragma once
+// Scene and prefab documents: JSON trees of objects with their components. One object
+// node reads
+//
+//   { "name": "Fuse", "tag": "", "active": true,
+//     "pos": [0, 120], "size": [24, 160], "anchor": [0.5, 0.5], "pivot": [0.5, 0],
+//     "scale": [1, 1, 1], "rot": 0,
+//     "components": [ { "type": "Image", "sprite": "crackers/fuse" } ],
+//     "children": [ ... ] }
+//
+// "name" is required; everything else has the default shown. A node may instead start
+// from another prefab ("prefab": "Lighters/Lighter1") and override name, placement and
+// activity, and add components and children. A field that refers to another object holds
+// its path from the document's root object ("" or "." is the root itself; in a scene the
+// first name is a root object). A scene document is { "objects": [ node, ... ] }.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace fl {
+
+class Engine;
+class Object;
+
+struct Document {
+  std::string file;  // for error messages
+  nlohmann::json root;
+};
+
+// Where an object came from, so that it can be copied later.
+struct SourceNode {
+  std::shared_ptr<const Document> doc;
+  const nlohmann::json* node = nullptr;
+  std::string path;  // from the document's root object
+};
+
+// Builds detached object trees; nothing is attached to the world or woken here.
+class DocumentBuilder {
+ public:
+  using Resolver = std::function<Object*(const std::string& path)>;
+
+  DocumentBuilder(Engine& engine, std::shared_ptr<const Document> doc);
+
+  // Builds the node found at `path` of the document (its root node for ""), returning
+  // null if anything in it is wrong. References are resolved by Finish.
+  std::unique_ptr<Object> Build(const nlohmann::json& node, const std::string& path);
+  // Resolves the references of everything built so far. Without a resolver, paths are
+  // looked up from `root` (a prefab) or among `roots` (a scene).
+  bool Finish(const Resolver& resolver);
+
+  const std::vector<std::string>& Errors() const { return errors_; }
+  bool Failed() const { return !errors_.empty(); }
+
+  // Every error line; empty when all went well.
+  static std::string Join(const std::vector<std::string>& errors);
+
+ private:
+  struct Pending {
+    std::string path;
+    std::function<bool(Object*)> assign;
+    std::string where;
+  };
+  std::unique_ptr<Object> BuildNode(const nlohmann::json& node, const std::string& path,
+                                    const std::string& objectName);
+  void ReadTransform(const nlohmann::json& node, Object& object, const std::string& where);
+  void BuildComponents(const nlohmann::json& list, Object& object, const std::string& where);
+
+  Engine& engine_;
+  std::shared_ptr<const Document> doc_;
+  std::vector<std::string> errors_;
+  std::vector<Pending> pending_;
+  std::vector<std::unique_ptr<DocumentBuilder>> nested_;  // prefabs used inside this one
+  std::vector<Object*> nestedRoots_;
+};
+
+}  // namespace fl

@@ -1,0 +1,45 @@
+#pragma once
+// Where a document value is being read, so that every complaint names the file, the
+// object and the field, and so that references to other objects of the same document
+// can be resolved once the whole document has been built.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fl {
+
+class Object;
+
+class FieldContext {
+ public:
+  // `where` reads like "assets/resources/Crackers/1.json: object 'Fuse': CrackerManage.burnObj".
+  FieldContext(std::string where, std::vector<std::string>& errors,
+               std::function<void(std::string path, std::function<bool(Object*)>)> defer)
+      : where_(std::move(where)), errors_(errors), defer_(std::move(defer)) {}
+
+  void Fail(const std::string& message) { errors_.push_back(where_ + ": " + message); }
+  const std::string& Where() const { return where_; }
+
+  // Asks for the object at `path` (relative to the document's root object, "" or "." is
+  // the root) once the document is complete. `assign` returns false when the object
+  // does not fit (for example it lacks the wanted component); that is reported.
+  void ResolveLater(std::string path, std::function<bool(Object*)> assign) {
+    defer_(std::move(path), std::move(assign));
+  }
+
+  // A context for an element of a list field: "...: field[3]".
+  FieldContext Element(size_t index) const {
+    return FieldContext(where_ + "[" + std::to_string(index) + "]", errors_, defer_);
+  }
+  FieldContext Member(const std::string& name) const {
+    return FieldContext(where_ + "." + name, errors_, defer_);
+  }
+
+ private:
+  std::string where_;
+  std::vector<std::string>& errors_;
+  std::function<void(std::string, std::function<bool(Object*)>)> defer_;
+};
+
+}  // namespace fl

@@ -1,0 +1,105 @@
+#pragma once
+// A fresh engine per test, with its own data folder and asset folder on disk, so tests
+// exercise the real store, the real document loader and the real frame loop.
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace fltest {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "fltest-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    path_ = mkdtemp(buf.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Collects log lines while alive; keeps stderr quiet when asked.
+class LogCapture {
+ public:
+  explicit LogCapture(bool quiet = true) {
+    fl::Log::SetQuiet(quiet);
+    fl::Log::SetSink([this](fl::LogLevel level, std::string_view text) {
+      lines.push_back({level, std::string(text)});
+    });
+  }
+  ~LogCapture() {
+    fl::Log::SetSink(nullptr);
+    fl::Log::SetQuiet(false);
+  }
+  bool Has(fl::LogLevel level, const std::string& part) const {
+    for (auto& l : lines)
+      if (l.level == level && l.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+  size_t Count(fl::LogLevel level) const {
+    size_t n = 0;
+    for (auto& l : lines) n += l.level == level;
+    return n;
+  }
+  struct Line {
+    fl::LogLevel level;
+    std::string text;
+  };
+  std::vector<Line> lines;
+};
+
+class TestWorld : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeEngine(); }
+  void TearDown() override { engine.reset(); }
+
+  void MakeEngine(fl::EngineOptions options = {}) {
+    engine.reset();
+    options.dataDir = data.Path();
+    options.assetRoot = assets.Path();
+    engine = std::make_unique<fl::Engine>(options);
+  }
+
+  // Writes <assets>/<relative> (folders made as needed).
+  void WriteAsset(const std::string& relative, const std::string& text) {
+    auto path = std::filesystem::path(assets.Path()) / relative;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+  }
+  void WriteAsset(const std::string& relative, const nlohmann::json& doc) {
+    WriteAsset(relative, doc.dump(2));
+  }
+
+  std::shared_ptr<const fl::Document> Doc(const nlohmann::json& root, std::string file = "test.json") {
+    auto d = std::make_shared<fl::Document>();
+    d->file = std::move(file);
+    d->root = root;
+    return d;
+  }
+
+  void Frames(int n, float dt = 1.0f / 60.0f) {
+    for (int i = 0; i < n; ++i) engine->Frame(dt);
+  }
+
+  TempDir data;
+  TempDir assets;
+  std::unique_ptr<fl::Engine> engine;
+};
+
+}  // namespace fltest
