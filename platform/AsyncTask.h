@@ -5,8 +5,8 @@
 // and a task never changes in the middle of a frame.
 //
 // AsyncTask is a cheap shared handle: copies see the same task, and dropping every copy before
-// the work ends is safe (the result is then simply discarded at the next Drain). T must not be
-// void; use bool for work that only succeeds or fails.
+// the work ends is safe (Then routines already registered still run; the result is released
+// after them). T must be copyable and not void; use bool for work that only succeeds or fails.
 
 #include <cassert>
 #include <functional>
