@@ -77,13 +77,13 @@ class TestWorld : public ::testing::Test {
   }
 
   // Writes <assets>/<relative> (folders made as needed).
-  void WriteAsset(const std::string& relative, const std::string& text) {
+  void WriteText(const std::string& relative, const std::string& text) {
     auto path = std::filesystem::path(assets.Path()) / relative;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << text;
   }
   void WriteAsset(const std::string& relative, const nlohmann::json& doc) {
-    WriteAsset(relative, doc.dump(2));
+    WriteText(relative, doc.dump(2));
   }
 
   std::shared_ptr<const fl::Document> Doc(const nlohmann::json& root, std::string file = "test.json") {

@@ -1,0 +1,77 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::string CommandLine::Usage() {
+  return "usage: fuselight [options]\n"
+         "  --headless          run without a window or sound, at a fixed frame time\n"
+         "  --frames N          stop after N frames (headless default 600)\n"
+         "  --dt S              seconds per headless frame (default 0.016666)\n"
+         "  --data-dir DIR      keep the player's data in DIR\n"
+         "  --scene NAME        start in scene NAME\n"
+         "  --seed N            seed the random numbers (default: from the clock)\n"
+         "  --verbose           print verbose log lines\n"
+         "  --help              show this text\n";
+}
+
+std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
+                                              std::string& error) {
+  CommandLine cl;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      cl.headless = true;
+    } else if (a == "--verbose") {
+      cl.verbose = true;
+    } else if (a == "--help" || a == "-h") {
+      cl.help = true;
+    } else if (a == "--frames") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, cl.frames) || cl.frames < 0) {
+        error = "--frames needs a whole number of frames, not '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--dt") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, cl.dt) || !std::isfinite(cl.dt) || cl.dt <= 0.0f || cl.dt > 1.0f) {
+        error = "--dt needs seconds between 0 and 1, not '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--seed") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, cl.seed)) {
+        error = "--seed needs a whole number, not '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--data-dir") {
+      if (!value(cl.dataDir)) return std::nullopt;
+    } else if (a == "--scene") {
+      if (!value(cl.scene)) return std::nullopt;
+    } else {
+      error = "unknown option '" + a + "'";
+      return std::nullopt;
+    }
+  }
+  return cl;
+}
