@@ -1,5 +1,6 @@
 #include "platform/Engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -56,7 +57,17 @@ void ToPointerComponents(Object* o, Fn fn, bool drag) {
     if (Component* c = r.Get(); c && c->IsActiveAndEnabled()) fn(*c);
 }
 
+std::vector<SystemInstaller>& Installers() {
+  static std::vector<SystemInstaller> list;
+  return list;
+}
+
 }  // namespace
+
+bool RegisterSystemInstaller(SystemInstaller installer) {
+  Installers().push_back(installer);
+  return true;
+}
 
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
@@ -68,6 +79,10 @@ Engine::Engine(EngineOptions options)
   Log::OpenFile(options_.dataDir);
   Random::Seed(options_.seed);
   worldRoot_ = std::make_unique<Object>(*this, "<world>");
+  auto installers = Installers();
+  std::stable_sort(installers.begin(), installers.end(),
+                   [](const SystemInstaller& a, const SystemInstaller& b) { return a.order < b.order; });
+  for (auto& i : installers) i.install(*this);
 }
 
 Engine::~Engine() {

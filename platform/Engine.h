@@ -49,11 +49,22 @@ class FrameSystem {
 enum class Reachability { None, Carrier, LocalNetwork };
 
 struct EngineOptions {
-  std::string dataDir;    // preference store and log file; empty: an in-memory store
+  bool headless = true;   // no window, no audio device; the desktop program clears it
+  std::string dataDir;    // preference store and log file; empty: a fresh temporary folder
   std::string assetRoot;  // empty: Resources::DefaultRoot()
   PrefStoreOptions prefs;
   uint32_t seed = 1;
 };
+
+// Presentation modules put their FrameSystem into every engine from a static initialiser:
+//   FL_ENGINE_SYSTEM(Physics2D, 10, [](Engine& e) { e.AddSystem<Physics2D>(e); });
+// Systems are added in ascending order, which is also the order of their hooks in a frame.
+struct SystemInstaller {
+  const char* name;
+  int order;
+  void (*install)(Engine&);
+};
+bool RegisterSystemInstaller(SystemInstaller installer);
 
 class Engine {
  public:
@@ -216,6 +227,10 @@ class Engine {
   bool quitRequested_ = false;
   uint64_t serial_ = 0;
 };
+
+#define FL_ENGINE_SYSTEM(Name, Order, Install)                                   \
+  [[maybe_unused]] static const bool flSystem_##Name =                           \
+      ::fl::RegisterSystemInstaller({#Name, Order, Install})
 
 // Short forms for game code, on the current engine.
 inline Engine& CurrentEngine() { return Engine::Current(); }
