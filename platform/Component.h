@@ -64,6 +64,9 @@ class Component {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
+  // The application went to the background (true) or came back (false).
+  virtual void OnApplicationPause(bool /*paused*/) {}
+
   // A trigger contact between a collider of this object and `other` began.
   virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
 

@@ -401,6 +401,20 @@ Object* Engine::FindObject(std::string_view name) const {
   return found;
 }
 
+void Engine::SetApplicationPaused(bool paused) {
+  if (paused == appPaused_) return;
+  appPaused_ = paused;
+  std::vector<Ref<Component>> list;
+  ForEachObject(
+      [&](Object& o) {
+        for (auto& c : o.components_)
+          if (c->IsActiveAndEnabled()) list.emplace_back(c.get());
+      },
+      true);
+  for (auto& r : list)
+    if (Component* c = r.Get(); c && c->IsActiveAndEnabled()) c->OnApplicationPause(paused);
+}
+
 // ---------------------------------------------------------------- scenes
 
 void Engine::LoadScene(std::string name) { requestedScene_ = std::move(name); }

@@ -146,6 +146,10 @@ class Engine {
   // --- device
   Reachability InternetReachability() const { return reachability_; }
   void SetInternetReachability(Reachability r) { reachability_ = r; }
+  // The window lost or regained focus (a phone app going to the background and back);
+  // every active component hears OnApplicationPause, once per change.
+  void SetApplicationPaused(bool paused);
+  bool ApplicationPaused() const { return appPaused_; }
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
 
@@ -225,6 +229,7 @@ class Engine {
   Ref<Object> selected_;
   Reachability reachability_ = Reachability::LocalNetwork;
   bool quitRequested_ = false;
+  bool appPaused_ = false;
   uint64_t serial_ = 0;
 };
 
