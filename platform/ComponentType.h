@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -77,13 +78,17 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(ComponentType& type) : type_(type) {}
 
-  TypeBuilder& Op(std::string name, void (T::*fn)()) {
+  template <class Owner>
+    requires std::is_base_of_v<Owner, T>
+  TypeBuilder& Op(std::string name, void (Owner::*fn)()) {
     type_.AddOp({std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
     return *this;
   }
 
-  template <class F>
-  TypeBuilder& Field(std::string name, F T::*member) {
+  // The member may belong to a base class of T.
+  template <class F, class Owner>
+    requires std::is_base_of_v<Owner, T>
+  TypeBuilder& Field(std::string name, F Owner::*member) {
     type_.AddField({std::move(name), [member](Component& c, const nlohmann::json& v,
                                               FieldContext& ctx) {
                       FieldCodec<F>::Read(v, static_cast<T&>(c).*member, ctx);

@@ -81,6 +81,10 @@ bool Resources::Exists(std::string_view path) const {
   return IsSafePath(path) && fs::exists(root_ + "/resources/" + std::string(path) + ".json");
 }
 
+bool Resources::SceneExists(std::string_view name) const {
+  return IsSafePath(name) && fs::exists(root_ + "/scenes/" + std::string(name) + ".json");
+}
+
 std::shared_ptr<const Document> Resources::LoadScene(std::string_view name) {
   if (!IsSafePath(name)) {
     Log::Error("scene '" + std::string(name) + "': not a valid scene name");

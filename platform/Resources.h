@@ -24,6 +24,7 @@ class Resources {
   std::shared_ptr<const Document> LoadScene(std::string_view name);
   std::shared_ptr<const Document> LoadFile(const std::string& file);
   bool Exists(std::string_view path) const;
+  bool SceneExists(std::string_view name) const;
 
   // Asset paths are built from stored texts; only plain relative names are accepted,
   // so a stored value cannot reach outside the asset folder.
