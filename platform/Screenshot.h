@@ -1,0 +1,62 @@
+#pragma once
+// An offscreen picture of the world: a software renderer drawing into a memory surface of
+// a chosen pixel size, with no window and no display. `fuselight --screenshot` writes it
+// as a PNG, tests read its pixels, the renderer benchmark draws frames with it.
+//
+// Rendering points the engine's main camera at this size for the drawing and sets the
+// camera back afterwards, so input mapping of a running game is left as it was.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct SDL_Renderer;
+struct SDL_Surface;
+
+namespace fl {
+
+class Engine;
+class Renderer;
+
+struct Rgba {
+  uint8_t r = 0, g = 0, b = 0, a = 0;
+  bool operator==(const Rgba&) const = default;
+};
+
+class Screenshot {
+ public:
+  Screenshot(int width, int height);
+  ~Screenshot();
+  Screenshot(const Screenshot&) = delete;
+  Screenshot& operator=(const Screenshot&) = delete;
+
+  // False if the surface or its renderer could not be made (Error() says why).
+  bool Ok() const { return renderer_ != nullptr; }
+  const std::string& Error() const { return error_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // Clears and draws the engine's world.
+  void Render(Engine& engine);
+  // The colour at a pixel of the last rendering; transparent black outside.
+  Rgba At(int x, int y) const;
+  SDL_Surface* Surface() const { return surface_; }
+  Renderer& GetRenderer() { return *renderer_; }
+
+  bool SavePng(const std::string& path, std::string& error) const;
+
+  // Writes a surface as PNG; false with the reason in `error`.
+  static bool SavePng(SDL_Surface* surface, const std::string& path, std::string& error);
+  // What `target` has drawn so far (call before presenting), written as PNG.
+  static bool CaptureRenderer(SDL_Renderer* target, const std::string& path, std::string& error);
+
+ private:
+  int width_;
+  int height_;
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+  std::string error_;
+};
+
+}  // namespace fl
