@@ -11,6 +11,15 @@ class Graphic : public Component {
  public:
   Color color = Color::White();
   bool raycastTarget = true;  // takes pointer presses on its rectangle
+  // A second tint a Button lays over `color` for its pressed and disabled looks. Game code
+  // reads and writes `color` (a dimmed button is recognised by its alpha) and never sees
+  // this one; drawing uses both (DrawnColor).
+  Color stateTint = Color::White();
+
+  Color DrawnColor() const {
+    return {color.r * stateTint.r, color.g * stateTint.g, color.b * stateTint.b,
+            color.a * stateTint.a};
+  }
 
   bool IsPointerTarget() const override { return raycastTarget; }
 };
