@@ -83,7 +83,8 @@ class Collider2D : public Component {
   friend class Physics2D;
   Physics2D* physics_ = nullptr;
   b2Fixture* fixture_ = nullptr;
-  ColliderShape built_;   // what fixture_ was made from
+  ColliderShape built_;  // what fixture_ was made from
+  bool builtTrigger_ = false;
   uint64_t id_ = 0;       // order among colliders, fixed at the first attach
   uint64_t bodyKey_ = 0;  // the owner's serial while attached
 };

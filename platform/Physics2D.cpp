@@ -17,6 +17,8 @@ namespace {
 
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
+constexpr uint16_t kPlainCategory = 0x0001;
+constexpr uint16_t kTriggerCategory = 0x0002;
 
 b2Vec2 ToMeters(Vec2 v) {
   return {v.x / Physics2D::kUnitsPerMeter, v.y / Physics2D::kUnitsPerMeter};
@@ -246,19 +248,25 @@ void Physics2D::ApplyBodySettings(Entry& e) {
 }
 
 void Physics2D::Rebuild(Entry& e, Collider2D& c, const ColliderShape& shape) {
-  if (c.fixture_ && shape == c.built_) return;
+  if (c.fixture_ && shape == c.built_ && c.isTrigger == c.builtTrigger_) return;
   if (!c.fixture_ && shape.kind == ColliderShape::Kind::None) return;
   if (c.fixture_) {
     e.body->DestroyFixture(c.fixture_);
     c.fixture_ = nullptr;
   }
   c.built_ = shape;
+  c.builtTrigger_ = c.isTrigger;
   B2Shape s(shape);
   if (s.shape) {
     b2FixtureDef def;
     def.shape = s.shape;
     def.isSensor = true;  // nothing here pushes anything; contacts are only reported
     def.density = 0.0f;   // mass comes from Rigidbody2D alone
+    // Two plain colliders are never reported, so Box2D need not pair them at all. A
+    // changed isTrigger rebuilds the fixture rather than refiltering it: Box2D looks for
+    // pairs of a refiltered fixture only after the next step has been solved.
+    def.filter.categoryBits = c.isTrigger ? kTriggerCategory : kPlainCategory;
+    def.filter.maskBits = c.isTrigger ? 0xFFFF : kTriggerCategory;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
     c.fixture_ = e.body->CreateFixture(&def);
   }
@@ -311,15 +319,20 @@ void Physics2D::Contacts(Engine& engine) {
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
   }
 
+  bool simulated = false;
   for (auto& e : entries_) Place(*e);
   for (auto& e : entries_) {
     e->before = e->body->GetPosition();
+    simulated = simulated || e->rigidbody;
     if (!e->rigidbody || dt <= 0.0f) continue;
     Rigidbody2D& rb = *e->rigidbody;
     if (rb.pendingForce_ != Vec2{})
       e->body->ApplyForceToCenter({rb.pendingForce_.x, rb.pendingForce_.y}, true);
     rb.pendingForce_ = {};
   }
+  // With nothing simulated a step of 0 is enough: overlaps are found before Box2D solves,
+  // and solving hundreds of teleported bodies, each its own island, would cost for nothing.
+  if (!simulated) dt = 0.0f;
   world_->Step(dt, kVelocityIterations, kPositionIterations);
   WriteBack(dt);
 
