@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -18,7 +18,7 @@ namespace {
 using nlohmann::json;
 
 // ---------------------------------------------------------------------------------------------
-// Deterministic arithmetic. Only +, -, *, /, floor, ldexp and frexp are used from here on:
+// Deterministic arithmetic. Only +, -, *, /, sqrt, floor, ldexp and frexp are used from here on:
 // IEEE 754 pins their results down, whereas libm's sin/exp/pow may differ in the last bit
 // between C libraries (glibc on the desktop, bionic on Android), and one differing bit in a
 // filter coefficient changes every later sample.
@@ -26,9 +26,15 @@ using nlohmann::json;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLog2E = 1.44269504088896340736;
 constexpr double kLog2Of10 = 3.32192809488736234787;
+// 1/((2k)(2k+1)) and 1/((2k-1)(2k)) for k = 1..10: the ratios of successive sine and cosine
+// Taylor terms.
+constexpr double kSinSteps[10] = {1.0 / 6,   1.0 / 20,  1.0 / 42,  1.0 / 72,  1.0 / 110,
+                                  1.0 / 156, 1.0 / 210, 1.0 / 272, 1.0 / 342, 1.0 / 420};
+constexpr double kCosSteps[10] = {1.0 / 2,   1.0 / 12,  1.0 / 30,  1.0 / 56,  1.0 / 90,
+                                  1.0 / 132, 1.0 / 182, 1.0 / 240, 1.0 / 306, 1.0 / 380};
 
 // 2^x in float, relative error about 1e-7 (Taylor series of e^y around the nearest integer).
-float Exp2(float x) {
+inline float Exp2(float x) {
   if (x < -125.0f) return 0.0f;
   if (x > 125.0f) x = 125.0f;
   const float n = std::floor(x + 0.5f);
@@ -37,7 +43,11 @@ float Exp2(float x) {
       1.0f +
       y * (1.0f + y * (0.5f + y * (1.0f / 6.0f + y * (1.0f / 24.0f +
                                                       y * (1.0f / 120.0f + y * (1.0f / 720.0f))))));
-  return std::ldexp(p, static_cast<int>(n));
+  // Scale by 2^n by building the power of two directly: exact, and no libm call per sample.
+  const uint32_t bits = static_cast<uint32_t>(static_cast<int>(n) + 127) << 23;
+  float scale = 0.0f;
+  std::memcpy(&scale, &bits, sizeof scale);
+  return p * scale;
 }
 
 double Exp2d(double x) {
@@ -74,16 +84,13 @@ double DbToGain(double db) {
   return Exp2d(db / 20.0 * kLog2Of10);
 }
 
-// sin(2*pi*p) for any p; the argument is in turns so oscillator phases need no multiply.
-float SinTurns(float p) {
-  p -= std::floor(p);
-  float x = p - 0.5f;  // sin(2 pi p) = -sin(2 pi x), x in [-0.5, 0.5)
-  if (x > 0.25f) {
-    x = 0.5f - x;
-  } else if (x < -0.25f) {
-    x = -0.5f - x;
-  }
-  const float y = x * 6.28318530717958f;
+// sin(2*pi*p) for p in [0, 1). Branch-free folding so loops over blocks of phases vectorise;
+// vector lanes give the same bits as scalar code.
+inline float SinUnit(float p) {
+  const float x = p - 0.5f;  // sin(2 pi p) = -sin(2 pi x), x in [-0.5, 0.5)
+  // |x| folded onto [0, 0.25] (sin(pi - a) = sin a), the sign restored at the end.
+  const float a = 0.25f - std::fabs(std::fabs(x) - 0.25f);
+  const float y = a * 6.28318530717958f;
   const float y2 = y * y;
   const float s =
       y *
@@ -91,43 +98,41 @@ float SinTurns(float p) {
        y2 * (-1.0f / 6.0f +
              y2 * (1.0f / 120.0f +
                    y2 * (-1.0f / 5040.0f + y2 * (1.0f / 362880.0f + y2 * (-1.0f / 39916800.0f))))));
-  return -s;
+  return std::copysign(s, -x);
 }
 
-// tan(pi*x) for x in [0, 0.5): filter warping, computed once per control block.
+// sin(2*pi*p) for any p; the argument is in turns so oscillator phases need no multiply.
+inline float SinTurns(float p) {
+  return SinUnit(p - std::floor(p));
+}
+
+// tan(pi*x) for x in [0, 0.5): filter warping, needed once per control block of a moving
+// filter. Horner forms of the sine and cosine series, one division at the end.
 double TanPi(double x) {
   const double y = kPi * x;
   const double y2 = y * y;
-  double s = 0.0;
-  double c = 0.0;
-  double term = y;
-  for (int k = 1; k <= 19; k += 2) {  // y - y^3/3! + ...
-    s += term;
-    term *= -y2 / ((k + 1) * (k + 2));
+  double sn = 1.0;
+  double cs = 1.0;
+  for (int k = 10; k >= 1; --k) {
+    sn = 1.0 - sn * y2 * kSinSteps[k - 1];
+    cs = 1.0 - cs * y2 * kCosSteps[k - 1];
   }
-  term = 1.0;
-  for (int k = 0; k <= 18; k += 2) {
-    c += term;
-    term *= -y2 / ((k + 1) * (k + 2));
-  }
-  return s / c;
+  return y * sn / cs;
 }
 
-// Smooth saturation: tanh-like, exactly +-1 from |x| = 3 with a level slope there.
-float SoftClip(float x) {
-  if (x >= 3.0f) return 1.0f;
-  if (x <= -3.0f) return -1.0f;
-  const float x2 = x * x;
-  return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+// Smooth saturation: tanh-like, exactly +-1 from |x| = 3 with a level slope there. The clamp
+// is plain arithmetic so saturating loops vectorise.
+//
+// Relu is max(0, v) without a comparison: GCC (trapping maths by default) will not vectorise
+// a loop with float comparisons or selects in it.
+inline float Relu(float v) {
+  return (v + std::fabs(v)) * 0.5f;
 }
 
-// Values far below audibility are flushed to zero on the feedback paths: denormal floats are
-// slow on many CPUs, and the flush itself is plain IEEE arithmetic, so it is the same
-// everywhere.
-inline float Flush(float x) {
-  x += 1e-20f;
-  x -= 1e-20f;
-  return x;
+inline float SoftClip(float x) {
+  const float c = -3.0f + Relu(3.0f - Relu(3.0f - x) + 3.0f);  // clamp to [-3, 3]
+  const float c2 = c * c;
+  return c * (27.0f + c2) / (27.0f + 9.0f * c2);
 }
 
 uint64_t SplitMix(uint64_t& s) {
@@ -237,17 +242,23 @@ struct Envelope {
   float attackCurve = 0.0f;
 
   float NaturalEnd() const { return attack + hold + decay; }
-  static float Fall(float x, float c) {
+  // 2^-curve, the end value of the unnormalised fall; set once the curves are known.
+  float curveEnd = 1.0f;
+  float attackCurveEnd = 1.0f;
+  void Prepare() {
+    curveEnd = Exp2(-curve);
+    attackCurveEnd = Exp2(-attackCurve);
+  }
+  static float Fall(float x, float c, float end) {
     if (c == 0.0f) return 1.0f - x;
-    const float e = Exp2(-c);
-    return (Exp2(-c * x) - e) / (1.0f - e);
+    return (Exp2(-c * x) - end) / (1.0f - end);
   }
   float Held(float t) const {
-    if (t < attack) return 1.0f - Fall(t / attack, attackCurve);
+    if (t < attack) return 1.0f - Fall(t / attack, attackCurve, attackCurveEnd);
     t -= attack;
     if (t < hold) return 1.0f;
     t -= hold;
-    if (t < decay) return sustain + (1.0f - sustain) * Fall(t / decay, curve);
+    if (t < decay) return sustain + (1.0f - sustain) * Fall(t / decay, curve, curveEnd);
     return sustain;
   }
   float Level(float t, float gate) const {
@@ -255,7 +266,7 @@ struct Envelope {
     if (release <= 0.0f) return 0.0f;
     const float x = (t - gate) / release;
     if (x >= 1.0f) return 0.0f;
-    return Held(gate) * Fall(x, curve);
+    return Held(gate) * Fall(x, curve, curveEnd);
   }
   // When the voice falls silent for good, given its gate.
   float End(float gate) const {
@@ -335,7 +346,8 @@ struct Trigger {
 struct Layer {
   SourceSpec source;
   Envelope envelope;
-  std::vector<FilterSpec> filters;
+  std::vector<FilterSpec> filters;     // per voice, before the drive
+  std::vector<FilterSpec> busFilters;  // on the sum of the layer's voices
   float drive = 1.0f;
   float gain = 1.0f;  // linear
   float start = 0.0f;
@@ -359,6 +371,8 @@ struct Recipe {
   float lowCut = 20.0f;
   float fade = 0.005f;
   float release = 0.06f;
+  DelaySpec delay;    // on the whole mix, after the layers' own
+  ReverbSpec reverb;  // likewise, after the delay
   std::vector<Layer> layers;
 };
 
@@ -634,7 +648,7 @@ class Parser {
            Number(j, p, "attack", e.attack, time) && Number(j, p, "hold", e.hold, time) &&
            Number(j, p, "decay", e.decay, time) && Number(j, p, "sustain", e.sustain, {0, 1}) &&
            Number(j, p, "release", e.release, time) && Number(j, p, "curve", e.curve, bend) &&
-           Number(j, p, "attackCurve", e.attackCurve, bend);
+           Number(j, p, "attackCurve", e.attackCurve, bend) && (e.Prepare(), true);
   }
 
   bool ReadVowel(const std::string& p, const std::string& name, float f[3], float bw[3],
@@ -735,6 +749,7 @@ class Parser {
     const json& list = j["formants"];
     const std::string lp = Join(p, "formants");
     if (!list.is_array() || list.empty()) return Fail(lp, "expected an array of [freq, q, gain]");
+    if (list.size() > 8) return Fail(lp, "at most 8 formants");
     for (size_t i = 0; i < list.size(); ++i) {
       const json& e = list[i];
       const std::string ip = Index(lp, i);
@@ -855,30 +870,61 @@ class Parser {
     return true;
   }
 
+  bool ReadFilters(const json& obj, const std::string& path, const char* key,
+                   std::vector<FilterSpec>& out, float nyquist) {
+    const auto it = obj.find(key);
+    if (it == obj.end()) return true;
+    const std::string fp = Join(path, key);
+    if (!it->is_array()) {
+      out.emplace_back();
+      return ReadFilter(*it, fp, out.back(), nyquist);
+    }
+    for (size_t i = 0; i < it->size(); ++i) {
+      out.emplace_back();
+      if (!ReadFilter((*it)[i], Index(fp, i), out.back(), nyquist)) return false;
+    }
+    return true;
+  }
+
+  bool ReadDelay(const json& obj, const std::string& path, DelaySpec& s, float nyquist) {
+    const auto it = obj.find("delay");
+    if (it == obj.end()) return true;
+    const std::string p = Join(path, "delay");
+    s.on = true;
+    return Object(*it, p, {"time", "feedback", "wet", "damp"}) &&
+           Number(*it, p, "time", s.time, {0.001, 4.0}, true) &&
+           Number(*it, p, "feedback", s.feedback, {0.0, 0.95}) &&
+           Number(*it, p, "wet", s.wet, {0.0, 4.0}) &&
+           Number(*it, p, "damp", s.damp, {20.0, nyquist});
+  }
+
+  bool ReadReverb(const json& obj, const std::string& path, ReverbSpec& s, float nyquist) {
+    const auto it = obj.find("reverb");
+    if (it == obj.end()) return true;
+    const std::string p = Join(path, "reverb");
+    s.on = true;
+    return Object(*it, p, {"decay", "size", "damp", "wet", "predelay"}) &&
+           Number(*it, p, "decay", s.decay, {0.05, 30.0}, true) &&
+           Number(*it, p, "size", s.size, {0.1, 3.0}) &&
+           Number(*it, p, "damp", s.damp, {20.0, nyquist}) &&
+           Number(*it, p, "wet", s.wet, {0.0, 4.0}) &&
+           Number(*it, p, "predelay", s.predelay, {0.0, 0.5});
+  }
+
   bool ReadLayer(const json& j, const std::string& p, const Recipe& r, size_t index, Layer& layer) {
     const float nyquist = r.sampleRate * 0.5f;
     if (!Object(j, p,
-                {"about", "source", "envelope", "filter", "drive", "gain", "start", "length",
-                 "tremolo", "delay", "reverb", "at", "scatter", "notes"}))
+                {"about", "source", "envelope", "filter", "busFilter", "drive", "gain", "start",
+                 "length", "tremolo", "delay", "reverb", "at", "scatter", "notes"}))
       return false;
     if (!Text(j, p, "about")) return false;
     if (!j.contains("source")) return Fail(Join(p, "source"), "missing (required)");
     if (!ReadSource(j["source"], Join(p, "source"), layer.source, nyquist)) return false;
     if (j.contains("envelope") && !ReadEnvelope(j["envelope"], Join(p, "envelope"), layer.envelope))
       return false;
-    if (j.contains("filter")) {
-      const json& f = j["filter"];
-      const std::string fp = Join(p, "filter");
-      if (f.is_array()) {
-        for (size_t i = 0; i < f.size(); ++i) {
-          layer.filters.emplace_back();
-          if (!ReadFilter(f[i], Index(fp, i), layer.filters.back(), nyquist)) return false;
-        }
-      } else {
-        layer.filters.emplace_back();
-        if (!ReadFilter(f, fp, layer.filters.back(), nyquist)) return false;
-      }
-    }
+    if (!ReadFilters(j, p, "filter", layer.filters, nyquist) ||
+        !ReadFilters(j, p, "busFilter", layer.busFilters, nyquist))
+      return false;
     float gainDb = 0.0f;
     if (!Number(j, p, "drive", layer.drive, {1.0, 100.0}) ||
         !Number(j, p, "gain", gainDb, {-90.0, 40.0}) ||
@@ -887,31 +933,8 @@ class Parser {
         !ReadLfo(j, p, "tremolo", layer.tremolo, 1.0))
       return false;
     layer.gain = static_cast<float>(DbToGain(gainDb));
-    if (j.contains("delay")) {
-      const std::string dp = Join(p, "delay");
-      const json& d = j["delay"];
-      DelaySpec& s = layer.delay;
-      s.on = true;
-      if (!Object(d, dp, {"time", "feedback", "wet", "damp"}) ||
-          !Number(d, dp, "time", s.time, {0.001, 4.0}, true) ||
-          !Number(d, dp, "feedback", s.feedback, {0.0, 0.95}) ||
-          !Number(d, dp, "wet", s.wet, {0.0, 4.0}) ||
-          !Number(d, dp, "damp", s.damp, {20.0, nyquist}))
-        return false;
-    }
-    if (j.contains("reverb")) {
-      const std::string rp = Join(p, "reverb");
-      const json& d = j["reverb"];
-      ReverbSpec& s = layer.reverb;
-      s.on = true;
-      if (!Object(d, rp, {"decay", "size", "damp", "wet", "predelay"}) ||
-          !Number(d, rp, "decay", s.decay, {0.05, 30.0}, true) ||
-          !Number(d, rp, "size", s.size, {0.1, 3.0}) ||
-          !Number(d, rp, "damp", s.damp, {20.0, nyquist}) ||
-          !Number(d, rp, "wet", s.wet, {0.0, 4.0}) ||
-          !Number(d, rp, "predelay", s.predelay, {0.0, 0.5}))
-        return false;
-    }
+    if (!ReadDelay(j, p, layer.delay, nyquist) || !ReadReverb(j, p, layer.reverb, nyquist))
+      return false;
     const int kinds = j.contains("at") + j.contains("scatter") + j.contains("notes");
     if (kinds > 1) return Fail(p, "use only one of at, scatter and notes");
     const uint64_t layerSeed = Hash(r.seed, 0x1A7E + index);
@@ -959,7 +982,9 @@ class Parser {
     }
     if (j.contains("master")) {
       const json& m = j["master"];
-      if (!Object(m, "master", {"gain", "peak", "lowCut", "fade", "release"}) ||
+      if (!Object(m, "master", {"gain", "peak", "lowCut", "fade", "release", "delay", "reverb"}) ||
+          !ReadDelay(m, "master", r.delay, r.sampleRate * 0.5f) ||
+          !ReadReverb(m, "master", r.reverb, r.sampleRate * 0.5f) ||
           !Number(m, "master", "gain", r.masterGain, {-40.0, 40.0}) ||
           !Number(m, "master", "peak", r.peak, {-60.0, 0.0}) ||
           !Number(m, "master", "lowCut", r.lowCut, {0.0, 1000.0}) ||
@@ -985,53 +1010,88 @@ class Parser {
 // ---------------------------------------------------------------------------------------------
 // Rendering.
 
-constexpr int kBlock = 16;  // control rate: sweeps and filter coefficients move every block
+constexpr int kBlock = 32;  // control rate: sweeps and filter coefficients move every block
 
+// Topology-preserving state-variable filter, written as its 2x2 state update
+//   s' = A s + B x,   band = D1 s + E1 x,   low = D2 s + E2 x
+// so the sample-to-sample recursion is one multiply and two adds deep instead of five
+// operations; the outputs hang off it in parallel. Stays stable while its cutoff moves.
 struct SvfCoef {
-  float a1 = 0, a2 = 0, a3 = 0, k = 0;
+  float a11 = 0, a12 = 0, a21 = 0, a22 = 0, b1 = 0, b2 = 0;
+  float d11 = 0, d12 = 0, d21 = 0, d22 = 0, e1 = 0, e2 = 0;
+  float k = 0;
 };
 
 SvfCoef MakeSvf(double cutoff, double q, double fs) {
   const double fc = std::clamp(cutoff, 10.0, fs * 0.45);
   const double g = TanPi(fc / fs);
   const double k = 1.0 / q;
-  SvfCoef c;
   const double a1 = 1.0 / (1.0 + g * (g + k));
-  c.a1 = static_cast<float>(a1);
-  c.a2 = static_cast<float>(g * a1);
-  c.a3 = static_cast<float>(g * g * a1);
+  const double a2 = g * a1;
+  const double a3 = g * a2;
+  SvfCoef c;
+  // band = a1 s1 + a2 (x - s2);  low = s2 + a2 s1 + a3 (x - s2);  s' = 2 (band, low) - s
+  c.d11 = static_cast<float>(a1);
+  c.d12 = static_cast<float>(-a2);
+  c.e1 = static_cast<float>(a2);
+  c.d21 = static_cast<float>(a2);
+  c.d22 = static_cast<float>(1.0 - a3);
+  c.e2 = static_cast<float>(a3);
+  c.a11 = static_cast<float>(2.0 * a1 - 1.0);
+  c.a12 = static_cast<float>(-2.0 * a2);
+  c.b1 = static_cast<float>(2.0 * a2);
+  c.a21 = static_cast<float>(2.0 * a2);
+  c.a22 = static_cast<float>(1.0 - 2.0 * a3);
+  c.b2 = static_cast<float>(2.0 * a3);
   c.k = static_cast<float>(k);
   return c;
 }
 
-// Topology-preserving state-variable filter: stays stable while its cutoff moves every block.
 struct Svf {
   float ic1 = 0.0f;
   float ic2 = 0.0f;
-  void Run(float* x, int n, const SvfCoef& c, FilterType type) {
+
+  template <FilterType T>
+  void RunAs(float* x, int n, const SvfCoef& c) {
+    float s1 = ic1;
+    float s2 = ic2;
     for (int i = 0; i < n; ++i) {
-      const float v3 = x[i] - ic2;
-      const float v1 = c.a1 * ic1 + c.a2 * v3;
-      const float v2 = ic2 + c.a2 * ic1 + c.a3 * v3;
-      ic1 = 2.0f * v1 - ic1;
-      ic2 = 2.0f * v2 - ic2;
-      switch (type) {
-        case FilterType::Lowpass:
-          x[i] = v2;
-          break;
-        case FilterType::Highpass:
-          x[i] = x[i] - c.k * v1 - v2;
-          break;
-        case FilterType::Bandpass:
-          x[i] = c.k * v1;
-          break;  // unity gain at the centre
-        case FilterType::Notch:
-          x[i] = x[i] - c.k * v1;
-          break;
-        case FilterType::Formant:
-          x[i] = c.k * v1;
-          break;
+      const float in = x[i];
+      const float band = c.d11 * s1 + (c.d12 * s2 + c.e1 * in);
+      const float low = c.d21 * s1 + (c.d22 * s2 + c.e2 * in);
+      const float n1 = c.a11 * s1 + (c.a12 * s2 + c.b1 * in);
+      const float n2 = c.a21 * s1 + (c.a22 * s2 + c.b2 * in);
+      s1 = n1;
+      s2 = n2;
+      if constexpr (T == FilterType::Lowpass) {
+        x[i] = low;
+      } else if constexpr (T == FilterType::Highpass) {
+        x[i] = in - c.k * band - low;
+      } else if constexpr (T == FilterType::Notch) {
+        x[i] = in - c.k * band;
+      } else {
+        x[i] = c.k * band;  // band-pass with unity gain at the centre
       }
+    }
+    ic1 = s1;
+    ic2 = s2;
+  }
+
+  void Run(float* x, int n, const SvfCoef& c, FilterType type) {
+    switch (type) {
+      case FilterType::Lowpass:
+        RunAs<FilterType::Lowpass>(x, n, c);
+        break;
+      case FilterType::Highpass:
+        RunAs<FilterType::Highpass>(x, n, c);
+        break;
+      case FilterType::Notch:
+        RunAs<FilterType::Notch>(x, n, c);
+        break;
+      case FilterType::Bandpass:
+      case FilterType::Formant:
+        RunAs<FilterType::Bandpass>(x, n, c);
+        break;
     }
   }
 };
@@ -1039,52 +1099,145 @@ struct Svf {
 struct OscEntry {
   float ratio = 1.0f;
   float amp = 1.0f;
-  float decayMul = 1.0f;
+  float decayBlock = 1.0f;  // amplitude factor over one control block
   float phase = 0.0f;
 };
 
-float PolyBlep(float t, float dt) {
-  if (t < dt) {
-    const float x = t / dt;
-    return x + x - x * x - 1.0f;
-  }
-  if (t > 1.0f - dt) {
-    const float x = (t - 1.0f) / dt;
-    return x * x + x + x + 1.0f;
-  }
-  return 0.0f;
+// Band-limiting correction around a waveform jump at phase 0: -(1 - t/dt)^2 just after it,
+// (1 + (t - 1)/dt)^2 just before it (dt < 0.5, so they never overlap), 0 elsewhere.
+inline float PolyBlep(float t, float dt) {
+  const float after = Relu(1.0f - t / dt);
+  const float before = Relu(1.0f + (t - 1.0f) / dt);
+  return before * before - after * after;
 }
 
+// Sum of 0..i-1, the ramp term of a linearly gliding phase increment.
+struct Triangular {
+  float v[kBlock];
+  constexpr Triangular() : v() {
+    for (int i = 0; i < kBlock; ++i) v[i] = static_cast<float>(i * (i - 1) / 2);
+  }
+};
+constexpr Triangular kTriangular;
+
+// One oscillator over one full control block. Each sample's phase is computed from the
+// block start rather than by running addition, and the amplitude glides linearly to its
+// decayed value at the block end: no sample depends on the previous one and there is no
+// wrap-around branch (which mispredicts for high partials), so the loop vectorises. Vector
+// lanes give the same bits as scalar code, so this does not cost determinism.
 template <SourceType W>
-void RunOscillator(OscEntry& e, float* out, int n, float inc0, float dinc, float duty) {
-  float ph = e.phase;
-  float amp = e.amp;
-  for (int i = 0; i < n; ++i) {
-    const float inc = (inc0 + dinc * i) * e.ratio;
+void RunOscillator(OscEntry& e, float* out, float inc0, float dinc, float duty) {
+  const float i0 = inc0 * e.ratio;
+  const float di = dinc * e.ratio;
+  const float p0 = e.phase;
+  const float a0 = e.amp;
+  const float a1 = e.amp * e.decayBlock;
+  const float da = (a1 - a0) * (1.0f / kBlock);
+  for (int i = 0; i < kBlock; ++i) {
+    const float fi = static_cast<float>(i);
+    const float inc = i0 + di * fi;
+    const float acc = p0 + fi * i0 + di * kTriangular.v[i];
+    const float ph = acc - static_cast<float>(static_cast<int>(acc));  // acc >= 0
     float v = 0.0f;
     if constexpr (W == SourceType::Sine) {
-      v = SinTurns(ph);
+      v = SinUnit(ph);
     } else if constexpr (W == SourceType::Triangle) {
       v = 1.0f - 4.0f * std::fabs(ph - 0.5f);
     } else if constexpr (W == SourceType::Saw) {
       v = 2.0f * ph - 1.0f - PolyBlep(ph, inc);
     } else {
-      float p2 = ph + 1.0f - duty;
-      if (p2 >= 1.0f) p2 -= 1.0f;
-      v = (ph < duty ? 1.0f : -1.0f) + PolyBlep(ph, inc) - PolyBlep(p2, inc);
+      const float shifted = ph + 1.0f - duty;  // phase from the falling edge, in [0, 2)
+      const float p2 = shifted - static_cast<float>(static_cast<int>(shifted));
+      const float level = std::copysign(1.0f, duty - ph);
+      v = level + PolyBlep(ph, inc) - PolyBlep(p2, inc);
     }
-    out[i] += amp * v;
-    amp *= e.decayMul;
-    ph += inc;
-    if (ph >= 1.0f) ph -= 1.0f;
+    out[i] += (a0 + da * fi) * v;
   }
-  e.phase = ph;
-  e.amp = amp;
+  const float end = p0 + kBlock * i0 + di * (kTriangular.v[kBlock - 1] + (kBlock - 1));
+  e.phase = end - static_cast<float>(static_cast<int>(end));
+  e.amp = a1;
 }
 
-struct FilterState {
-  std::vector<Svf> stages;  // order/2 stages, or one per formant
+// A filter whose cutoff does not move keeps its coefficients; the warping is the costly part.
+struct CachedSvf {
+  Svf svf;
+  float cutoff = -1.0f;
+  float q = -1.0f;
+  SvfCoef coef;
+  const SvfCoef& Coef(float fc, float qq, float fs) {
+    if (fc != cutoff || qq != q) {
+      cutoff = fc;
+      q = qq;
+      coef = MakeSvf(fc, qq, fs);
+    }
+    return coef;
+  }
 };
+
+struct FilterState {
+  std::vector<CachedSvf> stages;  // order/2 stages, or one per formant
+};
+
+std::vector<FilterState> MakeFilterStates(const std::vector<FilterSpec>& filters) {
+  std::vector<FilterState> states;
+  for (const FilterSpec& f : filters) {
+    FilterState s;
+    s.stages.resize(f.type == FilterType::Formant ? f.formants.size() : f.order / 2);
+    states.push_back(std::move(s));
+  }
+  return states;
+}
+
+// Runs one control block through a filter chain; `t` is the time within the span that
+// relative sweeps stretch over.
+void RunFilters(const std::vector<FilterSpec>& filters, std::vector<FilterState>& states, float* x,
+                int m, float t, float span, uint64_t seed, float fs) {
+  for (size_t fi = 0; fi < filters.size(); ++fi) {
+    const FilterSpec& f = filters[fi];
+    FilterState& st = states[fi];
+    if (f.type != FilterType::Formant) {
+      float cutoff = f.cutoff.At(t, span);
+      if (f.lfo.Active()) cutoff *= Exp2(f.lfo.depth * f.lfo.At(t, seed ^ (0xF17 + fi)));
+      const SvfCoef c = st.stages[0].Coef(cutoff, f.q, fs);
+      for (CachedSvf& s : st.stages) s.svf.Run(x, m, c, f.type);
+      continue;
+    }
+    // The formants filter the same input independently: run them side by side in one pass
+    // so their recursions overlap instead of waiting on each other.
+    constexpr size_t kMaxBank = 8;
+    const size_t bank = std::min(f.formants.size(), kMaxBank);
+    const float shift = f.shift.At(t, span);
+    SvfCoef c[kMaxBank];
+    float g[kMaxBank];
+    float s1[kMaxBank];
+    float s2[kMaxBank];
+    for (size_t k = 0; k < bank; ++k) {
+      const Formant& fm = f.formants[k];
+      c[k] = st.stages[k].Coef(fm.freq.At(t, span) * shift, fm.q.At(t, span), fs);
+      g[k] = fm.gain.At(t, span) * c[k].k;
+      s1[k] = st.stages[k].svf.ic1;
+      s2[k] = st.stages[k].svf.ic2;
+    }
+    for (int i = 0; i < m; ++i) {
+      const float in = x[i];
+      float out = 0.0f;
+      for (size_t k = 0; k < bank; ++k) {
+        const SvfCoef& ck = c[k];
+        const float band = ck.d11 * s1[k] + (ck.d12 * s2[k] + ck.e1 * in);
+        const float n1 = ck.a11 * s1[k] + (ck.a12 * s2[k] + ck.b1 * in);
+        const float n2 = ck.a21 * s1[k] + (ck.a22 * s2[k] + ck.b2 * in);
+        s1[k] = n1;
+        s2[k] = n2;
+        out += band * g[k];
+      }
+      x[i] = out;
+    }
+    for (size_t k = 0; k < bank; ++k) {
+      st.stages[k].svf.ic1 = s1[k];
+      st.stages[k].svf.ic2 = s2[k];
+    }
+  }
+}
 
 class VoiceRenderer {
  public:
@@ -1106,31 +1259,50 @@ class VoiceRenderer {
     Setup();
     float block[kBlock];
     const float invFs = 1.0f / fs_;
+    const float g = layer_.gain * trig_.gain;
+    // Controls are evaluated at block edges; each edge serves the block before and after it.
+    Control c0 = ControlAt(0.0f);
     for (int b = 0; b < n; b += kBlock) {
       const int m = std::min(kBlock, n - b);
       const float t0 = b * invFs;
-      const float t1 = (b + m) * invFs;
+      const Control c1 = ControlAt((b + m) * invFs);
+      // Every stage runs over the full block (fixed trip counts vectorise); only the write
+      // stops at the voice's end.
       std::fill(block, block + kBlock, 0.0f);
-      Source(block, m, t0, t1);
-      float e0 = env.Level(t0, gate_);
-      float e1 = env.Level(t1, gate_);
-      if (layer_.tremolo.Active()) {
-        e0 *= Tremolo(t0);
-        e1 *= Tremolo(t1);
-      }
-      const float de = (e1 - e0) / m;
-      for (int i = 0; i < m; ++i) block[i] *= e0 + de * i;
-      Filters(block, m, t0);
+      Source(block, kBlock, t0, c0, c1);
+      const float de = (c1.level - c0.level) / m;
+      for (int i = 0; i < kBlock; ++i) block[i] *= c0.level + de * static_cast<float>(i);
+      Filters(block, kBlock, t0);
       if (layer_.drive > 1.0f) {
-        for (int i = 0; i < m; ++i) block[i] = SoftClip(block[i] * layer_.drive);
+        for (int i = 0; i < kBlock; ++i) block[i] = SoftClip(block[i] * layer_.drive);
       }
-      const float g = layer_.gain * trig_.gain;
       float* out = buf.data() + start + b;
-      for (int i = 0; i < m; ++i) out[i] += block[i] * g;
+      if (m == kBlock) {
+        for (int i = 0; i < kBlock; ++i) out[i] += block[i] * g;
+      } else {
+        for (int i = 0; i < m; ++i) out[i] += block[i] * g;
+      }
+      c0 = c1;
     }
   }
 
  private:
+  struct Control {
+    float level = 0.0f;  // envelope times tremolo
+    float inc = 0.0f;    // phase increment per sample
+    float index = 0.0f;  // FM index in turns
+  };
+
+  Control ControlAt(float t) const {
+    Control c;
+    c.level = layer_.envelope.Level(t, gate_);
+    if (layer_.tremolo.Active()) c.level *= Tremolo(t);
+    if (src_.type != SourceType::Noise && src_.type != SourceType::Crackle) c.inc = Pitch(t) / fs_;
+    if (src_.type == SourceType::Fm)
+      c.index = src_.index.At(t, voiceLength_) * (1.0f / 6.28318530717958f);
+    return c;
+  }
+
   void Setup() {
     std::vector<Partial> partials = src_.partials;
     if (partials.empty()) partials.push_back(Partial{});
@@ -1144,17 +1316,14 @@ class VoiceRenderer {
         OscEntry e;
         e.ratio = p.ratio * detune;
         e.amp = p.gain * norm;
-        e.decayMul =
-            p.decay > 0.0f ? static_cast<float>(Exp2d(-3.0 * kLog2Of10 / (p.decay * fs_))) : 1.0f;
+        e.decayBlock = p.decay > 0.0f
+                           ? static_cast<float>(Exp2d(-3.0 * kLog2Of10 * kBlock / (p.decay * fs_)))
+                           : 1.0f;
         e.phase = voices == 1 ? src_.phase : rng_.Uniform();
         osc_.push_back(e);
       }
     }
-    for (const FilterSpec& f : layer_.filters) {
-      FilterState s;
-      s.stages.resize(f.type == FilterType::Formant ? f.formants.size() : f.order / 2);
-      filterState_.push_back(std::move(s));
-    }
+    filterState_ = MakeFilterStates(layer_.filters);
     popMul_ = static_cast<float>(Exp2d(-3.0 * kLog2Of10 / (src_.pop * fs_)));
   }
 
@@ -1170,16 +1339,18 @@ class VoiceRenderer {
     return std::min(f, fs_ * 0.49f);
   }
 
-  void Source(float* out, int m, float t0, float t1) {
+  void Source(float* out, int m, float t0, const Control& c0, const Control& c1) {
     switch (src_.type) {
       case SourceType::Sine:
       case SourceType::Triangle:
       case SourceType::Saw:
       case SourceType::Square: {
-        const float inc0 = Pitch(t0) / fs_;
-        const float inc1 = Pitch(t1) / fs_;
+        const float inc0 = c0.inc;
+        const float inc1 = c1.inc;
         const float dinc = (inc1 - inc0) / m;
         for (OscEntry& e : osc_) {
+          // A partial that has decayed below -100 dB never comes back: stop computing it.
+          if (e.decayBlock < 1.0f && e.amp < 1e-5f) continue;
           if (std::max(inc0, inc1) * e.ratio >= 0.45f) {
             // Above the band: keep the phase running silently so it is in place if the
             // sweep comes back down.
@@ -1189,16 +1360,16 @@ class VoiceRenderer {
           }
           switch (src_.type) {
             case SourceType::Sine:
-              RunOscillator<SourceType::Sine>(e, out, m, inc0, dinc, src_.duty);
+              RunOscillator<SourceType::Sine>(e, out, inc0, dinc, src_.duty);
               break;
             case SourceType::Triangle:
-              RunOscillator<SourceType::Triangle>(e, out, m, inc0, dinc, src_.duty);
+              RunOscillator<SourceType::Triangle>(e, out, inc0, dinc, src_.duty);
               break;
             case SourceType::Saw:
-              RunOscillator<SourceType::Saw>(e, out, m, inc0, dinc, src_.duty);
+              RunOscillator<SourceType::Saw>(e, out, inc0, dinc, src_.duty);
               break;
             default:
-              RunOscillator<SourceType::Square>(e, out, m, inc0, dinc, src_.duty);
+              RunOscillator<SourceType::Square>(e, out, inc0, dinc, src_.duty);
               break;
           }
         }
@@ -1221,12 +1392,10 @@ class VoiceRenderer {
         return;
       }
       case SourceType::Fm: {
-        const float inc0 = Pitch(t0) / fs_;
-        const float inc1 = Pitch(t1) / fs_;
-        const float dinc = (inc1 - inc0) / m;
-        const float i0 = src_.index.At(t0, voiceLength_) * (1.0f / 6.28318530717958f);
-        const float i1 = src_.index.At(t1, voiceLength_) * (1.0f / 6.28318530717958f);
-        const float di = (i1 - i0) / m;
+        const float inc0 = c0.inc;
+        const float dinc = (c1.inc - inc0) / m;
+        const float i0 = c0.index;
+        const float di = (c1.index - i0) / m;
         for (int i = 0; i < m; ++i) {
           const float inc = inc0 + dinc * i;
           const float mod = SinTurns(fmMod_) * (i0 + di * i);
@@ -1271,30 +1440,7 @@ class VoiceRenderer {
   }
 
   void Filters(float* x, int m, float t) {
-    for (size_t fi = 0; fi < layer_.filters.size(); ++fi) {
-      const FilterSpec& f = layer_.filters[fi];
-      FilterState& st = filterState_[fi];
-      if (f.type != FilterType::Formant) {
-        float cutoff = f.cutoff.At(t, voiceLength_);
-        if (f.lfo.Active()) cutoff *= Exp2(f.lfo.depth * f.lfo.At(t, seed_ ^ (0xF17 + fi)));
-        const SvfCoef c = MakeSvf(cutoff, f.q, fs_);
-        for (Svf& s : st.stages) s.Run(x, m, c, f.type);
-        continue;
-      }
-      float sum[kBlock] = {};
-      float tmp[kBlock];
-      const float shift = f.shift.At(t, voiceLength_);
-      for (size_t k = 0; k < f.formants.size(); ++k) {
-        const Formant& fm = f.formants[k];
-        const SvfCoef c =
-            MakeSvf(fm.freq.At(t, voiceLength_) * shift, fm.q.At(t, voiceLength_), fs_);
-        const float g = fm.gain.At(t, voiceLength_);
-        std::copy(x, x + m, tmp);
-        st.stages[k].Run(tmp, m, c, FilterType::Bandpass);
-        for (int i = 0; i < m; ++i) sum[i] += tmp[i] * g;
-      }
-      std::copy(sum, sum + m, x);
-    }
+    RunFilters(layer_.filters, filterState_, x, m, t, voiceLength_, seed_, fs_);
   }
 
   const Layer& layer_;
@@ -1327,10 +1473,11 @@ void ApplyDelay(std::vector<float>& x, const DelaySpec& d, float fs) {
   float lp = 0.0f;
   size_t pos = 0;
   for (float& s : x) {
-    const float echo = line[pos];
-    lp = Flush(lp + (echo - lp) * a);
-    line[pos] = s + lp * d.feedback;
-    s += echo * d.wet;
+    // Each repeat passes the damping once more, so later echoes come back darker, as they
+    // do off real walls.
+    lp += (line[pos] - lp) * a;
+    line[pos] = s + lp * d.feedback + 1e-20f;  // keeps the tail out of denormals
+    s += lp * d.wet;
     if (++pos == len) pos = 0;
   }
 }
@@ -1338,97 +1485,151 @@ void ApplyDelay(std::vector<float>& x, const DelaySpec& d, float fs) {
 // Eight damped combs into four allpasses (the classic parallel-comb room). Each comb's input
 // is scaled so the tail carries about as much energy as the dry sound whatever the decay.
 void ApplyReverb(std::vector<float>& x, const ReverbSpec& r, float fs) {
-  static const int kComb[8] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
-  static const int kAllpass[4] = {556, 441, 341, 225};
-  const double scale = fs / 44100.0 * r.size;
-  struct Comb {
-    std::vector<float> line;
-    size_t pos = 0;
-    float feedback = 0.0f;
-    float inGain = 0.0f;
-    float lp = 0.0f;
-  };
-  Comb combs[8];
-  const float damp = OnePoleCoef(r.damp, fs);
-  for (int i = 0; i < 8; ++i) {
-    const size_t len = std::max<size_t>(1, static_cast<size_t>(kComb[i] * scale + 0.5));
-    combs[i].line.assign(len, 0.0f);
-    const double g = Exp2d(-3.0 * kLog2Of10 * (len / fs) / r.decay);
-    combs[i].feedback = static_cast<float>(g);
-    combs[i].inGain = static_cast<float>(std::sqrt((1.0 - g * g) / 8.0));
+  constexpr int kCombs = 8;
+  constexpr int kAllpasses = 4;
+  static const int kComb[kCombs] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+  static const int kAllpass[kAllpasses] = {556, 441, 341, 225};
+  // The tail runs at half rate: its damping leaves little above a quarter of the sample rate,
+  // and it is the costliest stage of the synthesizer at full rate.
+  const int factor = fs >= 32000.0f ? 2 : 1;
+  const float rate = fs / factor;
+  const double scale = rate / 44100.0 * r.size;
+  // One allocation holds every delay line; the hot loop works on plain arrays so the eight
+  // comb recursions, which do not depend on each other, can overlap in the CPU.
+  int len[kCombs + kAllpasses];
+  size_t offset[kCombs + kAllpasses + 1] = {0};
+  for (int i = 0; i < kCombs + kAllpasses; ++i) {
+    const int base = i < kCombs ? kComb[i] : kAllpass[i - kCombs];
+    len[i] = std::max(1, static_cast<int>(base * scale + 0.5));
+    offset[i + 1] = offset[i] + static_cast<size_t>(len[i]);
   }
-  std::vector<float> ap[4];
-  size_t apPos[4] = {};
-  for (int i = 0; i < 4; ++i)
-    ap[i].assign(std::max<size_t>(1, static_cast<size_t>(kAllpass[i] * scale + 0.5)), 0.0f);
-  const size_t preLen = static_cast<size_t>(r.predelay * fs + 0.5f) + 1;
+  std::vector<float> lines(offset[kCombs + kAllpasses], 0.0f);
+  struct Line {
+    float* data;
+    int pos;
+    int len;
+  };
+  struct Comb {
+    Line line;
+    float feedback;
+    float inGain;
+    float lp;
+  };
+  Comb comb[kCombs];
+  Line allpass[kAllpasses];
+  for (int i = 0; i < kCombs + kAllpasses; ++i) {
+    const Line l{lines.data() + offset[i], 0, len[i]};
+    if (i >= kCombs) {
+      allpass[i - kCombs] = l;
+      continue;
+    }
+    const double g = Exp2d(-3.0 * kLog2Of10 * (len[i] / rate) / r.decay);
+    comb[i] =
+        Comb{l, static_cast<float>(g), static_cast<float>(std::sqrt((1.0 - g * g) / kCombs)), 0.0f};
+  }
+  const float damp = OnePoleCoef(r.damp, rate);
+  const size_t preLen = static_cast<size_t>(r.predelay * rate + 0.5f) + 1;
   std::vector<float> pre(preLen, 0.0f);
   size_t prePos = 0;
-  for (float& s : x) {
-    pre[prePos] = s;
+  const size_t n = x.size();
+  float previous = 0.0f;
+  for (size_t k = 0; k * factor < n; ++k) {
+    const size_t i0 = k * factor;
+    const bool pair = factor == 2 && i0 + 1 < n;
+    pre[prePos] = pair ? (x[i0] + x[i0 + 1]) * 0.5f : x[i0];
     if (++prePos == preLen) prePos = 0;
-    const float in = pre[prePos];
+    // The tiny offset keeps the recirculating tails out of the denormal range, which is slow
+    // on many CPUs; it is far below anything a 16-bit clip can carry.
+    const float in = pre[prePos] + 1e-20f;
     float sum = 0.0f;
-    for (Comb& c : combs) {
-      const float out = c.line[c.pos];
-      c.lp = Flush(c.lp + (out - c.lp) * damp);
-      c.line[c.pos] = in * c.inGain + c.lp * c.feedback;
-      if (++c.pos == c.line.size()) c.pos = 0;
+    // Unrolled so each comb's state stays in registers; the eight recursions are independent
+    // and overlap in the CPU.
+#pragma GCC unroll 8
+    for (int i = 0; i < kCombs; ++i) {
+      Comb& c = comb[i];
+      float* slot = c.line.data + c.line.pos;
+      const float out = *slot;
+      c.lp += (out - c.lp) * damp;
+      *slot = in * c.inGain + c.lp * c.feedback;
+      c.line.pos = c.line.pos + 1 == c.line.len ? 0 : c.line.pos + 1;
       sum += out;
     }
-    for (int i = 0; i < 4; ++i) {
-      const float buffered = ap[i][apPos[i]];
-      ap[i][apPos[i]] = Flush(sum + buffered * 0.5f);
-      if (++apPos[i] == ap[i].size()) apPos[i] = 0;
+#pragma GCC unroll 4
+    for (int i = 0; i < kAllpasses; ++i) {
+      Line& l = allpass[i];
+      float* slot = l.data + l.pos;
+      const float buffered = *slot;
+      *slot = sum + buffered * 0.5f;
+      l.pos = l.pos + 1 == l.len ? 0 : l.pos + 1;
       sum = buffered - sum;
     }
-    s += sum * r.wet;
+    const float wet = sum * r.wet;
+    if (factor == 1) {
+      x[i0] += wet;
+    } else {
+      x[i0] += (previous + wet) * 0.5f;  // linear interpolation back to the full rate
+      if (i0 + 1 < n) x[i0 + 1] += wet;
+    }
+    previous = wet;
   }
 }
 
-// Look-ahead peak limiter. The gain is the running minimum of the needed gain over the
-// look-ahead window, smoothed by a box of the same width (so it is never above what any
-// sample in reach needs), and it recovers with a one-pole release. For loops the gain is
-// computed around the seam so it is continuous there too.
-void Limit(std::vector<float>& x, float fs, float release, bool circular) {
+// Scales by `drive`, limits to 1.0, then scales by `level` and clamps into -level..level
+// (against rounding). The limiter looks ahead: its gain is the running minimum of the gain
+// needed over the look-ahead window, smoothed by a box of the same width (so it is never
+// above what any sample in reach needs), and it recovers with a one-pole release. For loops
+// the gain is computed around the seam so it is continuous there too.
+void Limit(std::vector<float>& x, float drive, float level, float fs, float release,
+           bool circular) {
   const int n = static_cast<int>(x.size());
   float peak = 0.0f;
   for (float s : x) peak = std::max(peak, std::fabs(s));
-  if (peak <= 1.0f || n == 0) return;
+  if (peak * drive <= 1.0f || n == 0) {
+    const float g = drive * level;
+    for (float& s : x) s = std::clamp(s * g, -level, level);
+    return;
+  }
   const int look = std::max(1, static_cast<int>(0.0015f * fs));
-  std::vector<float> need(n);
-  for (int i = 0; i < n; ++i) {
-    const float a = std::fabs(x[i]);
-    need[i] = a > 1.0f ? 1.0f / a : 1.0f;
-  }
-  auto needAt = [&](int j) {
-    if (circular) return need[((j % n) + n) % n];
-    return (j < 0 || j >= n) ? 1.0f : need[j];
-  };
-  // windowMin[k + look - 1] = min need[k .. k + look] for k in [-look + 1, n - 1]
-  std::vector<float> windowMin(n + look - 1);
-  std::deque<std::pair<int, float>> q;
+  // need[j - first]: the gain sample j asks for, over the reach of every window; outside the
+  // clip a loop wraps around and a one-shot asks for nothing.
   const int first = -look + 1;
-  for (int j = first; j <= n - 1 + look; ++j) {
-    const float v = needAt(j);
-    while (!q.empty() && q.back().second >= v) q.pop_back();
-    q.emplace_back(j, v);
-    const int k = j - look;
-    if (k >= first) {
-      while (q.front().first < k) q.pop_front();
-      windowMin[k - first] = q.front().second;
+  const int width = look + 1;
+  const int extent = n + 2 * look - 1;
+  std::vector<float> need(static_cast<size_t>(extent));
+  for (int e = 0; e < extent; ++e) {
+    int j = e + first;
+    if (circular) {
+      j %= n;
+      if (j < 0) j += n;
+    } else if (j < 0 || j >= n) {
+      need[e] = 1.0f;
+      continue;
     }
+    const float v = std::fabs(x[j]) * drive;
+    need[e] = v > 1.0f ? 1.0f / v : 1.0f;
   }
-  std::vector<double> prefix(windowMin.size() + 1, 0.0);
-  for (size_t i = 0; i < windowMin.size(); ++i) prefix[i + 1] = prefix[i] + windowMin[i];
-  std::vector<float> smooth(n);
-  for (int i = 0; i < n; ++i) smooth[i] = static_cast<float>((prefix[i + look] - prefix[i]) / look);
+  // Sliding minimum over `width` samples (van Herk / Gil-Werman): running minima from the
+  // start and from the end of each width-sized block; any window spans one block boundary.
+  std::vector<float> fromStart(need.size());
+  std::vector<float> fromEnd(need.size());
+  for (int e = 0; e < extent; ++e)
+    fromStart[e] = (e % width == 0) ? need[e] : std::min(fromStart[e - 1], need[e]);
+  for (int e = extent - 1; e >= 0; --e)
+    fromEnd[e] =
+        (e == extent - 1 || (e + 1) % width == 0) ? need[e] : std::min(fromEnd[e + 1], need[e]);
+  // windowMin[k - first] = min need over samples k .. k + look, for k in [first, n - 1]
+  std::vector<float> windowMin(static_cast<size_t>(n + look - 1));
+  for (size_t w = 0; w < windowMin.size(); ++w)
+    windowMin[w] = std::min(fromEnd[w], fromStart[w + look]);
   const float a = static_cast<float>(1.0 - Exp2d(-kLog2E / (release * fs)));
   float g = 1.0f;
   for (int pass = circular ? 0 : 1; pass < 2; ++pass) {
+    double box = 0.0;  // sum of windowMin[i .. i + look - 1]
+    for (int i = 0; i < look; ++i) box += windowMin[i];
     for (int i = 0; i < n; ++i) {
-      g = std::min(smooth[i], g + (1.0f - g) * a);
-      if (pass == 1) x[i] *= g;
+      if (i > 0) box += static_cast<double>(windowMin[i + look - 1]) - windowMin[i - 1];
+      g = std::min(static_cast<float>(box / look), g + (1.0f - g) * a);
+      if (pass == 1) x[i] = std::clamp(x[i] * drive * g * level, -level, level);
     }
   }
 }
@@ -1442,19 +1643,37 @@ PcmClip Render(const Recipe& r) {
           : std::min(n, static_cast<size_t>(std::floor(r.loopTime * fs + 0.5f)));
   const size_t total = n + overhang;
   std::vector<float> mix(total, 0.0f);
-  std::vector<float> layerBuf(total);
+  std::vector<float> layerBuf;
   for (size_t li = 0; li < r.layers.size(); ++li) {
     const Layer& layer = r.layers[li];
-    std::fill(layerBuf.begin(), layerBuf.end(), 0.0f);
+    // Only a layer with effects of its own needs a buffer of its own; the others add their
+    // voices straight into the mix, which saves two passes over the clip per layer.
+    const bool own = !layer.busFilters.empty() || layer.delay.on || layer.reverb.on;
+    if (own) layerBuf.assign(total, 0.0f);
+    std::vector<float>& target = own ? layerBuf : mix;
     const uint64_t layerSeed = Hash(r.seed, li + 1);
     for (size_t ti = 0; ti < layer.triggers.size(); ++ti) {
       VoiceRenderer v(layer, layer.triggers[ti], Hash(layerSeed, ti), fs);
-      v.Render(layerBuf);
+      v.Render(target);
+    }
+    if (!own) continue;
+    if (!layer.busFilters.empty()) {
+      // Shared by all voices, so its sweeps run from the layer's start, not each voice's.
+      std::vector<FilterState> states = MakeFilterStates(layer.busFilters);
+      const float span = r.duration - layer.start;
+      for (size_t i = 0; i < total; i += kBlock) {
+        const int m = static_cast<int>(std::min<size_t>(kBlock, total - i));
+        const float t = static_cast<float>(i) / fs - layer.start;
+        RunFilters(layer.busFilters, states, layerBuf.data() + i, m, t, span, layerSeed, fs);
+      }
     }
     if (layer.delay.on) ApplyDelay(layerBuf, layer.delay, fs);
     if (layer.reverb.on) ApplyReverb(layerBuf, layer.reverb, fs);
     for (size_t i = 0; i < total; ++i) mix[i] += layerBuf[i];
   }
+  layerBuf = {};
+  if (r.delay.on) ApplyDelay(mix, r.delay, fs);
+  if (r.reverb.on) ApplyReverb(mix, r.reverb, fs);
   if (r.lowCut > 0.0f) {
     Svf dc;
     const SvfCoef c = MakeSvf(r.lowCut, 0.707, fs);
@@ -1463,30 +1682,31 @@ PcmClip Render(const Recipe& r) {
       dc.Run(mix.data() + i, m, c, FilterType::Highpass);
     }
   }
-  PcmClip clip;
-  clip.sampleRate = r.sampleRate;
-  clip.channels = 1;
-  clip.samples.assign(mix.begin(), mix.begin() + static_cast<std::ptrdiff_t>(n));
-  std::vector<float>& out = clip.samples;
   if (r.loop == LoopMode::Crossfade) {
     // Equal-power fade of the overhang (what would follow the end) into the start: at the seam
     // the loop carries on exactly as the rendering did past its end.
     for (size_t k = 0; k < overhang; ++k) {
       const float w = static_cast<float>(k) / overhang;
-      out[k] = mix[k] * SinTurns(w * 0.25f) + mix[n + k] * SinTurns(w * 0.25f + 0.25f);
+      mix[k] = mix[k] * SinTurns(w * 0.25f) + mix[n + k] * SinTurns(w * 0.25f + 0.25f);
     }
   } else if (r.loop == LoopMode::Wrap) {
-    for (size_t k = 0; k < overhang; ++k) out[k] += mix[n + k];
+    for (size_t k = 0; k < overhang; ++k) mix[k] += mix[n + k];
   }
+  mix.resize(n);
+  PcmClip clip;
+  clip.sampleRate = r.sampleRate;
+  clip.channels = 1;
+  clip.samples = std::move(mix);
+  std::vector<float>& out = clip.samples;
   float peak = 0.0f;
   for (float s : out) peak = std::max(peak, std::fabs(s));
   if (peak > 0.0f) {
-    const float g = static_cast<float>(DbToGain(r.masterGain)) / peak;
-    for (float& s : out) s *= g;
+    // Normalise to 0 dBFS, push by the master gain, limit back under 0 dBFS, then settle at
+    // the requested peak level.
+    const float drive = static_cast<float>(DbToGain(r.masterGain)) / peak;
+    const float level = static_cast<float>(DbToGain(r.peak));
+    Limit(out, drive, level, fs, r.release, r.loop != LoopMode::None);
   }
-  Limit(out, fs, r.release, r.loop != LoopMode::None);
-  const float level = static_cast<float>(DbToGain(r.peak));
-  for (float& s : out) s = std::clamp(s * level, -1.0f, 1.0f);
   if (r.loop == LoopMode::None && r.fade > 0.0f) {
     const size_t f = std::min(n, static_cast<size_t>(r.fade * fs));
     for (size_t k = 0; k < f; ++k) out[n - 1 - k] *= static_cast<float>(k) / f;

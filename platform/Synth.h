@@ -18,12 +18,15 @@
 //                         event streams such as music, exact when the events repeat).
 //              master   { gain 0 (drive into the limiter after normalising the mix to 0 dBFS),
 //                         peak -1 (dBFS of the final peak), lowCut 20, fade 0.005 (one-shot
-//                         end fade), release 0.06 (limiter) }
+//                         end fade), release 0.06 (limiter), delay, reverb (on the whole mix) }
 //              layers   [ layer, ... ] (at least one)
-//   layer:     source (required)  envelope  filter (object or array, applied in order)
-//              drive (>= 1, tanh-like saturation)  gain 0  start 0  length (gate; default: the
-//              envelope's natural end, or the clip end when it sustains)  tremolo  delay
-//              reverb  about
+//   layer:     source (required)  envelope  filter (object or array, applied in order, per
+//              voice)  drive (>= 1, tanh-like saturation)  gain 0  start 0  length (gate;
+//              default: the envelope's natural end, or the clip end when it sustains)  tremolo
+//              busFilter (like filter, but once on the sum of the layer's voices, its sweeps
+//              timed from the layer start: far cheaper for many voices)  delay  reverb  about
+//              Signal path: source * envelope * tremolo -> filter -> drive -> gain, voices
+//              summed -> busFilter -> delay -> reverb -> mix.
 //              and at most one of: at [t, ...] | scatter {...} | notes {...}  (retriggers)
 //   source:    type sine|triangle|saw|square: freq (sweep)  duty 0.5 (square)  phase 0
 //                   unison { voices, detune (cents) }  partials [[ratio, gain, decay?], ...]

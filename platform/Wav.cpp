@@ -58,7 +58,7 @@ std::vector<uint8_t> EncodeWav16(const PcmClip& clip) {
   const uint32_t rate = static_cast<uint32_t>(std::max(clip.sampleRate, 1));
   const uint32_t dataBytes = static_cast<uint32_t>(clip.samples.size() * 2);
   std::vector<uint8_t> out;
-  out.reserve(44 + dataBytes);
+  out.reserve(44);
   PutTag(out, "RIFF");
   PutU32(out, 36 + dataBytes);
   PutTag(out, "WAVE");
@@ -72,11 +72,18 @@ std::vector<uint8_t> EncodeWav16(const PcmClip& clip) {
   PutU16(out, 16);
   PutTag(out, "data");
   PutU32(out, dataBytes);
+  // Every clip is encoded at start-up, so the sample loop stays free of library calls.
+  out.resize(44 + static_cast<size_t>(dataBytes));
+  uint8_t* p = out.data() + 44;
   for (float s : clip.samples) {
     // NaN must not reach the integer conversion (undefined behaviour); it becomes silence.
-    const float c = std::isnan(s) ? 0.0f : std::clamp(s, -1.0f, 1.0f);
-    const long q = std::lround(c * 32767.0f);
-    PutU16(out, static_cast<uint16_t>(static_cast<int16_t>(q)));
+    const float c = s == s ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+    const float scaled = c * 32767.0f;
+    // Round half away from zero, the same on every machine.
+    const int q = static_cast<int>(scaled + (scaled < 0.0f ? -0.5f : 0.5f));
+    const uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(q));
+    *p++ = static_cast<uint8_t>(u & 0xff);
+    *p++ = static_cast<uint8_t>(u >> 8);
   }
   return out;
 }
