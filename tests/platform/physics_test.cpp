@@ -75,29 +75,35 @@ class Physics : public fltest::TestWorld {
 // ------------------------------------------------------------------ trigger contacts
 
 TEST_F(Physics, FlameDraggedAcrossFuseBeginsOnceAndAgainOnlyAfterComingBack) {
-  fl::Object* fuse = Box("Fuse", {0, 0}, {30, 100}, false);
-  fl::Object* flame = Box("Flame", {-200.5f, 0}, {40, 40}, true);
-  std::vector<float> contactAt;
-  flame->GetComponent<TouchLog>()->react = [&](fl::Collider2D&) {
-    contactAt.push_back(flame->transform.anchoredPosition.x);
-  };
-  // Moved between frames in steps of 3, as a finger drags it; the boxes overlap while
-  // |x| < 35, and the step before each first overlap leaves a gap of half a unit.
-  auto dragTo = [&](float x) {
-    float& at = flame->transform.anchoredPosition.x;
-    while (at != x) {
-      at = fl::MoveTowards(at, x, 3.0f);
-      Frames(1);
-    }
-    Frames(2);
-  };
+  // Also while a rigid body elsewhere makes Box2D solve (and could put idle bodies to sleep).
+  for (bool withBody : {false, true}) {
+    SCOPED_TRACE(withBody ? "with a rigid body" : "colliders only");
+    MakeEngine();
+    g_heard.clear();
+    if (withBody) Place("Balloon", {400, 800}, {10, 10}, nullptr)->AddComponent<fl::Rigidbody2D>();
+    Box("Fuse", {0, 0}, {30, 100}, false);
+    fl::Object* flame = Box("Flame", {-200.5f, 0}, {40, 40}, true);
+    std::vector<float> contactAt;
+    flame->GetComponent<TouchLog>()->react = [&](fl::Collider2D&) {
+      contactAt.push_back(flame->transform.anchoredPosition.x);
+    };
+    // Moved between frames in steps of 3, as a finger drags it; the boxes overlap while
+    // |x| < 35, and the step before each first overlap leaves a gap of half a unit.
+    auto dragTo = [&](float x) {
+      float& at = flame->transform.anchoredPosition.x;
+      while (at != x) {
+        at = fl::MoveTowards(at, x, 3.0f);
+        Frames(1);
+      }
+      Frames(40);  // long enough at rest for Box2D to let bodies sleep
+    };
 
-  dragTo(199.5f);
-  EXPECT_EQ(Take(), (Heard{"Fuse<-Flame", "Flame<-Fuse"}));
-  dragTo(-200.5f);
-  EXPECT_EQ(Take(), (Heard{"Fuse<-Flame", "Flame<-Fuse"}));
-  EXPECT_EQ(contactAt, (std::vector<float>{-32.5f, 34.5f}));
-  (void)fuse;
+    dragTo(199.5f);
+    EXPECT_EQ(Take(), (Heard{"Fuse<-Flame", "Flame<-Fuse"}));
+    dragTo(-200.5f);
+    EXPECT_EQ(Take(), (Heard{"Fuse<-Flame", "Flame<-Fuse"}));
+    EXPECT_EQ(contactAt, (std::vector<float>{-32.5f, 34.5f}));
+  }
 }
 
 TEST_F(Physics, PairIsReportedWhenEitherColliderIsATrigger) {
@@ -299,14 +305,40 @@ TEST_F(Physics, ContactsAreStillReportedWhileTimeStandsStill) {
   EXPECT_EQ(Take(), (Heard{"Fuse<-Flame", "Flame<-Fuse"}));
 }
 
-TEST_F(Physics, ChangedSizeReachesTheWorldAtTheNextStep) {
-  Box("Fuse", {0, 0}, {30, 100}, false);
-  fl::Object* flame = Box("Flame", {100, 0}, {40, 40}, true);
-  Frames(2);
-  ASSERT_EQ(Take(), Heard{});
-  flame->GetComponent<fl::BoxCollider2D>()->size = {200, 40};
-  Frames(1);
-  EXPECT_EQ(Take(), (Heard{"Fuse<-Flame", "Flame<-Fuse"}));
+TEST_F(Physics, ChangedSizeOrTriggerReachesTheWorldAtTheNextStep) {
+  struct Case {
+    const char* name;
+    fl::Vec2 flameAt;
+    bool flameTrigger;
+    std::function<void(fl::BoxCollider2D&)> change;
+  };
+  const Case cases[] = {
+      {"grown",
+       {100, 0},
+       true,
+       [](fl::BoxCollider2D& c) {
+         c.size = {200, 40};
+       }},
+      {"moved by offset",
+       {100, 0},
+       true,
+       [](fl::BoxCollider2D& c) {
+         c.offset = {-90, 0};
+       }},
+      {"made a trigger", {0, 0}, false, [](fl::BoxCollider2D& c) { c.isTrigger = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MakeEngine();
+    g_heard.clear();
+    Box("Fuse", {0, 0}, {30, 100}, false);
+    fl::Object* flame = Box("Flame", c.flameAt, {40, 40}, c.flameTrigger);
+    Frames(2);
+    ASSERT_EQ(Take(), Heard{});
+    c.change(*flame->GetComponent<fl::BoxCollider2D>());
+    Frames(1);
+    EXPECT_EQ(Take(), (Heard{"Fuse<-Flame", "Flame<-Fuse"}));
+  }
 }
 
 // ------------------------------------------------------------------ rigid bodies
