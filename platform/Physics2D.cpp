@@ -74,8 +74,9 @@ Collider2D* ColliderOf(const b2Fixture* f) {
 
 struct Physics2D::Entry {
   uint64_t key = 0;  // the object's serial
+  // Valid while the entry exists: components detach when disabled, and at the latest in
+  // their destructors, which run before their object is gone.
   Object* object = nullptr;
-  Ref<Object> alive;  // only to notice a missed detach; `object` is valid while attached
   b2Body* body = nullptr;
   std::vector<Collider2D*> colliders;
   Rigidbody2D* rigidbody = nullptr;
@@ -95,8 +96,7 @@ struct Physics2D::Pair {
 
 FL_ENGINE_SYSTEM(Physics2D, 10, [](Engine& e) { e.AddSystem<Physics2D>(e); });
 
-Physics2D::Physics2D(Engine& engine)
-    : engine_(engine), world_(std::make_unique<b2World>(ToMeters(kDefaultGravity))) {}
+Physics2D::Physics2D(Engine&) : world_(std::make_unique<b2World>(ToMeters(kDefaultGravity))) {}
 
 Physics2D::~Physics2D() {
   // Components normally leave before the system does (the engine removes the world
@@ -142,7 +142,6 @@ Physics2D::Entry& Physics2D::EntryFor(Object& object) {
   auto entry = std::make_unique<Entry>();
   entry->key = key;
   entry->object = &object;
-  entry->alive = &object;
   entry->placed = BodyFrame::Of(object.transform.WorldMatrix());
   b2BodyDef def;
   // Dynamic even when the game moves it: Box2D only pairs bodies of which one is dynamic.
@@ -300,24 +299,6 @@ void Physics2D::WriteBack(float dt) {
 void Physics2D::Contacts(Engine& engine) {
   float dt = engine.GetTime().deltaTime;
   if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
-
-  // A missed detach would leave a body for an object that is gone; drop it loudly rather
-  // than touch freed memory.
-  for (size_t i = 0; i < entries_.size();) {
-    Entry& e = *entries_[i];
-    if (e.alive) {
-      ++i;
-      continue;
-    }
-    Log::Error("physics body outlived its object; dropped");
-    for (Collider2D* c : e.colliders) {
-      std::erase_if(touching_, [c](const Pair& p) { return p.Involves(c); });
-      c->physics_ = nullptr;
-      c->fixture_ = nullptr;
-    }
-    world_->DestroyBody(e.body);
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
-  }
 
   bool simulated = false;
   for (auto& e : entries_) Place(*e);

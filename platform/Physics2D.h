@@ -93,7 +93,6 @@ class Physics2D : public FrameSystem {
   std::vector<Pair> Touching() const;
   void Deliver(const std::vector<Pair>& begun);
 
-  Engine& engine_;
   std::unique_ptr<b2World> world_;
   std::vector<std::unique_ptr<Entry>> entries_;  // in order of object serial
   std::vector<Pair> touching_;                   // pairs overlapping after the last step
