@@ -1531,12 +1531,23 @@ void ApplyReverb(std::vector<float>& x, const ReverbSpec& r, float fs) {
   const size_t preLen = static_cast<size_t>(r.predelay * rate + 0.5f) + 1;
   std::vector<float> pre(preLen, 0.0f);
   size_t prePos = 0;
+  // Down to the network's rate through a short half-band filter, so bright sounds do not
+  // fold back into the tail as false tones.
   const size_t n = x.size();
-  float previous = 0.0f;
-  for (size_t k = 0; k * factor < n; ++k) {
-    const size_t i0 = k * factor;
-    const bool pair = factor == 2 && i0 + 1 < n;
-    pre[prePos] = pair ? (x[i0] + x[i0 + 1]) * 0.5f : x[i0];
+  const size_t m = (n + factor - 1) / factor;
+  auto at = [&](ptrdiff_t i) { return i >= 0 && size_t(i) < n ? x[size_t(i)] : 0.0f; };
+  std::vector<float> tail(m);
+  for (size_t k = 0; k < m; ++k) {
+    if (factor == 1) {
+      tail[k] = x[k];
+      continue;
+    }
+    const ptrdiff_t c = ptrdiff_t(2 * k);
+    tail[k] =
+        (16.0f * at(c) + 9.0f * (at(c - 1) + at(c + 1)) - (at(c - 3) + at(c + 3))) * (1.0f / 32.0f);
+  }
+  for (float& s : tail) {
+    pre[prePos] = s;
     if (++prePos == preLen) prePos = 0;
     // The tiny offset keeps the recirculating tails out of the denormal range, which is slow
     // on many CPUs; it is far below anything a 16-bit clip can carry.
@@ -1563,14 +1574,20 @@ void ApplyReverb(std::vector<float>& x, const ReverbSpec& r, float fs) {
       l.pos = l.pos + 1 == l.len ? 0 : l.pos + 1;
       sum = buffered - sum;
     }
-    const float wet = sum * r.wet;
+    s = sum * r.wet;
+  }
+  // Back up to the full rate: even samples as they are, odd ones by four-point half-band
+  // interpolation.
+  auto wet = [&](ptrdiff_t k) { return k >= 0 && size_t(k) < m ? tail[size_t(k)] : 0.0f; };
+  for (size_t k = 0; k < m; ++k) {
     if (factor == 1) {
-      x[i0] += wet;
-    } else {
-      x[i0] += (previous + wet) * 0.5f;  // linear interpolation back to the full rate
-      if (i0 + 1 < n) x[i0 + 1] += wet;
+      x[k] += tail[k];
+      continue;
     }
-    previous = wet;
+    const ptrdiff_t c = ptrdiff_t(k);
+    x[2 * k] += tail[k];
+    if (2 * k + 1 < n)
+      x[2 * k + 1] += (9.0f * (wet(c) + wet(c + 1)) - (wet(c - 1) + wet(c + 2))) * (1.0f / 16.0f);
   }
 }
 
