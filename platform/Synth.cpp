@@ -33,11 +33,18 @@ constexpr double kSinSteps[10] = {1.0 / 6,   1.0 / 20,  1.0 / 42,  1.0 / 72,  1.
 constexpr double kCosSteps[10] = {1.0 / 2,   1.0 / 12,  1.0 / 30,  1.0 / 56,  1.0 / 90,
                                   1.0 / 132, 1.0 / 182, 1.0 / 240, 1.0 / 306, 1.0 / 380};
 
+// floor for |x| < 2^31 without a library call (SSE2 has no rounding instruction, so
+// std::floor becomes a call into libm on baseline x86-64).
+inline float Floor(float x) {
+  const float t = static_cast<float>(static_cast<int>(x));  // rounds toward zero
+  return t > x ? t - 1.0f : t;
+}
+
 // 2^x in float, relative error about 1e-7 (Taylor series of e^y around the nearest integer).
 inline float Exp2(float x) {
   if (x < -125.0f) return 0.0f;
   if (x > 125.0f) x = 125.0f;
-  const float n = std::floor(x + 0.5f);
+  const float n = Floor(x + 0.5f);
   const float y = (x - n) * 0.693147180559945f;
   const float p =
       1.0f +
@@ -103,7 +110,7 @@ inline float SinUnit(float p) {
 
 // sin(2*pi*p) for any p; the argument is in turns so oscillator phases need no multiply.
 inline float SinTurns(float p) {
-  return SinUnit(p - std::floor(p));
+  return SinUnit(p - Floor(p));
 }
 
 // tan(pi*x) for x in [0, 0.5): filter warping, needed once per control block of a moving
@@ -222,7 +229,7 @@ struct Lfo {
   float At(float t, uint64_t seed) const {
     const float x = rate * t;
     if (!random) return SinTurns(x);
-    const float k = std::floor(x);
+    const float k = Floor(x);
     const float f = x - k;
     const int64_t ki = static_cast<int64_t>(k);
     const float a = HashBipolar(seed, ki);
@@ -1355,7 +1362,7 @@ class VoiceRenderer {
             // Above the band: keep the phase running silently so it is in place if the
             // sweep comes back down.
             e.phase += (inc0 + inc1) * 0.5f * e.ratio * m;
-            e.phase -= std::floor(e.phase);
+            e.phase -= Floor(e.phase);
             continue;
           }
           switch (src_.type) {
@@ -1402,8 +1409,8 @@ class VoiceRenderer {
           out[i] = SinTurns(fmCarrier_ + mod);
           fmCarrier_ += inc;
           fmMod_ += inc * src_.ratio;
-          fmCarrier_ -= std::floor(fmCarrier_);
-          fmMod_ -= std::floor(fmMod_);
+          fmCarrier_ -= Floor(fmCarrier_);
+          fmMod_ -= Floor(fmMod_);
         }
         return;
       }
@@ -1616,8 +1623,8 @@ void Limit(std::vector<float>& x, float drive, float level, float fs, float rele
   for (int e = 0; e < extent; ++e) {
     int j = e + first;
     if (circular) {
-      j %= n;
-      if (j < 0) j += n;
+      while (j < 0) j += n;
+      while (j >= n) j -= n;
     } else if (j < 0 || j >= n) {
       need[e] = 1.0f;
       continue;
@@ -1629,11 +1636,13 @@ void Limit(std::vector<float>& x, float drive, float level, float fs, float rele
   // start and from the end of each width-sized block; any window spans one block boundary.
   std::vector<float> fromStart(need.size());
   std::vector<float> fromEnd(need.size());
-  for (int e = 0; e < extent; ++e)
-    fromStart[e] = (e % width == 0) ? need[e] : std::min(fromStart[e - 1], need[e]);
-  for (int e = extent - 1; e >= 0; --e)
-    fromEnd[e] =
-        (e == extent - 1 || (e + 1) % width == 0) ? need[e] : std::min(fromEnd[e + 1], need[e]);
+  for (int b = 0; b < extent; b += width) {
+    const int end = std::min(b + width, extent);
+    fromStart[b] = need[b];
+    for (int e = b + 1; e < end; ++e) fromStart[e] = std::min(fromStart[e - 1], need[e]);
+    fromEnd[end - 1] = need[end - 1];
+    for (int e = end - 2; e >= b; --e) fromEnd[e] = std::min(fromEnd[e + 1], need[e]);
+  }
   // windowMin[k - first] = min need over samples k .. k + look, for k in [first, n - 1]
   std::vector<float> windowMin(static_cast<size_t>(n + look - 1));
   for (size_t w = 0; w < windowMin.size(); ++w)
