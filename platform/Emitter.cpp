@@ -218,6 +218,14 @@ void ReadGlitter(const json& v, GlitterSettings& g, FieldContext& ctx) {
   ReadObject(v, readers, ctx, "an object");
 }
 
+void ReadHalo(const json& v, HaloSettings& h, FieldContext& ctx) {
+  std::vector<Reader> readers = {
+      {"size", [&](const json& x, FieldContext& c) { ReadNumber(x, h.size, c, true); }},
+      {"alpha", [&](const json& x, FieldContext& c) { ReadNumber(x, h.alpha, c, true); }},
+  };
+  ReadObject(v, readers, ctx, "an object");
+}
+
 void ReadBurst(const json& v, ParticleBurst& b, FieldContext& ctx) {
   std::vector<Reader> readers = {
       {"time", [&](const json& x, FieldContext& c) { ReadNumber(x, b.time, c, true); }},
@@ -326,6 +334,7 @@ bool ReadSettingsObject(const json& v, EmitterSettings& s, FieldContext& ctx) {
          ReadNumber(x, s.flicker, c, true);
          if (s.flicker > 1.0f) c.Fail("must be between 0 and 1");
        }},
+      {"halo", [&](const json& x, FieldContext& c) { ReadHalo(x, s.halo, c); }},
       {"glitter", [&](const json& x, FieldContext& c) { ReadGlitter(x, s.glitter, c); }},
       {"seed",
        [&](const json& x, FieldContext& c) {

@@ -14,6 +14,7 @@
 //                                                [1, "#FF300000"]],
 //     "sizeOverLifetime": [[0, 1], [1, 0.3]],
 //     "texture": "streak", "blend": "additive", "stretch": 0.04,
+//     "halo": { "size": 5, "alpha": 0.15 },
 //     "glitter": { "rate": 30, "lifetime": [0.2, 0.5], "size": [4, 8] } }
 //
 // A number range is a number or [min, max]. Colours are "#RRGGBB", "#RRGGBBAA" or
@@ -96,6 +97,13 @@ struct GlitterSettings {
   int32_t maxParticles = 2000;
 };
 
+// A soft glow drawn under every particle, centred on it: the light a spark throws on the
+// air around it. Where sparks crowd, the halos add up to a bright haze.
+struct HaloSettings {
+  float size = 0.0f;   // times the particle's size; 0: no halo
+  float alpha = 0.2f;  // times the particle's alpha
+};
+
 struct EmitterSettings {
   // Timing
   float duration = 5.0f;    // seconds of one emission cycle
@@ -129,6 +137,7 @@ struct EmitterSettings {
   BlendMode blend = BlendMode::Additive;  // additive for light, alpha for smoke
   float stretch = 0.0f;  // seconds of travel a particle is drawn long (0: a rotated square)
   float flicker = 0.0f;  // 0..1: random brightness loss per particle per frame
+  HaloSettings halo;
   GlitterSettings glitter;
 
   uint32_t seed = 0;  // 0: derived from the engine's seed and the object

@@ -513,8 +513,42 @@ float ParticleSystem::SizeAt(size_t i) const {
 // ---------------------------------------------------------------- drawing
 
 void ParticleSystem::Draw(DrawList& list) {
+  if (main_.count > 0 && emitter.halo.size > 0.0f) AddHalos(list);
   if (main_.count > 0) AddBatch(list, main_, false);
   if (glitter_.count > 0) AddBatch(list, glitter_, true);
+}
+
+void ParticleSystem::AddHalos(DrawList& list) {
+  const HaloSettings& halo = emitter.halo;
+  const bool local = emitter.space == SimulationSpace::Local;
+  const Affine m = local ? GetTransform().WorldMatrix() : Affine{};
+  float lutMax = 1.0f;
+  if (hasSizeLut_) {
+    lutMax = 0.0f;
+    for (float s : sizeLut_) lutMax = std::max(lutMax, s);
+  }
+  Vertex* out = vertices_.data();
+  for (size_t i = 0; i < main_.count; ++i) {
+    Color c = ColorAt(i);
+    c.a *= halo.alpha;
+    float r = 0.5f * SizeAt(i) * halo.size;
+    Vec2 p{main_.px[i], main_.py[i]};
+    Vec2 q0 = p + Vec2{-r, -r}, q1 = p + Vec2{r, -r}, q2 = p + Vec2{r, r}, q3 = p + Vec2{-r, r};
+    if (local) {
+      q0 = m.Apply(q0);
+      q1 = m.Apply(q1);
+      q2 = m.Apply(q2);
+      q3 = m.Apply(q3);
+    }
+    out[0] = {q0, c, {0.0f, 1.0f}};
+    out[1] = {q1, c, {1.0f, 1.0f}};
+    out[2] = {q2, c, {1.0f, 0.0f}};
+    out[3] = {q3, c, {0.0f, 0.0f}};
+    out += 4;
+  }
+  float edge = RasterEdge(emitter.size.max * lutMax * halo.size);
+  list.AddTriangles(ParticleTextures::Get(ParticleTexture::Glow), {edge, edge}, BlendMode::Additive,
+                    vertices_.data(), main_.count * 4, indices_.data(), main_.count * 6);
 }
 
 void ParticleSystem::AddBatch(DrawList& list, const Pool& pool, bool glitterPool) {

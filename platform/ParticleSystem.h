@@ -20,7 +20,8 @@
 // of the frame step, after every Update has placed the emitter. Each system draws with
 // its own seeded random stream, so the same seed and the same frames give the same
 // particles. Memory is a fixed pool per system, made at Play; nothing is allocated per
-// frame. A system draws as one triangle batch (two with glitter of another texture).
+// frame. A system draws as one triangle batch, plus one for halos and one for glitter of
+// another picture when it has them.
 
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,7 @@ class ParticleSystem : public Component {
   Color ColorAt(size_t i) const;
   float SizeAt(size_t i) const;
   void AddBatch(DrawList& list, const Pool& pool, bool glitterPool);
+  void AddHalos(DrawList& list);
   uint32_t DefaultSeed() const;
 
   Pool main_;

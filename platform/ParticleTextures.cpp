@@ -49,7 +49,7 @@ float Glow(float x, float y) {
 float Streak(float x, float y) {
   if (std::fabs(x) >= 1.0f || std::fabs(y) >= 1.0f) return 0.0f;
   float along = std::pow(Smoothstep(-1.0f, 0.7f, x), 1.5f) * (1.0f - Smoothstep(0.7f, 1.0f, x));
-  float across = 0.6f * Gauss(y, 0.42f) + 0.4f * Gauss(y, 0.14f);
+  float across = 0.45f * Gauss(y, 0.5f) + 0.55f * Gauss(y, 0.16f);
   return along * across * (1.0f - y * y * y * y);
 }
 

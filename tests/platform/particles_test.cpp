@@ -2,7 +2,9 @@
 // timing, world-space trails, determinism, the time scale, the pool limit, restarting on
 // show, and what a system hands to the draw list.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/ParticleSystem.h"
 #include "platform/ParticleSystems.h"
 #include "platform/ParticleTextures.h"
+#include "platform/Screenshot.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -500,6 +503,93 @@ TEST_F(Particles, ProceduralPicturesAreBrightInsideAndFadeToNothing) {
   // The streak's head (u = 1 side) is bright and its tail dim.
   EXPECT_GT(fl::ParticleTextures::Coverage(ParticleTexture::Streak, 0.8f, 0.5f),
             4 * fl::ParticleTextures::Coverage(ParticleTexture::Streak, 0.15f, 0.5f));
+}
+
+// The shipped presets through the real renderer: light that builds up where sparks
+// crowd, gravity that pulls them down, and colour that fades from white to the ember
+// end of the gradient. With FL_PARTICLE_PNG_DIR set, the pictures are also written there.
+TEST_F(Particles, PresetsRenderAsAdditiveLightThatFallsAndFades) {
+  fl::EngineOptions options;
+  options.dataDir = data.Path();
+  options.assetRoot = FL_SOURCE_ASSET_DIR;
+  struct Case {
+    const char* preset;
+    fl::Vec2 at;
+    int frames;  // at 60 per second
+  };
+  const Case cases[] = {{"ground_burst", {0, -600}, 24},
+                        {"fountain", {0, -750}, 100},
+                        {"aerial_glitter", {0, 250}, 55}};
+  const char* dir = std::getenv("FL_PARTICLE_PNG_DIR");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.preset);
+    engine.reset();
+    engine = std::make_unique<fl::Engine>(options);
+    json doc = {{"name", "Fx"},
+                {"pos", {c.at.x, c.at.y}},
+                {"components", {{{"type", "ParticleSystem"}, {"emitter", c.preset}}}}};
+    fl::Object* o = engine->Instantiate(Doc(doc));
+    ASSERT_NE(o, nullptr);
+    Frames(c.frames);
+    auto* ps = o->GetComponent<fl::ParticleSystem>();
+    ASSERT_GT(ps->ParticleCount(), 50);
+
+    fl::Screenshot shot(540, 960);
+    ASSERT_TRUE(shot.Ok()) << shot.Error();
+    shot.Render(*engine);
+    if (dir) {
+      std::string error;
+      EXPECT_TRUE(shot.SavePng(std::string(dir) + "/" + c.preset + ".png", error)) << error;
+      // And the middle of it at the phone's own resolution.
+      fl::Screenshot full(1080, 1920);
+      full.Render(*engine);
+      SDL_Surface* crop = SDL_CreateRGBSurfaceWithFormat(0, 720, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+      SDL_Rect from{180, static_cast<int>(960 - c.at.y) - 460, 720, 720};
+      SDL_BlitSurface(full.Surface(), &from, crop, nullptr);
+      EXPECT_TRUE(
+          fl::Screenshot::SavePng(crop, std::string(dir) + "/" + c.preset + "_full.png", error))
+          << error;
+      SDL_FreeSurface(crop);
+    }
+    // Pixel statistics over the picture: how much is lit, how much is white-hot, how
+    // much light there is in all, and where it is.
+    struct Stats {
+      int lit = 0, white = 0;
+      double light = 0, sumRow = 0;
+    };
+    auto measure = [](const fl::Screenshot& picture) {
+      Stats st;
+      for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+          fl::Rgba p = picture.At(x, y);
+          st.light += p.r + p.g + p.b;
+          if (std::max({p.r, p.g, p.b}) > 40) {
+            ++st.lit;
+            st.sumRow += y;
+          }
+          if (p.r > 240 && p.g > 220 && p.b > 150) ++st.white;
+        }
+      return st;
+    };
+    Stats st = measure(shot);
+    int lit = st.lit;
+    ASSERT_GT(lit, 500);
+    EXPECT_LT(st.white, lit / 2) << "coloured sparks, not a flat white blob";
+    // The same particles blended as paint instead of light: additive sparks must give
+    // more light where they cross.
+    ps->emitter.blend = fl::BlendMode::Alpha;
+    shot.Render(*engine);
+    EXPECT_GT(st.light, 1.04 * measure(shot).light);
+    ps->emitter.blend = fl::BlendMode::Additive;
+    double sumY = st.sumRow;
+    // Screen y grows downwards; the emitter sits at row 480 - at.y / 2.
+    double emitterRow = 480.0 - c.at.y / 2.0;
+    double meanRow = sumY / lit;
+    if (std::string(c.preset) == "aerial_glitter")
+      EXPECT_GT(meanRow, emitterRow - 40) << "a shell droops, it does not rise";
+    else
+      EXPECT_LT(meanRow, emitterRow) << "sparks go up from the ground";
+  }
 }
 
 }  // namespace
