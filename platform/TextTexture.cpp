@@ -45,20 +45,23 @@ class Canvas {
     }
   }
 
+  // `s` is RGBA32: bytes in R, G, B, A order whatever the machine's byte order.
   void WriteTo(SDL_Surface* s) const {
     SDL_LockSurface(s);
     for (int y = 0; y < h_; ++y) {
       auto* row = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-      for (int x = 0; x < w_; ++x) {
-        const float* p = &px_[(static_cast<size_t>(y) * w_ + x) * 4];
-        float a = std::clamp(p[3], 0.0f, 1.0f);
-        auto byte = [](float v) {
-          return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
-        };
-        Uint32 value = a > 0.0f ? SDL_MapRGBA(s->format, byte(p[0] / a), byte(p[1] / a),
-                                              byte(p[2] / a), byte(a))
-                                : SDL_MapRGBA(s->format, 0, 0, 0, 0);
-        std::memcpy(row + static_cast<size_t>(x) * 4, &value, 4);
+      const float* p = &px_[static_cast<size_t>(y) * w_ * 4];
+      for (int x = 0; x < w_; ++x, p += 4, row += 4) {
+        float a = std::min(p[3], 1.0f);
+        if (!(a > 0.0f)) {
+          row[0] = row[1] = row[2] = row[3] = 0;
+          continue;
+        }
+        float inv = 255.0f / a;
+        row[0] = static_cast<uint8_t>(std::min(p[0] * inv, 255.0f) + 0.5f);
+        row[1] = static_cast<uint8_t>(std::min(p[1] * inv, 255.0f) + 0.5f);
+        row[2] = static_cast<uint8_t>(std::min(p[2] * inv, 255.0f) + 0.5f);
+        row[3] = static_cast<uint8_t>(a * 255.0f + 0.5f);
       }
     }
     SDL_UnlockSurface(s);
@@ -96,32 +99,30 @@ bool Render(TTF_Font* font, const std::string& text, Coverage& out) {
   return true;
 }
 
+// A running box sum over `n` values `stride` apart, from `in` to `out`.
+void BoxLine(const float* in, float* out, int n, size_t stride, int radius) {
+  const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+  float sum = 0.0f;
+  for (int k = 0; k <= radius && k < n; ++k) sum += in[k * stride];
+  for (int k = 0; k < n; ++k) {
+    out[k * stride] = sum * norm;
+    int leaving = k - radius, entering = k + radius + 1;
+    if (leaving >= 0) sum -= in[leaving * stride];
+    if (entering < n) sum += in[entering * stride];
+  }
+}
+
 // Three box passes per axis come close to a Gaussian; cheap enough for labels, which are
 // only drawn again when they change.
 void Blur(std::vector<float>& a, int w, int h, int radius) {
   if (radius <= 0) return;
   std::vector<float> tmp(a.size());
-  auto pass = [&](bool horizontal) {
-    int n = horizontal ? w : h, lines = horizontal ? h : w;
-    for (int l = 0; l < lines; ++l) {
-      auto at = [&](int k) -> float& {
-        return horizontal ? a[static_cast<size_t>(l) * w + k] : a[static_cast<size_t>(k) * w + l];
-      };
-      float sum = 0.0f;
-      for (int k = -radius; k <= radius; ++k) sum += (k >= 0 && k < n) ? at(k) : 0.0f;
-      for (int k = 0; k < n; ++k) {
-        size_t idx = horizontal ? static_cast<size_t>(l) * w + k : static_cast<size_t>(k) * w + l;
-        tmp[idx] = sum / static_cast<float>(2 * radius + 1);
-        int out = k - radius, in = k + radius + 1;
-        if (out >= 0) sum -= at(out);
-        if (in < n) sum += at(in);
-      }
-    }
-    a.swap(tmp);
-  };
   for (int i = 0; i < 3; ++i) {
-    pass(true);
-    pass(false);
+    for (int y = 0; y < h; ++y)
+      BoxLine(&a[static_cast<size_t>(y) * w], &tmp[static_cast<size_t>(y) * w], w, 1, radius);
+    for (int x = 0; x < w; ++x)
+      BoxLine(&tmp[static_cast<size_t>(x)], &a[static_cast<size_t>(x)], h, static_cast<size_t>(w),
+              radius);
   }
 }
 
@@ -159,8 +160,12 @@ TextTexture::TextTexture(TextLayout layout, Color baseColor, TextEffects effects
                   effects_.shadowOffset.x, effects_.shadowOffset.y, effects_.shadowSoftness);
     key_ += fx;
   }
-  if (effects_.outlineWidth > 0.0f)
-    key_ += "o" + Hex(effects_.outlineColor) + "|" + std::to_string(effects_.outlineWidth) + "|";
+  if (effects_.outlineWidth > 0.0f) {
+    char fx[80];
+    std::snprintf(fx, sizeof fx, "o%s|%.3f|", Hex(effects_.outlineColor).c_str(),
+                  effects_.outlineWidth);
+    key_ += fx;
+  }
   for (const PlacedRun& r : layout_.runs) {
     char run[120];
     std::snprintf(run, sizeof run, "\x1f%d|%.3f|%d|%s|", r.line, r.x, r.bold ? 1 : 0,
