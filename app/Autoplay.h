@@ -1,0 +1,24 @@
+#pragma once
+// Plays one turn headless, as a player would: press the lighter, drag its flame onto the
+// cracker's fuse and hold it there, wait for the well-done panel and the end of the rupee
+// count, and describe what happened as one JSON line.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace fl {
+class Engine;
+}
+
+struct AutoplayResult {
+  bool finished = false;  // the count ended within the frame budget
+  nlohmann::json report;
+};
+
+// Runs the play area on cracker `cracker` for at most `maxFrames` frames of `dt` seconds;
+// `afterFrame`, if given, sees the number of every frame just run.
+AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, float dt,
+                        const std::function<void(int64_t frame)>& afterFrame = {});

@@ -1,0 +1,314 @@
+#include "audio/SoundManager.h"
+
+#include "audio/VibrationManager.h"
+#include "menus/StoreController.h"
+#include "platform/Describe.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Text.h"
+#include "state/GameState.h"
+
+FL_COMPONENT_TYPE(SoundManager) {
+  type.Field("BgClip", &SoundManager::BgClip)
+      .Field("groundExplosions", &SoundManager::groundExplosions)
+      .Field("skyshotClip", &SoundManager::skyshotClip)
+      .Field("CrowdClip", &SoundManager::CrowdClip)
+      .Field("SutlibombClip", &SoundManager::SutlibombClip)
+      .Field("StaticExplode", &SoundManager::StaticExplode)
+      .Field("lighterClip", &SoundManager::lighterClip)
+      .Field("stringBurnClip", &SoundManager::stringBurnClip)
+      .Field("flowerpotClip", &SoundManager::flowerpotClip)
+      .Field("ButtonClip", &SoundManager::ButtonClip)
+      .Field("roundFireClip", &SoundManager::roundFireClip)
+      .Field("AllienClip", &SoundManager::AllienClip)
+      .Field("AllienTapClip", &SoundManager::AllienTapClip)
+      .Field("buyClip", &SoundManager::buyClip)
+      .Field("NoAvailableClip", &SoundManager::NoAvailableClip)
+      .Field("moneyClip", &SoundManager::moneyClip)
+      .Field("EffectClip", &SoundManager::EffectClip)
+      .Field("gunShots", &SoundManager::gunShots)
+      .Field("duckClips", &SoundManager::duckClips)
+      // Operations without arguments, so scene events can reach them by name.
+      .Op("OnButtonTap", &SoundManager::OnButtonTap)
+      .Op("OnBuy", &SoundManager::OnBuy)
+      .Op("OnMoney", &SoundManager::OnMoney)
+      .Op("OnNotAvailable", &SoundManager::OnNotAvailable)
+      .Op("OnGroundExplode", &SoundManager::OnGroundExplode)
+      .Op("OnGun", &SoundManager::OnGun)
+      .Op("OnSutliBombExplode", &SoundManager::OnSutliBombExplode)
+      .Op("OnStaticExplode", &SoundManager::OnStaticExplode)
+      .Op("OnLighter", &SoundManager::OnLighter)
+      .Op("OnCrowd", &SoundManager::OnCrowd)
+      .Op("OnSkyshot", &SoundManager::OnSkyshot)
+      .Op("OnEffect", &SoundManager::OnEffect)
+      .Op("OnAllienTap", &SoundManager::OnAllienTap)
+      .Op("OnAllienThrow", &SoundManager::OnAllienThrow)
+      .Op("OnFlowrpot", &SoundManager::OnFlowrpot)
+      .Op("OnStringBurn", &SoundManager::OnStringBurn)
+      .Op("StopString", &SoundManager::StopString)
+      .Op("OnRoundFire", &SoundManager::OnRoundFire)
+      .Op("StopRound", &SoundManager::StopRound)
+      .Op("StopMoney", &SoundManager::StopMoney)
+      .Op("OnDuck", &SoundManager::OnDuck)
+      .Op("notePlay", &SoundManager::notePlay)
+      .Op("DuckPlay", &SoundManager::DuckPlay);
+}
+
+void SoundManager::Awake() {
+  vibro = fl::FindObjectOfType<VibrationManager>();
+  if (SoundManager* first = selfObj.Get(); first && first != this) {
+    GetEngine().Destroy(&Owner());  // the registered manager stays
+    return;
+  }
+  if (!aSource) {
+    auto* source = Owner().AddComponent<fl::AudioSource>();
+    source->loop = false;
+    source->playOnAwake = false;
+    source->SetVolume(0.8f);
+    aSource = source;
+  }
+}
+
+void SoundManager::Start() {
+  selfObj = this;
+  GetEngine().DontDestroyOnLoad(&Owner());
+}
+
+void SoundManager::Update() {
+  if (!musicSource) {
+    auto* music = Owner().AddComponent<fl::AudioSource>();
+    music->clip = BgClip;
+    music->loop = true;
+    music->Play();
+    musicSource = music;
+  }
+  if (fl::AudioSource* music = musicSource.Get())
+    music->SetVolume(fl::Prefs().GetFloat(keys::MusicPrefValue, 0.0f));
+}
+
+float SoundManager::EffectVolume() const {
+  return fl::Prefs().GetFloat(keys::SoundPrefValue, 0.0f);
+}
+
+void SoundManager::Tell(std::string_view op) {
+  if (onOperation) onOperation(op);
+}
+
+bool SoundManager::Usable(const fl::AudioClip& clip, std::string_view op) {
+  if (clip) return true;
+  if (warned_.insert(std::string(op)).second)
+    fl::Log::Warning("SoundManager." + std::string(op) + ": no clip in the scene data; it stays silent");
+  return false;
+}
+
+fl::AudioClip SoundManager::Pick(const std::vector<fl::AudioClip>& list) {
+  if (list.empty()) return {};
+  return list[static_cast<size_t>(fl::Random::Range(0, static_cast<int32_t>(list.size())))];
+}
+
+fl::Object* SoundManager::StartVoice(const fl::AudioClip& clip, bool loop, const char* name) {
+  fl::Object* voice = GetEngine().CreateObject(name, &Owner());
+  auto* source = voice->AddComponent<fl::AudioSource>();
+  source->playOnAwake = false;
+  source->loop = loop;
+  source->SetVolume(EffectVolume());
+  source->clip = clip;
+  source->Play();
+  return voice;
+}
+
+void SoundManager::PlayOneShot(const fl::AudioClip& clip, std::string_view op) {
+  if (!Usable(clip, op)) return;
+  fl::AudioSource* main = aSource.Get();
+  if (main && !main->IsPlaying()) {
+    main->clip = clip;
+    main->SetVolume(EffectVolume());
+    main->Play();
+    return;
+  }
+  fl::Object* voice = StartVoice(clip, false, "OverflowVoice");
+  GetEngine().Destroy(voice, clip.Length());
+}
+
+void SoundManager::OnButtonTap() {
+  Tell("OnButtonTap");
+  if (vibro) vibro->FirstLite();
+  PlayOneShot(ButtonClip, "OnButtonTap");
+}
+
+void SoundManager::OnBuy() {
+  Tell("OnBuy");
+  if (vibro) vibro->SecondLite();
+  PlayOneShot(buyClip, "OnBuy");
+}
+
+void SoundManager::OnMoney() {
+  Tell("OnMoney");
+  if (vibro) vibro->SecondLite();
+  PlayOneShot(moneyClip, "OnMoney");
+}
+
+void SoundManager::OnNotAvailable() {
+  Tell("OnNotAvailable");
+  if (vibro) vibro->ThirdLite();
+  PlayOneShot(NoAvailableClip, "OnNotAvailable");
+}
+
+void SoundManager::OnGroundExplode() {
+  Tell("OnGroundExplode");
+  if (vibro) vibro->SecondLite();
+  PlayOneShot(Pick(groundExplosions), "OnGroundExplode");
+}
+
+void SoundManager::OnGun() {
+  Tell("OnGun");
+  if (vibro) vibro->SecondLite();
+  PlayOneShot(Pick(gunShots), "OnGun");
+}
+
+void SoundManager::OnSutliBombExplode() {
+  Tell("OnSutliBombExplode");
+  if (vibro) vibro->FourthLite();
+  PlayOneShot(SutlibombClip, "OnSutliBombExplode");
+}
+
+void SoundManager::OnStaticExplode() {
+  Tell("OnStaticExplode");
+  if (vibro) vibro->SecondLite();
+  PlayOneShot(StaticExplode, "OnStaticExplode");
+}
+
+void SoundManager::OnLighter() {
+  Tell("OnLighter");
+  if (vibro) vibro->FirstLite();
+  PlayOneShot(lighterClip, "OnLighter");
+}
+
+void SoundManager::OnCrowd() {
+  Tell("OnCrowd");
+  if (vibro) vibro->ThirdLite();
+  PlayOneShot(Pick(CrowdClip), "OnCrowd");
+}
+
+void SoundManager::OnSkyshot() {
+  Tell("OnSkyshot");
+  if (vibro) vibro->FirstLite();
+  // Two pairs of crackers add a sparkle 1.65 s later, one pair only while the main source
+  // is busy and the other only while it is idle.
+  int32_t n = StoreController::selectedItem;
+  bool busy = aSource && aSource->IsPlaying();
+  if ((busy && (n == 45 || n == 35)) || (!busy && (n == 47 || n == 37))) Invoke("OnEffect", 1.65f);
+  PlayOneShot(Pick(skyshotClip), "OnSkyshot");
+}
+
+void SoundManager::OnEffect() {
+  Tell("OnEffect");
+  PlayOneShot(EffectClip, "OnEffect");
+}
+
+void SoundManager::OnAllienTap() {
+  Tell("OnAllienTap");
+  if (vibro) vibro->FirstLite();
+  PlayOneShot(AllienTapClip, "OnAllienTap");
+}
+
+void SoundManager::OnAllienThrow() {
+  Tell("OnAllienThrow");
+  if (vibro) vibro->FourthLite();
+  PlayOneShot(AllienClip, "OnAllienThrow");
+}
+
+void SoundManager::OnFlowrpot() {
+  Tell("OnFlowrpot");
+  if (vibro) vibro->SecondLite();
+  PlayOneShot(flowerpotClip, "OnFlowrpot");
+}
+
+void SoundManager::OnVIPBoom(const fl::AudioClip& clip) {
+  Tell("OnVIPBoom");
+  if (vibro) vibro->FourthLite();
+  PlayOneShot(clip, "OnVIPBoom");
+}
+
+void SoundManager::OnStringBurn() {
+  Tell("OnStringBurn");
+  if (vibro) vibro->FirstLite();
+  if (!Usable(stringBurnClip, "OnStringBurn")) return;
+  StringObj = StartVoice(stringBurnClip, true, "StringLoop");
+}
+
+void SoundManager::StopString() {
+  Tell("StopString");
+  if (fl::Object* loop = StringObj.Get()) GetEngine().Destroy(loop);
+}
+
+void SoundManager::OnRoundFire() {
+  Tell("OnRoundFire");
+  if (vibro) vibro->SecondLite();
+  if (!Usable(roundFireClip, "OnRoundFire")) return;
+  roundObj = StartVoice(roundFireClip, true, "RoundLoop");
+}
+
+void SoundManager::StopRound() {
+  Tell("StopRound");
+  if (fl::Object* loop = roundObj.Get()) GetEngine().Destroy(loop);
+}
+
+void SoundManager::OnMoneyThrow(const fl::AudioClip& clip) {
+  Tell("OnMoneyThrow");
+  if (vibro) vibro->FirstLite();
+  if (!Usable(clip, "OnMoneyThrow")) return;
+  moneyObj = StartVoice(clip, true, "MoneyLoop");
+}
+
+void SoundManager::StopMoney() {
+  Tell("StopMoney");
+  if (fl::Object* loop = moneyObj.Get()) GetEngine().Destroy(loop);
+}
+
+void SoundManager::OnNoteThrow(const fl::AudioClip& clip, int32_t length) {
+  Tell("OnNoteThrow");
+  noteClip = clip;
+  cnt = 0;
+  totalLngth = length;
+  notePlay();
+  if (vibro) vibro->FirstLite();  // once for the whole series
+}
+
+// Each note sounds for exactly one second, repeating a shorter clip, so notes overlap.
+void SoundManager::notePlay() {
+  if (cnt >= totalLngth) return;
+  Invoke("notePlay", 0.2f);
+  ++cnt;
+  if (!Usable(noteClip, "OnNoteThrow")) return;
+  GetEngine().Destroy(StartVoice(noteClip, true, "Note"), 1.0f);
+}
+
+void SoundManager::OnDuck() {
+  Tell("OnDuck");
+  duckInt = 15;
+  DuckPlay();
+}
+
+void SoundManager::DuckPlay() {
+  if (duckInt < 1) return;
+  Invoke("DuckPlay", 0.5f);
+  --duckInt;
+  fl::AudioClip clip = Pick(duckClips);
+  if (!Usable(clip, "OnDuck")) return;
+  GetEngine().Destroy(StartVoice(clip, true, "Duck"), 1.0f);
+}
+
+void SoundManager::GiveAlert(const std::string& caption) {
+  Tell("GiveAlert");
+  OnNotAvailable();
+  fl::Engine& engine = GetEngine();
+  fl::Object* parent = engine.FindObject("AlertParent");
+  if (!parent) fl::Log::Warning("GiveAlert: the scene has no object named AlertParent");
+  fl::Object* banner = engine.InstantiateResource("Alert", parent, /*keepWorld=*/false);
+  if (!banner) return;  // the loader has said why
+  if (fl::Object* first = banner->Child(0))
+    if (auto* text = first->GetComponent<fl::Text>()) text->SetText(caption);
+  engine.Destroy(banner, 2.0f);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The one component that makes sound. It survives scene changes (a duplicate made by a
+// later scene removes itself), plays every effect on request with the vibration level
+// that belongs to it, runs the looped sounds and the note and duck series, plays the
+// music, and shows the alert banner with which menus refuse an action.
+//
+// One-shot rule: the main source carries an effect when it is idle; when it is busy the
+// effect gets an overflow voice of its own (a child object removed when its clip ends).
+// Only the main source is ever tested for being busy.
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/AudioClip.h"
+#include "platform/AudioSource.h"
+#include "platform/Component.h"
+#include "platform/ComponentType.h"
+#include "platform/Ref.h"
+
+class VibrationManager;
+
+class SoundManager : public fl::Component {
+  FL_COMPONENT(SoundManager)
+ public:
+  fl::Ref<fl::AudioSource> aSource;
+  fl::AudioClip BgClip;
+  std::vector<fl::AudioClip> groundExplosions;
+  std::vector<fl::AudioClip> skyshotClip;
+  std::vector<fl::AudioClip> CrowdClip;
+  fl::AudioClip SutlibombClip;
+  fl::AudioClip StaticExplode;
+  fl::AudioClip lighterClip;
+  fl::AudioClip stringBurnClip;
+  fl::AudioClip flowerpotClip;
+  fl::AudioClip ButtonClip;
+  fl::AudioClip roundFireClip;
+  fl::AudioClip AllienClip;
+  fl::AudioClip AllienTapClip;
+  fl::AudioClip buyClip;
+  fl::AudioClip NoAvailableClip;
+  fl::AudioClip moneyClip;
+  fl::AudioClip EffectClip;
+  fl::Ref<VibrationManager> vibro;
+  static inline fl::Ref<SoundManager> selfObj;
+  fl::Ref<fl::AudioSource> musicSource;
+  std::vector<fl::AudioClip> gunShots;
+  fl::Ref<fl::Object> roundObj;
+  fl::Ref<fl::Object> StringObj;
+  fl::Ref<fl::Object> moneyObj;
+  fl::AudioClip noteClip;
+  int32_t cnt = 0;
+  int32_t totalLngth = 0;
+  std::vector<fl::AudioClip> duckClips;
+  int32_t duckInt = 15;
+
+  // Told the name of every operation as it is called (the headless autoplayer lists them).
+  static inline std::function<void(std::string_view)> onOperation;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  void OnButtonTap();
+  void OnBuy();
+  void OnMoney();
+  void OnNotAvailable();
+  void OnGroundExplode();
+  void OnGun();
+  void OnSutliBombExplode();
+  void OnStaticExplode();
+  void OnLighter();
+  void OnCrowd();
+  void OnSkyshot();
+  void OnEffect();
+  void OnAllienTap();
+  void OnAllienThrow();
+  void OnFlowrpot();
+  void OnVIPBoom(const fl::AudioClip& clip);
+  void OnStringBurn();
+  void StopString();
+  void OnRoundFire();
+  void StopRound();
+  void OnMoneyThrow(const fl::AudioClip& clip);
+  void StopMoney();
+  void OnNoteThrow(const fl::AudioClip& clip, int32_t length);
+  void OnDuck();
+  void GiveAlert(const std::string& caption);
+
+  // The steps of the note and duck series; they run only as their own delayed calls.
+  void notePlay();
+  void DuckPlay();
+
+ private:
+  void Tell(std::string_view op);
+  // Plays `clip` by the one-shot rule; `op` names the effect in the one warning given
+  // when scene data left its clip out.
+  void PlayOneShot(const fl::AudioClip& clip, std::string_view op);
+  fl::AudioClip Pick(const std::vector<fl::AudioClip>& list);
+  fl::Object* StartVoice(const fl::AudioClip& clip, bool loop, const char* name);
+  float EffectVolume() const;
+  bool Usable(const fl::AudioClip& clip, std::string_view op);
+  std::set<std::string, std::less<>> warned_;
+};

@@ -1,0 +1,5 @@
+#include "menus/StoreController.h"
+
+#include "platform/Describe.h"
+
+FL_COMPONENT_TYPE(StoreController) {}

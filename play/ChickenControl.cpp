@@ -1,0 +1,62 @@
+#include "play/ChickenControl.h"
+
+#include "platform/Animator.h"
+#include "platform/Describe.h"
+#include "platform/Engine.h"
+#include "platform/FieldCodec.h"
+#include "platform/Image.h"
+#include "play/Controller.h"
+#include "play/Effects.h"
+
+FL_COMPONENT_TYPE(ChickenControl) {
+  type.Field("burnObj", &ChickenControl::burnObj)
+      .Field("smoke", &ChickenControl::smoke)
+      .Field("body", &ChickenControl::body)
+      .Field("explosion", &ChickenControl::explosion)
+      .Field("parentObj", &ChickenControl::parentObj)
+      .Field("fillImg", &ChickenControl::fillImg)
+      .Op("startBgAnim", &ChickenControl::startBgAnim)
+      .Op("ExplodeHere", &ChickenControl::ExplodeHere)
+      .Op("clearWait", &ChickenControl::clearWait);
+}
+
+void ChickenControl::Start() {
+  effects::Show(explosion.Get(), false);
+  effects::Stop(smoke.Get());
+  effects::Stop(burnObj.Get());
+  RecordMarker();  // the gauge is a separate picture, given by the scene
+}
+
+void ChickenControl::OnTriggerEnter2D(fl::Collider2D& other) {
+  if (Ignite(other, /*fuseSound=*/false, /*showMarker=*/false)) effects::Play(burnObj.Get());
+}
+
+void ChickenControl::Update() {
+  if (BurnFrame()) {
+    Invoke("startBgAnim", 1.5f);
+    effects::Play(smoke.Get());
+  }
+  if (!canDecrease || !parentObj) return;
+  fl::Transform& t = parentObj->transform;
+  t.localScale = fl::MoveTowards(t.localScale, {0, 0, 0}, 2.0f * fl::GameTime().deltaTime);
+  if (t.localScale.x <= 0.1f && !lpOnce) {
+    ExplodeHere();
+    lpOnce = true;
+  }
+}
+
+void ChickenControl::startBgAnim() {
+  if (auto* controller = fl::FindObjectOfType<Controller>())
+    if (fl::Object* bg = controller->Background.Get())
+      if (auto* animator = bg->GetComponent<fl::Animator>()) animator->SetEnabled(true);
+  canDecrease = true;
+}
+
+void ChickenControl::ExplodeHere() {
+  effects::Show(body.Get(), false);
+  effects::Show(explosion.Get(), true);
+  effects::Show(burnObj.Get(), false);
+  Invoke("clearWait", 4.0f);
+}
+
+void ChickenControl::clearWait() { Report(); }

@@ -1,0 +1,194 @@
+#include "play/Controller.h"
+
+#include <string>
+
+#include "audio/SoundManager.h"
+#include "menus/StoreController.h"
+#include "platform/Describe.h"
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Text.h"
+#include "services/AdsManager.h"
+#include "services/AndroidReviewer.h"
+#include "state/GameState.h"
+
+FL_COMPONENT_TYPE(Controller) {
+  type.Field("Background", &Controller::Background)
+      .Field("welldonePop", &Controller::welldonePop)
+      .Field("dollarTxt", &Controller::dollarTxt)
+      .Field("moneyBurst", &Controller::moneyBurst)
+      .Field("bgs", &Controller::bgs)
+      .Field("CrackerChecker", &Controller::CrackerChecker)
+      .Field("BannerCanvas", &Controller::BannerCanvas)
+      .Field("DollarBurst", &Controller::DollarBurst)
+      .Op("TaskCompleted", &Controller::TaskCompleted)
+      .Op("RewardForDouble", &Controller::RewardForDouble)
+      .Op("AfterRewardVideo", &Controller::AfterRewardVideo)
+      .Op("home", &Controller::home)
+      .Op("HomeWait", &Controller::HomeWait)
+      .Op("retry", &Controller::retry)
+      .Op("retryWait", &Controller::retryWait)
+      .Op("next", &Controller::next)
+      .Op("NxtWait", &Controller::NxtWait)
+      .Op("spawnCracker", &Controller::spawnCracker);
+}
+
+namespace {
+
+constexpr const char* kHomeScene = "1.Home";
+constexpr const char* kPlayScene = "3.PlayArea";
+
+bool Active(const fl::Ref<fl::Object>& o) { return o && o->ActiveSelf(); }
+
+// Until the home screen exists in this build, "home" plays on.
+bool HomeExists(fl::Engine& engine) { return engine.GetResources().SceneExists(kHomeScene); }
+
+}  // namespace
+
+int32_t Controller::NextCrackerNumber(int32_t current) {
+  if (current == 61) return 1;
+  if (current == 78) return 62;
+  return current + 1;
+}
+
+void Controller::Awake() {
+  sManager = fl::FindObjectOfType<SoundManager>();
+  fl::PrefStore& prefs = fl::Prefs();
+  if (prefs.GetString(keys::CurrentBg, "").empty()) {
+    prefs.SetString(keys::CurrentBg, "1");
+    prefs.SetString(keys::CurrentLighter, "Lighter1");
+  }
+  // A stored number that is not a background we have shows the first one instead.
+  int32_t n = GameState::BackgroundNumber(1);
+  if (n < 1 || n > static_cast<int32_t>(bgs.size())) {
+    fl::Log::Warning("CurrentBg '" + prefs.GetString(keys::CurrentBg, "") +
+                     "' is not a background of this scene; showing background 1");
+    n = 1;
+  }
+  if (fl::Object* bg = Background.Get())
+    if (auto* image = bg->GetComponent<fl::Image>(); image && !bgs.empty()) image->sprite = bgs[n - 1];
+
+  spawnCracker();
+
+  std::string lighter = "Lighters/" + prefs.GetString(keys::CurrentLighter, "Lighter1");
+  fl::Object* parent = GetEngine().FindObject("LighterParent");
+  if (!GetEngine().InstantiateResource(lighter, parent, /*keepWorld=*/false) &&
+      lighter != "Lighters/Lighter1") {
+    fl::Log::Warning("the stored lighter cannot be shown; using Lighter1");
+    GetEngine().InstantiateResource("Lighters/Lighter1", parent, false);
+  }
+}
+
+void Controller::spawnCracker() {
+  if (StoreController::selectedItem == 0) StoreController::selectedItem = CrackerChecker;
+  std::string path = "Crackers/" + std::to_string(StoreController::selectedItem);
+  fl::Object* parent = GetEngine().FindObject("CrackerParent");
+  if (GetEngine().InstantiateResource(path, parent, /*keepWorld=*/false)) return;
+  // The loader has logged why; the player sees a message and is taken home.
+  fl::Log::Error("cracker " + std::to_string(StoreController::selectedItem) +
+                 " cannot be played; returning to the home screen");
+  if (SoundManager* sound = sManager.Get()) sound->GiveAlert("This cracker is not ready yet..");
+  if (HomeExists(GetEngine())) Invoke("HomeWait", 2.0f);
+}
+
+void Controller::Start() {
+  GetEngine().SetTimeScale(1.0f);
+  int32_t visits = GameState::AddInt(keys::RatingVisits, 1);
+  AdsManager* ads = AdsManager::Instance;
+  if (ads && visits == ads->RatingInt)
+    if (AndroidReviewer* reviewer = AndroidReviewer::Instance) reviewer->ShowTheReview();
+}
+
+void Controller::Update() {
+  if (fl::Object* banner = BannerCanvas.Get())
+    banner->SetActive(GetEngine().InternetReachability() != fl::Reachability::None);
+  if (!Active(welldonePop)) return;
+  if (!moneyDisplay) {
+    if (fl::Object* display = GetEngine().FindObject("moneyDiaplay"))
+      if (fl::Object* label = display->Child(0)) moneyDisplay = label->GetComponent<fl::Text>();
+    return;
+  }
+  moneyDisplay->SetText(GameState::RupeeLabel(fl::Prefs().GetInt(keys::Rupees, 0)));
+}
+
+void Controller::SetDollarText(int32_t amount) {
+  if (fl::Object* o = dollarTxt.Get())
+    if (auto* text = o->GetComponent<fl::Text>()) text->SetText("₹ " + std::to_string(amount));
+}
+
+void Controller::TaskCompleted() {
+  fl::Log::Info("Task Completed..");
+  completed_ = true;
+  if (SoundManager* sound = sManager.Get()) sound->OnCrowd();
+  SetDollarText(0);
+  if (fl::Object* panel = welldonePop.Get()) panel->SetActive(true);
+  StartSequence(countDown());
+}
+
+fl::Sequence Controller::countDown() {
+  for (int32_t step = 0; step < 25; ++step) {
+    // Shorter than a frame: the count moves on by at most one step per frame.
+    co_await fl::WaitSeconds(0.005f);
+    cntInt += 4;
+    SetDollarText(cntInt);
+    GameState::CreditRupees(4);
+    if (cntInt == targerDlr) {
+      // Hiding and showing restarts the effect.
+      if (fl::Object* burst = DollarBurst.Get()) burst->SetActive(false);
+      if (SoundManager* sound = sManager.Get()) sound->OnMoney();
+      if (fl::Object* burst = DollarBurst.Get()) burst->SetActive(true);
+    }
+  }
+}
+
+void Controller::RewardForDouble() {
+  fl::Object* pressed = GetEngine().SelectedObject();
+  auto* image = pressed ? pressed->GetComponent<fl::Image>() : nullptr;
+  if (!image || image->color.a != 1.0f || !Active(DollarBurst)) return;
+  if (GetEngine().InternetReachability() == fl::Reachability::None) {
+    if (SoundManager* sound = sManager.Get()) sound->GiveAlert("No Net Connection..");
+    return;
+  }
+  if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
+  obj = pressed;
+  if (AdsManager* ads = AdsManager::Instance) ads->ShowRewardAd({this, &Controller::AfterRewardVideo});
+}
+
+void Controller::AfterRewardVideo() {
+  if (fl::Object* button = obj.Get())
+    if (auto* image = button->GetComponent<fl::Image>()) image->color = {1.0f, 1.0f, 1.0f, 0.5f};
+  if (fl::Object* burst = moneyBurst.Get()) burst->SetActive(true);
+  targerDlr += 100;
+  StartSequence(countDown());
+}
+
+void Controller::home() {
+  if (!Active(DollarBurst)) return;
+  if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
+  if (AdsManager* ads = AdsManager::Instance) ads->ShowInterAd({this, &Controller::HomeWait});
+  else HomeWait();
+}
+
+void Controller::HomeWait() { GetEngine().LoadScene(HomeExists(GetEngine()) ? kHomeScene : kPlayScene); }
+
+void Controller::retry() {
+  if (!Active(DollarBurst)) return;
+  if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
+  if (AdsManager* ads = AdsManager::Instance) ads->ShowInterAd({this, &Controller::retryWait});
+  else retryWait();
+}
+
+void Controller::retryWait() { GetEngine().LoadScene(kPlayScene); }
+
+void Controller::next() {
+  if (!Active(DollarBurst)) return;
+  GameState::AddInt(keys::NextPresses, 1);
+  if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
+  if (fl::Prefs().GetInt(keys::NextPresses, 0) % 2 == 0)
+    if (AdsManager* ads = AdsManager::Instance) ads->ShowInterAd({});
+  StoreController::selectedItem = NextCrackerNumber(StoreController::selectedItem);
+  NxtWait();
+}
+
+void Controller::NxtWait() { GetEngine().LoadScene(kPlayScene); }

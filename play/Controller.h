@@ -1,0 +1,62 @@
+#pragma once
+// The play area ("3.PlayArea"): shows the stored background, spawns the selected cracker
+// and the stored lighter, pays 100 rupees (in 25 visible steps of 4, each stored at once)
+// when the cracker reports completion, and then offers double, home, retry and next.
+// The panel's buttons stay dead until the end-of-count effect (DollarBurst) shows.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/ComponentType.h"
+#include "platform/Ref.h"
+#include "platform/Sequence.h"
+#include "platform/Sprite.h"
+
+class SoundManager;
+namespace fl {
+class Text;
+}
+
+class Controller : public fl::Component {
+  FL_COMPONENT(Controller)
+ public:
+  fl::Ref<fl::Object> Background;
+  fl::Ref<fl::Object> welldonePop;
+  fl::Ref<fl::Object> dollarTxt;
+  fl::Ref<fl::Object> moneyBurst;
+  std::vector<fl::Sprite> bgs;
+  fl::Ref<SoundManager> sManager;
+  int32_t CrackerChecker = 1;  // the cracker when none has been chosen in this process
+  fl::Ref<fl::Text> moneyDisplay;
+  fl::Ref<fl::Object> BannerCanvas;
+  int32_t cntInt = 0;
+  fl::Ref<fl::Object> DollarBurst;
+  int32_t targerDlr = 100;
+  fl::Ref<fl::Object> obj;
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+
+  void TaskCompleted();
+  fl::Sequence countDown();
+  void RewardForDouble();
+  void AfterRewardVideo();
+  void home();
+  void HomeWait();
+  void retry();
+  void retryWait();
+  void next();
+  void NxtWait();
+  void spawnCracker();
+
+  // 61 → 1 and 78 → 62: ordinary and premium crackers cycle separately.
+  static int32_t NextCrackerNumber(int32_t current);
+  // Whether a cracker reported completion in this scene (for the headless autoplayer).
+  bool Completed() const { return completed_; }
+
+ private:
+  void SetDollarText(int32_t amount);
+  bool completed_ = false;
+};

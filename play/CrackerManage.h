@@ -1,0 +1,22 @@
+#pragma once
+// A plain ground cracker (or, with isSutli, a string bomb): it bursts 0.6 s after its
+// fuse has burnt and reports 1.5 s later, counting one ground burst.
+
+#include "platform/ComponentType.h"
+#include "play/FuseCracker.h"
+
+class SoundManager;
+
+class CrackerManage : public FuseCracker {
+  FL_COMPONENT(CrackerManage)
+ public:
+  fl::Ref<fl::Object> explosion;
+  fl::Ref<SoundManager> sManager;
+  bool isSutli = false;
+
+  void Start() override;
+  void Update() override;
+  void OnTriggerEnter2D(fl::Collider2D& other) override;
+  void ExplodeHere();
+  void clearWait();
+};

@@ -1,0 +1,14 @@
+#pragma once
+// Effects are objects carrying particle systems, possibly spread over their children;
+// playing or stopping "an effect" means every system in it, as the shows expect.
+
+namespace fl {
+class Object;
+}
+
+namespace effects {
+void Play(fl::Object* effect);
+// Emission stops; particles already flying finish their lives.
+void Stop(fl::Object* effect);
+void Show(fl::Object* effect, bool shown);
+}  // namespace effects

@@ -1,0 +1,48 @@
+#include "play/VIPCracker.h"
+
+#include "audio/SoundManager.h"
+#include "platform/Describe.h"
+#include "platform/Engine.h"
+#include "play/Effects.h"
+#include "play/Ignition.h"
+
+FL_COMPONENT_TYPE(VIPCracker) {
+  type.Field("burnObj", &VIPCracker::burnObj)
+      .Field("explosion", &VIPCracker::explosion)
+      .Field("effectPartcle", &VIPCracker::effectPartcle)
+      .Field("clips", &VIPCracker::clips)
+      .Op("ExplodeHere", &VIPCracker::ExplodeHere)
+      .Op("clearWait", &VIPCracker::clearWait);
+}
+
+void VIPCracker::Start() {
+  effects::Show(burnObj.Get(), false);
+  effects::Show(explosion.Get(), false);
+  TakeGauge();
+}
+
+void VIPCracker::OnTriggerEnter2D(fl::Collider2D& other) {
+  if (!Ignite(other, /*fuseSound=*/true)) return;
+  if (!Owner().FindChild("Star")) return;
+  if (auto* sound = fl::FindObjectOfType<SoundManager>(); sound && !clips.empty())
+    sound->OnVIPBoom(clips[0]);
+  ignition::LightStar(Owner());
+}
+
+void VIPCracker::Update() {
+  if (!BurnFrame()) return;
+  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  Invoke("ExplodeHere", 0.6f);
+}
+
+void VIPCracker::ExplodeHere() {
+  if (auto* sound = fl::FindObjectOfType<SoundManager>())
+    sound->OnVIPBoom(ignition::BurstClip(clips));
+  effects::Show(explosion.Get(), true);
+  effects::Show(BodyPicture(), false);
+  effects::Show(burnObj.Get(), false);
+  Invoke("clearWait", 1.5f);
+  effects::Show(effectPartcle.Get(), false);
+}
+
+void VIPCracker::clearWait() { Report(); }

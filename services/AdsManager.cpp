@@ -1,0 +1,37 @@
+#include "services/AdsManager.h"
+
+#include "platform/Describe.h"
+#include "platform/Engine.h"
+
+FL_COMPONENT_TYPE(AdsManager) {
+  type.Field("_PrivacyPolicyURL", &AdsManager::_PrivacyPolicyURL)
+      .Field("RatingInt", &AdsManager::RatingInt)
+      .Op("InterShow", &AdsManager::InterShow)
+      .Op("RewardShow", &AdsManager::RewardShow)
+      .Op("StartSound", &AdsManager::StartSound);
+}
+
+void AdsManager::Awake() { Instance = this; }
+
+void AdsManager::Start() { GetEngine().DontDestroyOnLoad(&Owner()); }
+
+void AdsManager::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void AdsManager::ShowInterAd(InterAfter_Method NextCall) {
+  _methodToCall = std::move(NextCall);
+  // No network is set up yet: the request ends at once and the game goes on.
+  StartSound();
+  if (_methodToCall) _methodToCall();
+}
+
+void AdsManager::ShowRewardAd(RewardAfter_Method CallFrom) {
+  m_methodToCall = std::move(CallFrom);
+  StartSound();
+}
+
+void AdsManager::StartSound() {
+  GetEngine().SetTimeScale(1.0f);
+  IsAdsRunning = false;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The one door through which the game asks for ads. Until the ad settings arrive from the
+// remote configuration, ads are off: an interstitial request runs its continuation at
+// once and a rewarded request does nothing.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/ComponentType.h"
+#include "services/Continuation.h"
+
+class AdsManager : public fl::Component {
+  FL_COMPONENT(AdsManager)
+ public:
+  static inline AdsManager* Instance = nullptr;
+  static inline bool IsAdsRunning = false;
+
+  std::string _PrivacyPolicyURL = "https://fuselight.example/privacy";
+  int32_t RatingInt = 10;  // rating threshold
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+  void ShowInterAd(InterAfter_Method NextCall);
+  void ShowRewardAd(RewardAfter_Method CallFrom);
+  void InterShow() { ShowInterAd({}); }
+  void RewardShow() { ShowRewardAd({}); }
+  // Lifts the ad pause.
+  void StartSound();
+
+ private:
+  bool AdStatus = false;
+  InterAfter_Method _methodToCall;
+  RewardAfter_Method m_methodToCall;
+};

@@ -1,0 +1,14 @@
+#include "services/Initiator.h"
+
+#include "platform/Describe.h"
+#include "platform/Engine.h"
+
+FL_COMPONENT_TYPE(Initiator) { type.Field("AdObj", &Initiator::AdObj); }
+
+void Initiator::Awake() {
+  if (FirstBool) return;
+  FirstBool = true;
+  InitiateHere();
+}
+
+void Initiator::InitiateHere() { GetEngine().InstantiateResource(AdObj); }

@@ -1,0 +1,20 @@
+#pragma once
+// Makes the service object (ads, review, ...) once per process, from whichever scene
+// comes first; a scene loaded again makes nothing.
+
+#include <string>
+
+#include "platform/Component.h"
+#include "platform/ComponentType.h"
+
+class Initiator : public fl::Component {
+  FL_COMPONENT(Initiator)
+ public:
+  static inline bool FirstBool = false;
+  std::string AdObj = "Services/AdObj";  // resource path of the service object's template
+
+  void Awake() override;
+
+ private:
+  void InitiateHere();
+};

@@ -1,0 +1,35 @@
+#include "state/GameState.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <string>
+
+#include "platform/Engine.h"
+
+namespace GameState {
+
+int32_t AddInt(std::string_view key, int32_t delta) {
+  fl::PrefStore& store = fl::Prefs();
+  int64_t sum = static_cast<int64_t>(store.GetInt(key, 0)) + delta;
+  sum = std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                            std::numeric_limits<int32_t>::max());
+  store.SetInt(key, static_cast<int32_t>(sum));
+  return static_cast<int32_t>(sum);
+}
+
+int32_t CreditRupees(int32_t amount) { return AddInt(keys::Rupees, amount); }
+
+int32_t BackgroundNumber(int32_t fallback) {
+  std::string text = fl::Prefs().GetString(keys::CurrentBg, "");
+  int32_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return fallback;
+  return n;
+}
+
+std::string RupeeLabel(int32_t balance) {
+  return "<color=#FFF500><b>₹</b></color> " + std::to_string(balance);
+}
+
+}  // namespace GameState
