@@ -327,6 +327,7 @@ bool ReadSettingsObject(const json& v, EmitterSettings& s, FieldContext& ctx) {
                             });
        }},
       {"texture", [&](const json& x, FieldContext& c) { ReadName(x, kTextures, s.texture, c); }},
+      {"sprite", [&](const json& x, FieldContext& c) { FieldCodec<Sprite>::Read(x, s.sprite, c); }},
       {"blend", [&](const json& x, FieldContext& c) { ReadName(x, kBlends, s.blend, c); }},
       {"stretch", number(s.stretch, true)},
       {"flicker",

@@ -30,6 +30,7 @@
 
 #include "platform/DrawList.h"
 #include "platform/Math.h"
+#include "platform/Sprite.h"
 
 namespace fl {
 
@@ -134,6 +135,7 @@ struct EmitterSettings {
   std::vector<GradientKey> colorOverLifetime;  // empty: the start colour unchanged
   std::vector<CurveKey> sizeOverLifetime;      // empty: the start size unchanged
   ParticleTexture texture = ParticleTexture::Glow;
+  Sprite sprite;  // a picture by name instead ("particles/flame"), in its own proportions
   BlendMode blend = BlendMode::Additive;  // additive for light, alpha for smoke
   float stretch = 0.0f;  // seconds of travel a particle is drawn long (0: a rotated square)
   float flicker = 0.0f;  // 0..1: random brightness loss per particle per frame

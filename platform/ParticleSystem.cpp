@@ -555,8 +555,10 @@ void ParticleSystem::AddBatch(DrawList& list, const Pool& pool, bool glitterPool
   const ParticleTexture kind = glitterPool ? emitter.glitter.texture : emitter.texture;
   const float flicker = glitterPool ? emitter.glitter.flicker : emitter.flicker;
   const float stretch = glitterPool ? 0.0f : emitter.stretch;
-  const bool streak = kind == ParticleTexture::Streak;
-  const float aspect = streak ? 4.0f : 1.0f;
+  const bool picture = !glitterPool && emitter.sprite;
+  const bool streak = !picture && kind == ParticleTexture::Streak;
+  Vec2 native = picture ? emitter.sprite.NativeSize() : Vec2{1.0f, 1.0f};
+  const float aspect = streak ? 4.0f : (native.y > 0.0f ? native.x / native.y : 1.0f);
   const bool followVelocity = streak || stretch > 0.0f;
   const bool local = emitter.space == SimulationSpace::Local;
   const Affine m = local ? GetTransform().WorldMatrix() : Affine{};
@@ -615,8 +617,9 @@ void ParticleSystem::AddBatch(DrawList& list, const Pool& pool, bool glitterPool
   float edge = RasterEdge(biggest);
   // Sparkles are light whatever the main particles are.
   BlendMode blend = glitterPool ? BlendMode::Additive : emitter.blend;
-  list.AddTriangles(ParticleTextures::Get(kind), {edge * aspect, edge}, blend, vertices_.data(),
-                    pool.count * 4, indices_.data(), pool.count * 6);
+  list.AddTriangles(picture ? emitter.sprite.Texture() : ParticleTextures::Get(kind),
+                    {edge * aspect, edge}, blend, vertices_.data(), pool.count * 4, indices_.data(),
+                    pool.count * 6);
 }
 
 }  // namespace fl

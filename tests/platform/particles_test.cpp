@@ -449,6 +449,26 @@ TEST_F(Particles, DrawsOneAdditiveBatchWithFourCornersPerParticle) {
             4u * static_cast<size_t>(ps->ParticleCount() + ps->GlitterCount()));
 }
 
+TEST_F(Particles, SpritePictureReplacesTheProceduralOne) {
+  WriteText("sprites/fx/ember.svg",
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
+            "<rect width=\"20\" height=\"10\" fill=\"#fff\"/></svg>");
+  fl::ParticleSystem* ps =
+      Make(Still({{"bursts", {{{"count", 2}}}}, {"sprite", "fx/ember"}, {"size", 6}}));
+  ASSERT_NE(ps, nullptr);
+  ps->Play();
+  Run(1);
+  fl::DrawList list;
+  ps->Draw(list);
+  ASSERT_EQ(list.Commands().size(), 1u);
+  ASSERT_NE(list.Commands()[0].texture, nullptr);
+  EXPECT_NE(list.Commands()[0].texture->Key().find("fx/ember.svg"), std::string::npos);
+  // Drawn in the picture's proportions: twice as long as high.
+  const auto& v = list.Vertices();
+  EXPECT_NEAR((v[1].position - v[0].position).Magnitude(), 12.0f, 1e-3f);
+  EXPECT_NEAR((v[3].position - v[0].position).Magnitude(), 6.0f, 1e-3f);
+}
+
 TEST_F(Particles, StretchedSparksPointAlongTheirFlight) {
   fl::ParticleSystem* ps =
       Make(Still({{"bursts", {{{"count", 1}}}},
