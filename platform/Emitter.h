@@ -128,7 +128,8 @@ struct EmitterSettings {
                                                    // emitted when the emitter moves
 
   // Motion
-  Vec2 gravity{0.0f, 0.0f};  // canvas units/s²; y up, so a fall is negative
+  Vec2 gravity{0.0f, 0.0f};  // canvas units/s²; y up, so a fall is negative (local space:
+                             // along the emitter's own axes)
   float drag = 0.0f;         // per second: speed shrinks by exp(-drag * t)
 
   // Look

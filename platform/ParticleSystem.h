@@ -56,7 +56,8 @@ class ParticleSystem : public Component {
   // Emits `count` particles now, whether or not the system is emitting.
   void Emit(int count);
 
-  // New settings: live particles are cleared, the random stream restarts from the seed.
+  // New settings: live particles are cleared, emission stops until the next Play, and the
+  // random stream restarts from the seed.
   void SetEmitter(const EmitterSettings& settings);
   // Settings from <assets>/particles/<name>.json. On failure every problem is logged
   // (file and field) and the system stays silent until it gets usable settings.
