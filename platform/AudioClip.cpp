@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/AudioSystem.h"
 #include "platform/Engine.h"
 #include "platform/FieldCodec.h"
 #include "platform/Log.h"
@@ -61,7 +62,7 @@ class RenderedCache {
 // engine and every user of a name shares one handle.
 class ClipRegistry : public FrameSystem {
  public:
-  explicit ClipRegistry(std::string root) : root_(std::move(root)) {}
+  explicit ClipRegistry(Engine& engine) : engine_(engine), root_(engine.GetResources().Root()) {}
 
   AudioClip Get(std::string_view name, std::string_view where) {
     if (name.empty()) return AudioClip();
@@ -81,18 +82,21 @@ class ClipRegistry : public FrameSystem {
       Log::Error(prefix + "clip '" + key + "': " + error + "; it plays as silence");
       pcm = Silence();
     }
-    auto asset = std::make_shared<const AudioClipAsset>(key, file, std::move(pcm));
-    byName_.emplace(std::move(key), asset);
-    return AudioClip(asset);
+    AudioClip clip(std::make_shared<const AudioClipAsset>(key, file, std::move(pcm)));
+    byName_.emplace(std::move(key), clip.Asset());
+    // Clips are loaded with their scene; converting them for the device now keeps that work
+    // out of the frame in which each is first heard.
+    if (auto* audio = engine_.GetSystem<AudioSystem>()) audio->Prepare(clip);
+    return clip;
   }
 
  private:
+  Engine& engine_;
   std::string root_;
   std::unordered_map<std::string, std::shared_ptr<const AudioClipAsset>> byName_;
 };
 
-FL_ENGINE_SYSTEM(ClipRegistry, 0,
-                 [](Engine& e) { e.AddSystem<ClipRegistry>(e.GetResources().Root()); });
+FL_ENGINE_SYSTEM(ClipRegistry, 0, [](Engine& e) { e.AddSystem<ClipRegistry>(e); });
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/AudioSystem.h"
 
+#include "platform/AudioClip.h"
 #include "platform/AudioSource.h"
 #include "platform/Log.h"
 #include "platform/MixerDevice.h"
@@ -24,6 +25,10 @@ void AudioSystem::SetListenerOn(bool on) {
 
 bool AudioSystem::WantsAudible() const {
   return listenerOn_ && !engine_.ApplicationPaused() && (listeners_ == 0 || enabledListeners_ > 0);
+}
+
+void AudioSystem::Prepare(const AudioClip& clip) {
+  if (device_ && clip.Usable()) device_->Prepare(clip.Asset()->Pcm());
 }
 
 int AudioSystem::HeldChannels() const {
@@ -118,6 +123,7 @@ void AudioSystem::AfterFrame(Engine& engine) {
     if (!device_ || !device_->Busy(static_cast<int>(i)) || now >= end + kGraceSeconds)
       Free(static_cast<int>(i));
   }
+  if (device_) device_->DropUnused();
 }
 
 }  // namespace fl

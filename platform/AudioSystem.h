@@ -26,6 +26,7 @@
 
 namespace fl {
 
+class AudioClip;
 class AudioSource;
 class MixerDevice;
 
@@ -50,6 +51,10 @@ class AudioSystem : public FrameSystem {
   // Channels there are (grows when every one is taken) and channels sources hold now.
   int ChannelCount() const { return static_cast<int>(channels_.size()); }
   int HeldChannels() const;
+
+  // Converts the clip for the sound device now instead of at its first play (clips loaded
+  // by name are prepared as they load). Nothing to do without a device.
+  void Prepare(const AudioClip& clip);
 
   void AfterFrame(Engine& engine) override;
 

@@ -51,8 +51,8 @@ std::unique_ptr<MixerDevice> MixerDevice::Open(int channels, std::string& error)
 MixerDevice::~MixerDevice() {
   // Chunks may only be freed once no channel plays them.
   Mix_HaltChannel(-1);
-  for (auto& [key, converted] : chunks_)
-    if (converted.chunk) Mix_FreeChunk(converted.chunk);
+  for (auto& [key, chunk] : chunks_)
+    if (chunk) Mix_FreeChunk(chunk);
   chunks_.clear();
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -64,7 +64,7 @@ void MixerDevice::SetChannelCount(int channels) {
 }
 
 Mix_Chunk* MixerDevice::ChunkFor(const std::shared_ptr<const PcmClip>& pcm) {
-  if (auto it = chunks_.find(pcm.get()); it != chunks_.end()) return it->second.chunk;
+  if (auto it = chunks_.find(pcm); it != chunks_.end()) return it->second;
   // The WAV form is the one input every SDL_mixer build converts to the device format.
   std::vector<uint8_t> wav = EncodeWav16(*pcm);
   Mix_Chunk* chunk = nullptr;
@@ -73,8 +73,20 @@ Mix_Chunk* MixerDevice::ChunkFor(const std::shared_ptr<const PcmClip>& pcm) {
   if (!chunk)
     Log::Error(std::string("sound: a clip could not be handed to the mixer (") + Mix_GetError() +
                "); it stays silent");
-  chunks_.emplace(pcm.get(), Converted{pcm, chunk});
+  chunks_.emplace(pcm, chunk);
   return chunk;
+}
+
+void MixerDevice::DropUnused() {
+  for (auto it = chunks_.begin(); it != chunks_.end();) {
+    if (!it->first.expired()) {
+      ++it;
+      continue;
+    }
+    // Mix_FreeChunk halts any channel still playing it first.
+    if (it->second) Mix_FreeChunk(it->second);
+    it = chunks_.erase(it);
+  }
 }
 
 void MixerDevice::Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop,

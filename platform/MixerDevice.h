@@ -4,11 +4,11 @@
 // while one engine holds it a second engine's Open fails and that engine runs silent.
 //
 // Clips are converted to the device's format once, the first time they are played, and kept
-// until the device closes.
+// while the clip exists (DropUnused lets go of the ones nobody holds any more).
 
+#include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "platform/Wav.h"
 
@@ -33,16 +33,19 @@ class MixerDevice {
   void Halt(int channel);
   // Whether the channel is still sounding.
   bool Busy(int channel) const;
+  // Converts `pcm` now if it has not been yet.
+  void Prepare(const std::shared_ptr<const PcmClip>& pcm) { ChunkFor(pcm); }
+  // Frees the converted form of every clip that no longer exists.
+  void DropUnused();
 
  private:
   MixerDevice() = default;
   Mix_Chunk* ChunkFor(const std::shared_ptr<const PcmClip>& pcm);
 
-  struct Converted {
-    std::shared_ptr<const PcmClip> pcm;  // keeps the key alive as long as the chunk
-    Mix_Chunk* chunk = nullptr;          // null: the mixer refused it
-  };
-  std::unordered_map<const PcmClip*, Converted> chunks_;
+  // Keyed by the clip's ownership, not its address: a weak key does not keep a clip made and
+  // dropped again and again (generated sounds) alive, and a dead clip's address handed on to
+  // a new clip can never find the old one's chunk. Null chunk: the mixer refused the clip.
+  std::map<std::weak_ptr<const PcmClip>, Mix_Chunk*, std::owner_less<>> chunks_;
 };
 
 }  // namespace fl

@@ -186,7 +186,9 @@ struct Backend {
   bool headless;
   const char* name;
 };
-void PrintTo(const Backend& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const Backend& b, std::ostream* os) {
+  *os << b.name;
+}
 
 class AudioPlayback : public fltest::TestWorld, public ::testing::WithParamInterface<Backend> {
  protected:
