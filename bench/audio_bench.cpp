@@ -1,0 +1,88 @@
+// What sound costs a frame: starting an effect, a frame with many voices running, and the
+// one-off conversion of a clip for the mixer the first time it plays. Arg 0 runs without a
+// device, arg 1 through SDL_mixer on the dummy driver.
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "platform/AudioClip.h"
+#include "platform/AudioSource.h"
+#include "platform/AudioSystem.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+
+namespace {
+
+std::unique_ptr<fl::Engine> MakeEngine(bool device) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  fl::Log::SetQuiet(true);
+  fl::EngineOptions options;
+  options.headless = !device;
+  options.assetRoot = FL_SOURCE_ASSET_DIR;
+  return std::make_unique<fl::Engine>(options);
+}
+
+const char* Label(bool device) { return device ? "mixer" : "no device"; }
+
+// The sound manager's busiest pattern: an overflow voice made, played and removed.
+void BM_OneShotVoice(benchmark::State& state) {
+  const bool device = state.range(0) != 0;
+  auto engine = MakeEngine(device);
+  fl::AudioClip clip = fl::AudioClip::Load(*engine, "sounds/ground_bang_1");
+  fl::Object* manager = engine->CreateObject("Sound");
+  for (auto _ : state) {
+    fl::Object* voice = engine->CreateObject("voice", manager);
+    auto* s = voice->AddComponent<fl::AudioSource>();
+    s->clip = clip;
+    s->SetVolume(0.8f);
+    s->Play();
+    engine->Destroy(voice);
+    engine->Frame(1.0f / 60.0f);
+  }
+  state.SetLabel(Label(device));
+}
+BENCHMARK(BM_OneShotVoice)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A frame while `voices` loops play (the per-frame channel sweep included).
+void BM_FrameWithVoices(benchmark::State& state) {
+  const bool device = state.range(0) != 0;
+  const int voices = static_cast<int>(state.range(1));
+  auto engine = MakeEngine(device);
+  fl::AudioClip clip = fl::AudioClip::Load(*engine, "sounds/fuse_crackle");
+  for (int i = 0; i < voices; ++i) {
+    auto* s = engine->CreateObject("voice")->AddComponent<fl::AudioSource>();
+    s->clip = clip;
+    s->loop = true;
+    s->Play();
+  }
+  for (auto _ : state) engine->Frame(1.0f / 60.0f);
+  state.SetLabel(std::string(Label(device)) + ", " + std::to_string(voices) + " voices");
+}
+BENCHMARK(BM_FrameWithVoices)
+    ->Args({0, 0})
+    ->Args({0, 96})
+    ->Args({0, 400})
+    ->Args({1, 96})
+    ->Args({1, 400})
+    ->Unit(benchmark::kMicrosecond);
+
+// The first play of a clip on a device: WAV encoding and the mixer's conversion. Fresh
+// samples every iteration, so nothing is reused.
+void BM_FirstPlayOfClip(benchmark::State& state, const char* name) {
+  auto engine = MakeEngine(true);
+  fl::AudioClip shipped = fl::AudioClip::Load(*engine, name);
+  auto* s = engine->CreateObject("voice")->AddComponent<fl::AudioSource>();
+  for (auto _ : state) {
+    s->clip = fl::AudioClip::FromPcm(name, *shipped.Asset()->Pcm());
+    s->Play();
+    s->Stop();
+  }
+  state.SetLabel(std::string(name) + ", " + std::to_string(shipped.Length()) + " s");
+}
+BENCHMARK_CAPTURE(BM_FirstPlayOfClip, short, "sounds/button_tap")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstPlayOfClip, music, "sounds/music_loop")->Unit(benchmark::kMillisecond);
+
+}  // namespace
