@@ -18,16 +18,6 @@ Engine* g_current = nullptr;
 // until then a release is still a click.
 constexpr float kDragThreshold = 10.0f;
 
-std::string TempDataDir() {
-  std::error_code ec;
-  auto base = std::filesystem::temp_directory_path(ec);
-  std::string pattern = (ec ? std::string("/tmp") : base.string()) + "/fuselight-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) return "/tmp";
-  return buf.data();
-}
-
 bool WantsPointer(const Object& o) {
   for (auto& c : o.Components())
     if (c->IsActiveAndEnabled() && c->ReceivesPointer()) return true;
@@ -74,9 +64,12 @@ Engine::Engine(EngineOptions options)
       previous_(g_current),
       resources_(options_.assetRoot.empty() ? Resources::DefaultRoot() : options_.assetRoot) {
   g_current = this;
-  if (options_.dataDir.empty()) options_.dataDir = TempDataDir();
-  prefs_ = PrefStore::Open(options_.dataDir, options_.prefs);
-  Log::OpenFile(options_.dataDir);
+  if (options_.dataDir.empty()) {
+    prefs_ = PrefStore::OpenInMemory();
+  } else {
+    prefs_ = PrefStore::Open(options_.dataDir, options_.prefs);
+    Log::OpenFile(options_.dataDir);
+  }
   Random::Seed(options_.seed);
   worldRoot_ = std::make_unique<Object>(*this, "<world>");
   auto installers = Installers();
@@ -92,7 +85,7 @@ Engine::~Engine() {
   worldRoot_.reset();
   systemsByType_.clear();
   systems_.clear();
-  Log::CloseFile();
+  if (!options_.dataDir.empty()) Log::CloseFile();
   g_current = previous_;
 }
 

@@ -50,7 +50,7 @@ enum class Reachability { None, Carrier, LocalNetwork };
 
 struct EngineOptions {
   bool headless = true;   // no window, no audio device; the desktop program clears it
-  std::string dataDir;    // preference store and log file; empty: a fresh temporary folder
+  std::string dataDir;    // preference store and log file; empty: memory only, no files
   std::string assetRoot;  // empty: Resources::DefaultRoot()
   PrefStoreOptions prefs;
   uint32_t seed = 1;

@@ -43,6 +43,8 @@ class PrefStore {
   // Opens <folder>/prefs.sqlite3, creating the folder and the file if needed. Never fails; see the
   // top of this file for what happens with a damaged file or an unusable folder.
   static std::unique_ptr<PrefStore> Open(const std::string& folder, PrefStoreOptions options = {});
+  // A store that keeps everything in memory only (tools and throw-away runs).
+  static std::unique_ptr<PrefStore> OpenInMemory();
   ~PrefStore();
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
