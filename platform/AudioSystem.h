@@ -5,7 +5,8 @@
 // With a window (EngineOptions::headless false) it opens the sound device through SDL_mixer;
 // headless, or when the device cannot be opened (one warning line), it runs without one and
 // everything behaves the same except that nothing is heard. A missing device never stops
-// the game.
+// the game. SDL_mixer has one output per process: an engine made while another one holds it
+// runs without a device. The device closes with the engine, so end the engine before SDL_Quit.
 //
 // What the game sees does not depend on the device: whether a source is playing is worked
 // out from the engine's unscaled time (see AudioSource.h), and channels are counted the same
