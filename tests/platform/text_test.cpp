@@ -11,6 +11,7 @@
 #include "platform/DrawList.h"
 #include "platform/Font.h"
 #include "platform/Text.h"
+#include "tests/platform/RenderWorld.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -414,6 +415,48 @@ TEST_F(Labels, DoesNotCatchThePointerAndReadsFromDocuments) {
   doc["components"][0]["alignment"] = "Centre";
   EXPECT_EQ(engine->Instantiate(Doc(doc, "labels.json")), nullptr);
   EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "labels.json: object 'Caption': Text.alignment"));
+}
+
+// Through the real renderer: the rupee label on a dark panel at two window sizes.
+class LabelsOnScreen : public fltest::RenderWorld {};
+
+TEST_F(LabelsOnScreen, RupeeLabelIsSharpAndYellowAtAnyWindowSize) {
+  AddImage("Backdrop", {0, 0}, {1080, 1920}, fl::Color::Hex(0x101010));
+  fl::Object* o = engine->CreateObject("Wallet");
+  o->transform.size = {800, 200};
+  auto* t = o->AddComponent<Text>();
+  t->SetText("<color=#FFF500><b>₹</b></color> 100");
+  t->fontSize = 120;
+  t->alignment = TextAnchor::MiddleCenter;
+
+  struct Count {
+    int yellow = 0, white = 0, ink = 0;
+  };
+  std::vector<Count> counts;
+  for (int width : {540, 1080}) {
+    auto shot = Shoot(width, width * 16 / 9);
+    Count c;
+    fl::Camera cam;
+    cam.SetScreenSize(shot->Width(), shot->Height());
+    Vec2 lo = cam.WorldToScreen({-400, 100}), hi = cam.WorldToScreen({400, -100});
+    for (int y = static_cast<int>(lo.y); y < static_cast<int>(hi.y); ++y)
+      for (int x = static_cast<int>(lo.x); x < static_cast<int>(hi.x); ++x) {
+        fl::Rgba px = shot->At(x, y);
+        if (Near(px, 0x10, 0x10, 0x10, 6)) continue;
+        ++c.ink;
+        c.yellow += Near(px, 255, 245, 0, 12);
+        c.white += Near(px, 255, 255, 255, 12);
+      }
+    counts.push_back(c);
+  }
+  for (const Count& c : counts) {
+    EXPECT_GT(c.yellow, 100);
+    EXPECT_GT(c.white, 100);
+    // Sharp letters are mostly solid colour with a thin soft edge, not a blur.
+    EXPECT_GT(c.yellow + c.white, c.ink * 2 / 5) << c.yellow << " " << c.white << " " << c.ink;
+  }
+  // Four times the pixels for twice the window: the same text, just finer.
+  EXPECT_NEAR(static_cast<double>(counts[1].ink) / counts[0].ink, 4.0, 0.6);
 }
 
 }  // namespace
