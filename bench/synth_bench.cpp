@@ -31,6 +31,27 @@ void BM_SynthesizeWholeSoundSet(benchmark::State& state) {
 }
 BENCHMARK(BM_SynthesizeWholeSoundSet)->Unit(benchmark::kMillisecond);
 
+// The audio layer hands every clip to the mixer as WAV bytes, so encoding is start-up cost too.
+void BM_EncodeWholeSoundSet(benchmark::State& state) {
+  std::vector<fl::PcmClip> clips;
+  for (const std::string& file : fl::FindRecipeFiles(FL_SOURCE_ASSET_DIR "/sounds")) {
+    std::string error;
+    auto clip = fl::SynthesizeRecipeFile(file, error);
+    if (!clip) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    clips.push_back(std::move(*clip));
+  }
+  for (auto _ : state) {
+    for (const fl::PcmClip& clip : clips) {
+      auto bytes = fl::EncodeWav16(clip);
+      benchmark::DoNotOptimize(bytes.data());
+    }
+  }
+}
+BENCHMARK(BM_EncodeWholeSoundSet)->Unit(benchmark::kMillisecond);
+
 // One clip at a time, to see which recipe dominates.
 void BM_SynthesizeOneRecipe(benchmark::State& state) {
   const std::vector<std::string> files = fl::FindRecipeFiles(FL_SOURCE_ASSET_DIR "/sounds");
