@@ -2,6 +2,7 @@
 
 #include "platform/Describe.h"
 #include "platform/Engine.h"
+#include "platform/Log.h"
 
 FL_COMPONENT_TYPE(AdsManager) {
   type.Field("_PrivacyPolicyURL", &AdsManager::_PrivacyPolicyURL)
@@ -20,6 +21,7 @@ void AdsManager::OnDestroy() {
 }
 
 void AdsManager::ShowInterAd(InterAfter_Method NextCall) {
+  fl::Log::Verbose("interstitial requested");
   _methodToCall = std::move(NextCall);
   // No network is set up yet: the request ends at once and the game goes on.
   StartSound();
@@ -27,6 +29,7 @@ void AdsManager::ShowInterAd(InterAfter_Method NextCall) {
 }
 
 void AdsManager::ShowRewardAd(RewardAfter_Method CallFrom) {
+  fl::Log::Verbose("rewarded ad requested");
   m_methodToCall = std::move(CallFrom);
   StartSound();
 }

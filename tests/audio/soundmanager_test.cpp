@@ -1,0 +1,212 @@
+// The sound manager inside the real play area: which source carries an effect, the loop
+// voices, the note and duck series, the alert banner, volumes and the vibration levels.
+
+#include <string>
+#include <vector>
+
+#include "audio/VibrationManager.h"
+#include "platform/AudioSource.h"
+#include "platform/Text.h"
+#include "state/GameState.h"
+#include "tests/support/GameWorld.h"
+
+namespace {
+
+class Sounds : public fltest::GameWorld {
+ protected:
+  void SetUp() override {
+    GameWorld::SetUp();
+    Play(1);
+  }
+  // Sound-manager children carrying a source: the overflow, loop, note and duck voices.
+  std::vector<fl::Object*> Voices(const std::string& name) {
+    std::vector<fl::Object*> out;
+    fl::Object& self = Sound()->Owner();
+    for (size_t i = 0; i < self.ChildCount(); ++i)
+      if (self.Child(i)->Name() == name && !self.Child(i)->IsDestroyed()) out.push_back(self.Child(i));
+    return out;
+  }
+  size_t HapticCount() { return static_cast<size_t>(Haptics()->RequestCount()); }
+};
+
+TEST_F(Sounds, BusyMainSourceSendsTheSecondEffectToAVoiceRemovedWhenItsClipEnds) {
+  Frames(200);  // the lighter's click has long ended
+  SoundManager* sm = Sound();
+  sm->OnButtonTap();
+  sm->OnButtonTap();
+  EXPECT_EQ(sm->aSource->clip, sm->ButtonClip);
+  auto voices = Voices("OverflowVoice");
+  ASSERT_EQ(voices.size(), 1u);
+  fl::Ref<fl::Object> voice(voices[0]);
+  EXPECT_EQ(voice->GetComponent<fl::AudioSource>()->clip, sm->ButtonClip);
+  int frames = FramesUntil([&] { return !voice; });
+  EXPECT_EQ(frames, static_cast<int>(std::ceil(sm->ButtonClip.Length() * 60.0f)));
+}
+
+TEST_F(Sounds, EffectsTakeTheStoredVolumeWhenTheyStartAndMusicFollowsItsSlider) {
+  SoundManager* sm = Sound();
+  Frames(200);
+  sm->OnBuy();
+  EXPECT_EQ(sm->aSource->Volume(), 0.0f);  // nothing stored yet: silent, as stored
+  EXPECT_EQ(sm->musicSource->Volume(), 0.0f);
+  Frames(200);
+  Prefs().SetFloat(keys::SoundPrefValue, 0.6f);
+  Prefs().SetFloat(keys::MusicPrefValue, 0.25f);
+  sm->OnBuy();
+  EXPECT_FLOAT_EQ(sm->aSource->Volume(), 0.6f);
+  Frames(1);
+  EXPECT_FLOAT_EQ(sm->musicSource->Volume(), 0.25f);
+  EXPECT_TRUE(sm->musicSource->IsPlaying());
+}
+
+TEST_F(Sounds, LoopVoicesStopByNameAndStopsWithoutALoopDoNothing) {
+  SoundManager* sm = Sound();
+  sm->StopString();
+  sm->StopMoney();
+  sm->OnStringBurn();
+  fl::Ref<fl::Object> first = sm->StringObj;
+  sm->OnStringBurn();
+  fl::Ref<fl::Object> second = sm->StringObj;
+  EXPECT_NE(first.Get(), second.Get());
+  sm->StopString();
+  sm->StopString();
+  Frames(1);
+  EXPECT_TRUE(first);  // an earlier loop is not stopped by a later stop
+  EXPECT_FALSE(second);
+  EXPECT_TRUE(first->GetComponent<fl::AudioSource>()->IsPlaying());
+}
+
+TEST_F(Sounds, NoteSeriesStartsNotesApartEachLastingOneSecondAndVibratesOnce) {
+  Prefs().SetInt(keys::Vibro, 1);
+  SoundManager* sm = Sound();
+  struct Case {
+    int length;
+    std::vector<int> startFrames;
+  };
+  for (const Case& c : {Case{3, {0, 12, 24}}, Case{0, {}}}) {
+    size_t haptics = HapticCount();
+    std::vector<int> starts;
+    std::vector<fl::Ref<fl::Object>> seen;
+    sm->OnNoteThrow(sm->buyClip, c.length);
+    EXPECT_EQ(HapticCount(), haptics + 1);
+    for (int f = 0; f <= 120; ++f) {
+      for (fl::Object* v : Voices("Note")) {
+        bool known = false;
+        for (auto& r : seen) known = known || r.Get() == v;
+        if (!known) {
+          seen.emplace_back(v);
+          starts.push_back(f);
+        }
+      }
+      Frames(1);
+    }
+    EXPECT_EQ(starts, c.startFrames) << "length " << c.length;
+    for (auto& r : seen) EXPECT_FALSE(r);  // each gone one second after its start
+    EXPECT_EQ(HapticCount(), haptics + 1);
+  }
+}
+
+TEST_F(Sounds, TwoDuckSeriesShareOneCounterAndMakeSixteenCalls) {
+  SoundManager* sm = Sound();
+  int calls = 0;
+  std::vector<fl::Ref<fl::Object>> seen;
+  auto count = [&] {
+    for (fl::Object* v : Voices("Duck")) {
+      bool known = false;
+      for (auto& r : seen) known = known || r.Get() == v;
+      if (!known) {
+        seen.emplace_back(v);
+        ++calls;
+      }
+    }
+  };
+  sm->OnDuck();
+  count();
+  Frames(12);  // 0.2 s later
+  count();
+  sm->OnDuck();
+  count();
+  for (int f = 0; f < 600; ++f) {
+    Frames(1);
+    count();
+  }
+  EXPECT_EQ(calls, 16);
+}
+
+TEST_F(Sounds, SkyShotSparkleDependsOnTheCrackerAndWhetherTheMainSourceIsBusy) {
+  struct Case {
+    int cracker;
+    bool busy;
+    bool sparkle;
+  };
+  const Case cases[] = {{45, true, true},  {35, true, true},  {45, false, false}, {47, false, true},
+                        {37, false, true}, {47, true, false}, {12, false, false}};
+  SoundManager* sm = Sound();
+  for (const Case& c : cases) {
+    Frames(200);
+    sm->CancelInvoke("OnEffect");
+    StoreController::selectedItem = c.cracker;
+    if (c.busy) sm->OnBuy();
+    sm->OnSkyshot();
+    EXPECT_EQ(sm->IsInvoking("OnEffect"), c.sparkle) << c.cracker << (c.busy ? " busy" : " idle");
+  }
+}
+
+TEST_F(Sounds, AlertBannerShowsItsCaptionForTwoSeconds) {
+  for (const char* caption : {"Not Enough Rupees..", ""}) {
+    Sound()->GiveAlert(caption);
+    fl::Object* parent = engine->FindObject("AlertParent");
+    ASSERT_EQ(parent->ChildCount(), 1u);
+    fl::Ref<fl::Object> banner(parent->Child(0));
+    EXPECT_EQ(banner->Child(0)->GetComponent<fl::Text>()->GetText(), caption);
+    Frames(119);
+    EXPECT_TRUE(banner);
+    Frames(1);
+    EXPECT_FALSE(banner);
+  }
+}
+
+TEST_F(Sounds, VibrationOnlyWhenTheSwitchIsExactlyOne) {
+  struct Case {
+    bool stored;
+    int value;
+    size_t impulses;
+  };
+  for (Case c : {Case{false, 0, 0}, Case{true, 0, 0}, Case{true, 1, 4}, Case{true, 2, 0}, Case{true, -1, 0}}) {
+    if (c.stored) Prefs().SetInt(keys::Vibro, c.value);
+    else Prefs().DeleteKey(keys::Vibro);
+    size_t before = HapticCount();
+    Sound()->OnButtonTap();        // selection
+    Sound()->OnGroundExplode();    // rigid impact
+    Sound()->OnCrowd();            // light impact
+    Sound()->OnSutliBombExplode();  // medium impact
+    Sound()->OnEffect();           // none
+    EXPECT_EQ(HapticCount() - before, c.impulses) << c.value;
+  }
+  Prefs().SetInt(keys::Vibro, 1);
+  Sound()->OnMoney();
+  EXPECT_EQ(Haptics()->Recent().back().preset, fl::HapticPreset::RigidImpact);
+  // Switching off silences the very next effect's vibration but not its sound.
+  Prefs().SetInt(keys::Vibro, 0);
+  size_t before = HapticCount();
+  Frames(200);
+  Sound()->OnMoney();
+  EXPECT_EQ(HapticCount(), before);
+  EXPECT_TRUE(Sound()->aSource->IsPlaying());
+}
+
+TEST_F(Sounds, AMissingClipIsSilentWithOneWarning) {
+  SoundManager* sm = Sound();
+  sm->duckClips.clear();
+  sm->EffectClip = {};
+  fltest::LogCapture logs;
+  sm->OnEffect();
+  sm->OnEffect();
+  sm->OnDuck();
+  Frames(60);
+  EXPECT_EQ(logs.Count(fl::LogLevel::Warning), 2u);
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "SoundManager.OnEffect: no clip"));
+  EXPECT_TRUE(Voices("Duck").empty());
+}
+
+}  // namespace

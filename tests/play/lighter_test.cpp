@@ -1,0 +1,95 @@
+// The lighter in the real play area, driven by real pointer events.
+
+#include "platform/Image.h"
+#include "platform/ParticleSystem.h"
+#include "tests/support/GameWorld.h"
+
+namespace {
+
+class Lighters : public fltest::GameWorld {
+ protected:
+  fl::Vec2 Screen(fl::Vec2 world) { return engine->MainCamera().WorldToScreen(world); }
+  void Press(fl::Vec2 world) { engine->PostPointer(fl::PointerAction::Down, Screen(world)); }
+  void Move(fl::Vec2 world) { engine->PostPointer(fl::PointerAction::Move, Screen(world)); }
+  void Release(fl::Vec2 world) { engine->PostPointer(fl::PointerAction::Up, Screen(world)); }
+  fl::Vec2 At() { return Lighter()->GetTransform().anchoredPosition; }
+  fl::Vec2 WorldAt() { return Lighter()->GetTransform().WorldPosition(); }
+  fl::ParticleSystem* FlameParticles() { return Lighter()->Owner().Child(0)->GetComponent<fl::ParticleSystem>(); }
+};
+
+TEST_F(Lighters, HintShowsForTheFirstTwoCrackersUntilTheFirstPress) {
+  for (int cracker : {1, 2, 3, 40}) {
+    MakeEngine();
+    fltest::LogCapture quiet;  // crackers not made yet only log
+    Play(cracker);
+    fl::Object* hint = Lighter()->tutorialObj.Get();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->ActiveSelf(), cracker < 3) << cracker;
+    Press(WorldAt());
+    Frames(1);
+    EXPECT_FALSE(hint->ActiveSelf());
+    Release(WorldAt());
+    Frames(5);
+    EXPECT_FALSE(hint->ActiveSelf());
+  }
+}
+
+TEST_F(Lighters, DragKeepsTheGripPointAndTheFlameBurnsOnlyWhileHeld) {
+  Play(1);
+  fl::Vec2 home = WorldAt();
+  fl::Vec2 grip = home + fl::Vec2{60, -30};
+  Press(grip);
+  Frames(1);
+  EXPECT_TRUE(FlameParticles()->IsEmitting());
+  Move(grip + fl::Vec2{-200, -100});
+  Frames(1);
+  EXPECT_EQ(WorldAt(), (home + fl::Vec2{-200, -100}));
+  Release(grip + fl::Vec2{-200, -100});
+  Frames(1);
+  EXPECT_FALSE(FlameParticles()->IsEmitting());
+}
+
+TEST_F(Lighters, GlidesHomeFiftyUnitsAFrameAndAPressStopsTheGlide) {
+  Play(1);
+  fl::Vec2 nativePos = Lighter()->nativePos;
+  fl::Vec2 grip = WorldAt();
+  Press(grip);
+  Move(grip + fl::Vec2{-120, 0});
+  Frames(1);
+  Release(grip + fl::Vec2{-120, 0});
+  std::vector<float> left;
+  for (int i = 0; i < 4; ++i) {
+    Frames(1);
+    left.push_back(nativePos.x - At().x);
+  }
+  // The release and the first step of the glide share a frame: 120 → 70 → 20 → 0.
+  EXPECT_EQ(left, (std::vector<float>{70, 20, 0, 0}));
+
+  Press(WorldAt());
+  Move(WorldAt() + fl::Vec2{-300, 0});
+  Frames(1);
+  Release(WorldAt());
+  Frames(1);
+  fl::Vec2 gliding = At();
+  Press(WorldAt());
+  Frames(3);
+  EXPECT_EQ(At(), gliding);  // held again: the glide stands still
+}
+
+TEST_F(Lighters, FadesOutAfterIgnitionAndIsGoneOnTheThirtyFourthFrame) {
+  Play(1);
+  Press(WorldAt());
+  Frames(1);
+  Lighter()->decreaseAlfa = true;  // what a cracker does when the flame reaches its fuse
+  fl::Ref<LighterManage> lighter(Lighter());
+  fl::ParticleSystem* flame = FlameParticles();
+  Frames(1);
+  EXPECT_FALSE(flame->IsEmitting());
+  for (int frame = 2; frame <= 33; ++frame) Frames(1);
+  EXPECT_TRUE(lighter->Owner().ActiveSelf());
+  EXPECT_NEAR(lighter->Owner().GetComponent<fl::Image>()->color.a, 0.01f, 1e-4);
+  Frames(1);
+  EXPECT_FALSE(lighter->Owner().ActiveSelf());
+}
+
+}  // namespace
