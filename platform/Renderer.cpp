@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/Camera.h"
 #include "platform/Engine.h"
@@ -34,6 +35,62 @@ int Bucket(float pixels) {
   return (n + step - 1) / step * step;
 }
 
+// The software renderer draws a pair of triangles as one (filtered, exact) rectangle copy
+// only when their shared edge runs from the top-left to the bottom-right corner on screen;
+// anything else goes through its triangle filler, which samples without filtering and
+// misplaces texels on large triangles. A quad's pair is turned to that diagonal here when
+// it is an axis-aligned rectangle split along a diagonal; the covered pixels are the same.
+bool OrientRectangle(const std::vector<SDL_Vertex>& v, int* tri) {
+  int shared[2], ns = 0, only1 = -1, only2 = -1;
+  for (int i = 0; i < 3; ++i) {
+    bool inSecond = tri[i] == tri[3] || tri[i] == tri[4] || tri[i] == tri[5];
+    if (inSecond && ns < 2)
+      shared[ns++] = tri[i];
+    else if (!inSecond)
+      only1 = tri[i];
+  }
+  if (ns != 2 || only1 < 0) return false;
+  for (int i = 3; i < 6; ++i)
+    if (tri[i] != shared[0] && tri[i] != shared[1]) only2 = tri[i];
+  if (only2 < 0 || only2 == only1) return false;
+  const SDL_FPoint& a = v[shared[0]].position;
+  const SDL_FPoint& b = v[shared[1]].position;
+  const SDL_FPoint& c = v[only1].position;
+  const SDL_FPoint& d = v[only2].position;
+  // Shared edge a-b must be a diagonal of an axis-aligned rectangle whose other corners
+  // are c and d.
+  if (a.x == b.x || a.y == b.y) return false;
+  bool cd = (c.x == a.x && c.y == b.y && d.x == b.x && d.y == a.y) ||
+            (c.x == b.x && c.y == a.y && d.x == a.x && d.y == b.y);
+  if (!cd) return false;
+  // The corners with the smallest and largest x+y are top-left and bottom-right.
+  int corners[4] = {shared[0], shared[1], only1, only2};
+  int tl = corners[0], br = corners[0];
+  for (int k : corners) {
+    if (v[k].position.x + v[k].position.y < v[tl].position.x + v[tl].position.y) tl = k;
+    if (v[k].position.x + v[k].position.y > v[br].position.x + v[br].position.y) br = k;
+  }
+  int others[2], no = 0;
+  for (int k : corners)
+    if (k != tl && k != br) others[no++] = k;
+  // A rectangle copy can stretch and mirror the picture but not turn it: the corners
+  // beside the top-left one must share its u (below it) or its v (right of it).
+  for (int k : others) {
+    const SDL_Vertex& o = v[k];
+    bool below = o.position.x == v[tl].position.x;
+    const SDL_Vertex& sameU = below ? v[tl] : v[br];
+    const SDL_Vertex& sameV = below ? v[br] : v[tl];
+    if (o.tex_coord.x != sameU.tex_coord.x || o.tex_coord.y != sameV.tex_coord.y) return false;
+  }
+  tri[0] = tl;
+  tri[1] = others[0];
+  tri[2] = br;
+  tri[3] = tl;
+  tri[4] = br;
+  tri[5] = others[1];
+  return true;
+}
+
 SDL_BlendMode ToSdl(BlendMode blend) {
   return blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
 }
@@ -49,6 +106,7 @@ Renderer::Renderer(SDL_Renderer* target) : target_(target) {
     int largest = std::min(info.max_texture_width > 0 ? info.max_texture_width : kTextureCap,
                            info.max_texture_height > 0 ? info.max_texture_height : kTextureCap);
     maxTexture_ = std::min(largest, kTextureCap);
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   }
 }
 
@@ -165,6 +223,73 @@ void Renderer::Evict() {
   }
 }
 
+// The software renderer's triangle filler works in 32-bit fixed point: a triangle whose
+// texel extent times its doubled-coordinate area passes 2^31 reads wrong texels, and past
+// that outside the texture (a crash). Such triangles are halved along their longest edge
+// until each is well inside the limit; the pixels they cover do not change.
+void Renderer::SplitTriangle(int a, int b, int c, float texels, int depth) {
+  const SDL_FPoint& pa = vertices_[a].position;
+  const SDL_FPoint& pb = vertices_[b].position;
+  const SDL_FPoint& pc = vertices_[c].position;
+  float cross = std::fabs((pb.x - pa.x) * (pc.y - pa.y) - (pb.y - pa.y) * (pc.x - pa.x));
+  constexpr float kLimit = static_cast<float>(1 << 30);  // half the overflow point
+  if (depth >= 12 || texels * 4.0f * cross < kLimit) {
+    batch_.insert(batch_.end(), {a, b, c});
+    return;
+  }
+  auto length = [&](int p, int q) {
+    float dx = vertices_[p].position.x - vertices_[q].position.x;
+    float dy = vertices_[p].position.y - vertices_[q].position.y;
+    return dx * dx + dy * dy;
+  };
+  // Rotate so that a-b is the longest edge.
+  if (length(b, c) > length(a, b) && length(b, c) >= length(c, a)) {
+    std::tie(a, b, c) = std::make_tuple(b, c, a);
+  } else if (length(c, a) > length(a, b)) {
+    std::tie(a, b, c) = std::make_tuple(c, a, b);
+  }
+  const SDL_Vertex& va = vertices_[a];
+  const SDL_Vertex& vb = vertices_[b];
+  auto mid = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x + y + 1) / 2); };
+  SDL_Vertex m{
+      {(va.position.x + vb.position.x) * 0.5f, (va.position.y + vb.position.y) * 0.5f},
+      {mid(va.color.r, vb.color.r), mid(va.color.g, vb.color.g), mid(va.color.b, vb.color.b),
+       mid(va.color.a, vb.color.a)},
+      {(va.tex_coord.x + vb.tex_coord.x) * 0.5f, (va.tex_coord.y + vb.tex_coord.y) * 0.5f}};
+  int mi = static_cast<int>(vertices_.size());
+  vertices_.push_back(m);
+  SplitTriangle(a, mi, c, texels, depth + 1);
+  SplitTriangle(mi, b, c, texels, depth + 1);
+}
+
+void Renderer::PrepareSoftwareBatch(SDL_Texture* texture, BlendMode blend, uint32_t begin,
+                                    uint32_t count) {
+  batch_.clear();
+  float texels = 0.0f;
+  if (texture) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    texels = static_cast<float>(std::max(w, h) + 1);
+  }
+  // Its rectangle fill always alpha-blends: flat colours of other modes stay triangles.
+  bool rectangles = texture || blend == BlendMode::Alpha;
+  size_t p = begin, end = static_cast<size_t>(begin) + count;
+  while (p + 3 <= end) {
+    // Quads come in sixes, but a fan before them may shift where a pair starts.
+    if (rectangles && p + 6 <= end && OrientRectangle(vertices_, indices_.data() + p)) {
+      batch_.insert(batch_.end(), indices_.begin() + static_cast<std::ptrdiff_t>(p),
+                    indices_.begin() + static_cast<std::ptrdiff_t>(p + 6));
+      p += 6;
+      continue;
+    }
+    if (texture)
+      SplitTriangle(indices_[p], indices_[p + 1], indices_[p + 2], texels, 0);
+    else
+      batch_.insert(batch_.end(), {indices_[p], indices_[p + 1], indices_[p + 2]});
+    p += 3;
+  }
+}
+
 void Renderer::Collect(Engine& engine, DrawList& list) {
   list.Clear();
   // Only active objects are visited, so a component only needs to be enabled and alive.
@@ -235,10 +360,17 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
       SDL_SetTextureBlendMode(texture, ToSdl(first.blend));
     else
       SDL_SetRenderDrawBlendMode(target_, ToSdl(first.blend));
+    const int* batch = indices_.data() + begin;
+    int batchCount = static_cast<int>(count);
+    if (software_) {
+      PrepareSoftwareBatch(texture, first.blend, begin, count);
+      batch = batch_.data();
+      batchCount = static_cast<int>(batch_.size());
+    }
     if (SDL_RenderGeometry(target_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
-                           indices_.data() + begin, static_cast<int>(count)) == 0) {
+                           batch, batchCount) == 0) {
       ++stats_.drawCalls;
-      stats_.triangles += static_cast<int>(count / 3);
+      stats_.triangles += batchCount / 3;
     }
   }
   SDL_RenderSetClipRect(target_, nullptr);

@@ -76,15 +76,19 @@ class Renderer {
   SDL_Texture* TextureFor(const TextureSource& source, Vec2 rasterSize, float cameraScale);
   SDL_Texture* Placeholder();
   void Evict();
+  void PrepareSoftwareBatch(SDL_Texture* texture, BlendMode blend, uint32_t begin, uint32_t count);
+  void SplitTriangle(int a, int b, int c, float texels, int depth);
 
   SDL_Renderer* target_;
   int maxTexture_ = 4096;
+  bool software_ = false;
   uint64_t frame_ = 0;
   SDL_Texture* placeholder_ = nullptr;
   std::unordered_map<std::string, std::vector<CachedTexture>> cache_;
   DrawList list_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
+  std::vector<int> batch_;  // one call's indices, prepared for the software renderer
   RenderStats stats_;
 };
 

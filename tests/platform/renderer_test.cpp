@@ -238,6 +238,44 @@ TEST_F(Rendering, TexturesNotDrawnForAWhileAreReleased) {
   EXPECT_EQ(source->asked.size(), 2u);
 }
 
+// One-texel black and white columns.
+class StripeSource : public fl::TextureSource {
+ public:
+  const std::string& Key() const override { return key_; }
+  fl::Vec2 NativeSize() const override { return {100, 100}; }
+  SDL_Surface* Rasterize(int w, int h) const override {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int x = 0; x < w; ++x) {
+      SDL_Rect column{x, 0, 1, h};
+      Uint8 v = x % 2 ? 255 : 0;
+      SDL_FillRect(s, &column, SDL_MapRGBA(s->format, v, v, v, 255));
+    }
+    return s;
+  }
+
+ private:
+  std::string key_ = "stripes";
+};
+
+TEST_F(Rendering, ATextureShownSmallerThanMadeIsFiltered) {
+  fl::Screenshot shot(1080, 1920);
+  auto stripes = std::make_shared<StripeSource>();
+  DrawList first, smaller;
+  Square(first, {}, 100, Color::White(), BlendMode::Alpha, stripes);
+  Square(smaller, {}, 92, Color::White(), BlendMode::Alpha, stripes);
+  Draw(shot, first);
+  Draw(shot, smaller);  // the 100-pixel texture serves, a little scaled down
+  EXPECT_EQ(shot.GetRenderer().Stats().rasterized, 0);
+  // Filtering mixes neighbouring columns into greys; unfiltered sampling would only ever
+  // pick black or white and drop columns.
+  int grey = 0;
+  for (int x = 540 - 40; x < 540 + 40; ++x) {
+    int v = shot.At(x, 960).r;
+    grey += v > 40 && v < 215;
+  }
+  EXPECT_GT(grey, 20);
+}
+
 class RendererWorld : public fltest::RenderWorld {};
 
 TEST_F(RendererWorld, CollectsActiveEnabledComponentsInTreeOrder) {
@@ -254,6 +292,95 @@ TEST_F(RendererWorld, CollectsActiveEnabledComponentsInTreeOrder) {
   ASSERT_EQ(list.Vertices().size(), 8u);
   EXPECT_EQ(list.Vertices()[0].color, Color::White());
   EXPECT_EQ(list.Vertices()[4].color, (Color{0, 1, 0, 1}));
+}
+
+// Four coloured quadrants: red top-left, green top-right, blue bottom-left, white
+// bottom-right (as the picture is seen).
+std::string Quadrants(int w, int h) {
+  std::string hw = std::to_string(w / 2), hh = std::to_string(h / 2);
+  return fltest::Svg(w, h,
+                     "<rect width=\"" + hw + "\" height=\"" + hh +
+                         "\" fill=\"#ff0000\"/>"
+                         "<rect x=\"" +
+                         hw + "\" width=\"" + hw + "\" height=\"" + hh +
+                         "\" fill=\"#00ff00\"/>"
+                         "<rect y=\"" +
+                         hh + "\" width=\"" + hw + "\" height=\"" + hh +
+                         "\" fill=\"#0000ff\"/>"
+                         "<rect x=\"" +
+                         hw + "\" y=\"" + hh + "\" width=\"" + hw + "\" height=\"" + hh +
+                         "\" fill=\"#ffffff\"/>");
+}
+
+TEST_F(RendererWorld, LargePicturesKeepTheirTexelsWhateverTheirPlacement) {
+  // Full-screen, mirrored and turned pictures at full resolution: the sizes at which a
+  // software triangle filler's fixed point runs out, and placements a rectangle copy
+  // cannot show.
+  WriteSvg("test/quadrants", Quadrants(1080, 1920));
+  WriteSvg("test/square", Quadrants(1000, 1000));
+  struct Case {
+    const char* label;
+    const char* sprite;
+    fl::Vec2 size;
+    float rotation;
+    float scaleX;
+    fl::FillMethod fill;
+    float amount;
+  };
+  const Case cases[] = {
+      {"full screen", "test/quadrants", {1080, 1920}, 0, 1, fl::FillMethod::Horizontal, 1},
+      {"full screen, radial fill",
+       "test/quadrants",
+       {1080, 1920},
+       0,
+       1,
+       fl::FillMethod::Radial360,
+       0.999f},
+      {"mirrored", "test/quadrants", {1080, 1920}, 0, -1, fl::FillMethod::Horizontal, 1},
+      {"rotated", "test/square", {1000, 1000}, 10, 1, fl::FillMethod::Horizontal, 1},
+      {"a quarter turn", "test/square", {1000, 1000}, 90, 1, fl::FillMethod::Horizontal, 1},
+      {"three quarter turns", "test/square", {1000, 1000}, 270, 1, fl::FillMethod::Horizontal, 1},
+      {"half a turn, mirrored",
+       "test/square",
+       {1000, 1000},
+       180,
+       -1,
+       fl::FillMethod::Horizontal,
+       1},
+      {"rotated radial fill",
+       "test/square",
+       {1000, 1000},
+       30,
+       1,
+       fl::FillMethod::Radial360,
+       0.999f},
+  };
+  for (const Case& c : cases) {
+    fl::Image* image = AddImage("Picture", {}, c.size, Color::White(), c.sprite);
+    image->Owner().transform.rotation = c.rotation;
+    image->Owner().transform.localScale = {c.scaleX, 1, 1};
+    image->type = fl::ImageType::Filled;
+    image->fillMethod = c.fill;
+    image->SetFillAmount(c.amount);
+    auto shot = Shoot(1080, 1920);
+    // Sample each quadrant near its middle, in the picture's own (rotated) frame.
+    fl::Affine frame = image->Owner().transform.WorldMatrix();
+    struct Probe {
+      fl::Vec2 at;  // fraction of the picture, x right, y up
+      int r, g, b;
+    };
+    for (Probe p : {Probe{{0.25f, 0.75f}, 255, 0, 0}, Probe{{0.75f, 0.75f}, 0, 255, 0},
+                    Probe{{0.25f, 0.25f}, 0, 0, 255}, Probe{{0.75f, 0.25f}, 255, 255, 255},
+                    Probe{{0.2f, 0.8f}, 255, 0, 0}, Probe{{0.8f, 0.2f}, 255, 255, 255},
+                    Probe{{0.45f, 0.2f}, 0, 0, 255}, Probe{{0.55f, 0.8f}, 0, 255, 0}}) {
+      fl::Vec2 local{(p.at.x - 0.5f) * c.size.x, (p.at.y - 0.5f) * c.size.y};
+      fl::Rgba got = AtWorld(*shot, frame.Apply(local));
+      EXPECT_TRUE(Near(got, p.r, p.g, p.b, 24))
+          << c.label << " at (" << p.at.x << ", " << p.at.y << "): " << got;
+    }
+    engine->Destroy(&image->Owner());
+    Frames(1);
+  }
 }
 
 }  // namespace
