@@ -22,6 +22,9 @@ std::string CommandLine::Usage() {
          "  --data-dir DIR      keep the player's data in DIR\n"
          "  --scene NAME        start in scene NAME\n"
          "  --seed N            seed the random numbers (default: from the clock)\n"
+         "  --screenshot FILE   after the frames (default 1) write the picture to FILE (PNG)\n"
+         "  --size WxH          window size (default 540x960) or, headless, screenshot size\n"
+         "                      (default 1080x1920)\n"
          "  --verbose           print verbose log lines\n"
          "  --help              show this text\n";
 }
@@ -62,6 +65,22 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, cl.seed)) {
         error = "--seed needs a whole number, not '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--screenshot") {
+      if (!value(cl.screenshot)) return std::nullopt;
+      if (cl.screenshot.empty()) {
+        error = "--screenshot needs the name of a PNG file";
+        return std::nullopt;
+      }
+    } else if (a == "--size") {
+      if (!value(v)) return std::nullopt;
+      size_t x = v.find('x');
+      bool ok = x != std::string::npos && ParseNumber(v.substr(0, x), cl.width) &&
+                ParseNumber(v.substr(x + 1), cl.height) && cl.width >= 1 && cl.height >= 1 &&
+                cl.width <= 16384 && cl.height <= 16384;
+      if (!ok) {
+        error = "--size needs WIDTHxHEIGHT in pixels, like 540x960, not '" + v + "'";
         return std::nullopt;
       }
     } else if (a == "--data-dir") {

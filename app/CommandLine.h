@@ -10,14 +10,16 @@ struct CommandLine {
   bool headless = false;
   int64_t frames = -1;  // -1: until the game quits (windowed), 600 headless
   float dt = 1.0f / 60.0f;
-  std::string dataDir;  // empty: the per-user data folder
-  std::string scene;    // empty: the game's first scene
-  uint32_t seed = 0;    // 0: from the clock
+  std::string dataDir;     // empty: the per-user data folder
+  std::string scene;       // empty: the game's first scene
+  uint32_t seed = 0;       // 0: from the clock
+  std::string screenshot;  // after the frames, write the picture to this PNG file
+  int width = 0;           // --size WxH; 0: a 540x960 window, a 1080x1920 screenshot
+  int height = 0;
   bool verbose = false;
   bool help = false;
 
   // Parses argv; on a bad option returns nullopt and puts a one-line reason in `error`.
-  static std::optional<CommandLine> Parse(const std::vector<std::string>& args,
-                                          std::string& error);
+  static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);
   static std::string Usage();
 };

@@ -1,10 +1,11 @@
 // fuselight: the desktop program. Parses the command line, opens the player's data,
-// and runs the game either in a window or headless.
+// and runs the game either in a window or headless, optionally ending with a screenshot.
 
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,15 @@
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Log.h"
+#include "platform/Screenshot.h"
+#include "platform/Window.h"
 
 namespace {
 
 // The scene the game opens on.
 constexpr const char* kFirstScene = "0.Loading";
+constexpr int kShotWidth = 1080;  // offscreen screenshots default to the canvas itself
+constexpr int kShotHeight = 1920;
 
 std::string DefaultDataDir() {
   char* path = SDL_GetPrefPath("", "fuselight");
@@ -25,6 +30,96 @@ std::string DefaultDataDir() {
   SDL_free(path);
   if (!dir.empty() && dir.back() == '/') dir.pop_back();
   return dir;
+}
+
+// Draws the world without a display and writes it; the exit status of a screenshot run.
+int OffscreenShot(fl::Engine& engine, const CommandLine& cl) {
+  int w = cl.width ? cl.width : kShotWidth, h = cl.height ? cl.height : kShotHeight;
+  fl::Screenshot shot(w, h);
+  std::string error = shot.Error();
+  if (shot.Ok()) {
+    shot.Render(engine);
+    if (shot.SavePng(cl.screenshot, error)) {
+      fl::Log::Info("screenshot " + cl.screenshot + " (" + std::to_string(w) + "x" +
+                    std::to_string(h) + ") written");
+      return 0;
+    }
+  }
+  fl::Log::Error("screenshot not written: " + error);
+  return 1;
+}
+
+int RunGame(const CommandLine& cl) {
+  const bool shooting = !cl.screenshot.empty();
+  if (cl.headless) {
+    // Nothing may open a real window or device in a headless run; an explicit choice in
+    // the environment still wins.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  }
+
+  fl::EngineOptions options;
+  options.headless = cl.headless;
+  options.dataDir = cl.dataDir.empty() ? DefaultDataDir() : cl.dataDir;
+  if (options.dataDir.empty()) {
+    fl::Log::Error(
+        "no per-user data folder is available; progress will not be kept (use --data-dir)");
+  }
+  // Headless runs repeat exactly; a player's game draws fresh numbers each start.
+  options.seed =
+      cl.seed ? cl.seed
+      : cl.headless
+          ? 1u
+          : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  fl::Engine engine(options);
+
+  // The window comes before the scene, so that the scene starts with the real screen size.
+  std::unique_ptr<fl::Window> window;
+  if (!cl.headless) {
+    fl::WindowOptions wo;
+    if (cl.width) {
+      wo.width = cl.width;
+      wo.height = cl.height;
+    }
+    std::string error;
+    window = fl::Window::Open(engine, wo, error);
+    if (!window && !shooting) {
+      fl::Log::Error(error + "; run with --headless to play without a window");
+      return 1;
+    }
+    if (!window) fl::Log::Warning(error + "; the screenshot is drawn offscreen");
+  }
+
+  std::string first = cl.scene.empty() ? kFirstScene : cl.scene;
+  if (!engine.LoadSceneNow(first)) {
+    fl::Log::Error("cannot start: the scene '" + first + "' could not be loaded");
+    return 1;
+  }
+
+  if (shooting) {
+    int64_t frames = cl.frames < 0 ? 1 : cl.frames;
+    if (window) {
+      window->RunFixed(frames, cl.dt);
+      std::string error;
+      if (!window->Capture(cl.screenshot, error)) {
+        fl::Log::Error("screenshot not written: " + error);
+        return 1;
+      }
+      fl::Log::Info("screenshot " + cl.screenshot + " (" + std::to_string(window->PixelWidth()) +
+                    "x" + std::to_string(window->PixelHeight()) + ") written");
+      return 0;
+    }
+    fl::HeadlessDriver driver(engine, cl.dt);
+    driver.Run(frames);
+    return OffscreenShot(engine, cl);
+  }
+
+  if (cl.headless) {
+    fl::HeadlessDriver driver(engine, cl.dt);
+    driver.Run(cl.frames < 0 ? 600 : cl.frames);
+    return 0;
+  }
+  window->Run(cl.frames);
+  return 0;
 }
 
 }  // namespace
@@ -41,31 +136,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   fl::Log::SetVerbose(cl->verbose);
-
-  fl::EngineOptions options;
-  options.dataDir = cl->dataDir.empty() ? DefaultDataDir() : cl->dataDir;
-  if (options.dataDir.empty()) {
-    fl::Log::Error("no per-user data folder is available; progress will not be kept (use --data-dir)");
-  }
-  // Headless runs repeat exactly; a player's game draws fresh numbers each start.
-  options.seed = cl->seed ? cl->seed
-                 : cl->headless
-                     ? 1u
-                     : static_cast<uint32_t>(
-                           std::chrono::steady_clock::now().time_since_epoch().count());
-  fl::Engine engine(options);
-
-  std::string first = cl->scene.empty() ? kFirstScene : cl->scene;
-  if (!engine.LoadSceneNow(first)) {
-    fl::Log::Error("cannot start: the scene '" + first + "' could not be loaded");
-    return 1;
-  }
-
-  if (cl->headless) {
-    fl::HeadlessDriver driver(engine, cl->dt);
-    driver.Run(cl->frames < 0 ? 600 : cl->frames);
-    return 0;
-  }
-  fl::Log::Error("this build has no window yet; run with --headless");
-  return 1;
+  int status = RunGame(*cl);
+  SDL_Quit();
+  return status;
 }
