@@ -1,8 +1,12 @@
 // Delayed calls by name and timed sequences, against the real frame loop at 60 fps.
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/AsyncTask.h"
 #include "platform/Describe.h"
 #include "platform/Engine.h"
 #include "tests/support/TestWorld.h"
@@ -22,6 +26,11 @@ class Timer : public fl::Component {
   }
   void Mark(const std::string& what) {
     log.push_back(what + "@" + std::to_string(GetEngine().GetTime().frameCount));
+  }
+  fl::Sequence AwaitTask(fl::AsyncTask<int> task) {
+    co_await fl::WaitFor(task);
+    log.push_back("task " + std::to_string(task.Result()) + "@" +
+                  std::to_string(GetEngine().GetTime().frameCount));
   }
   fl::Sequence Count(int steps, float wait) {
     for (int i = 0; i < steps; ++i) {
@@ -103,6 +112,25 @@ TEST_F(Scheduling, ShortWaitsAdvanceASequenceAtMostOneStepPerFrame) {
   Frames(30);
   ASSERT_EQ(timer->stepFrames.size(), 25u);
   for (size_t i = 0; i < 25; ++i) EXPECT_EQ(timer->stepFrames[i], static_cast<int64_t>(i + 1));
+}
+
+TEST_F(Scheduling, SequenceWaitsForAWorkerTaskWhoseResultArrivesOnTheMainThread) {
+  std::atomic<bool> release{false};
+  fl::AsyncTask<int> task = fl::RunAsync<int>(engine->MainQueue(), [&] {
+    while (!release) std::this_thread::yield();
+    return 42;
+  });
+  timer->StartSequence(timer->AwaitTask(task));
+  Frames(5);
+  EXPECT_TRUE(timer->log.empty());
+  release = true;
+  // The completion reaches the main thread at a frame's start; the sequence resumes in it.
+  for (int i = 0; i < 600 && timer->log.empty(); ++i) {
+    Frames(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(timer->log.size(), 1u);
+  EXPECT_EQ(timer->log[0].substr(0, 8), "task 42@");
 }
 
 TEST_F(Scheduling, RemovingTheComponentEndsItsCallsAndSequences) {
