@@ -91,6 +91,73 @@ bool OrientRectangle(const std::vector<SDL_Vertex>& v, int* tri) {
   return true;
 }
 
+// A quad that is a turned (or mirrored) rectangle showing an upright part of its picture
+// in one colour: the software renderer can copy that with a filtered rotation, where its
+// triangle filler would sample the nearest texel and leave the edges ragged.
+struct TurnedCopy {
+  float u0, v0, u1, v1;  // the part of the picture
+  SDL_FRect dst;         // the rectangle before turning, centred where the quad is
+  double angle;          // degrees, clockwise on screen
+  SDL_RendererFlip flip;
+  SDL_Color color;
+};
+
+bool FindTurnedCopy(const std::vector<SDL_Vertex>& v, const int* tri, TurnedCopy& out) {
+  int corners[4], n = 0;
+  for (int i = 0; i < 6; ++i) {
+    bool seen = false;
+    for (int k = 0; k < n; ++k) seen = seen || corners[k] == tri[i];
+    if (!seen) {
+      if (n == 4) return false;
+      corners[n++] = tri[i];
+    }
+  }
+  if (n != 4) return false;
+  const SDL_Color c = v[corners[0]].color;
+  float u0 = v[corners[0]].tex_coord.x, u1 = u0, v0 = v[corners[0]].tex_coord.y, v1 = v0;
+  for (int k : corners) {
+    const SDL_Vertex& x = v[k];
+    if (x.color.r != c.r || x.color.g != c.g || x.color.b != c.b || x.color.a != c.a) return false;
+    u0 = std::min(u0, x.tex_coord.x);
+    u1 = std::max(u1, x.tex_coord.x);
+    v0 = std::min(v0, x.tex_coord.y);
+    v1 = std::max(v1, x.tex_coord.y);
+  }
+  if (!(u0 >= 0.0f && u1 <= 1.0f && v0 >= 0.0f && v1 <= 1.0f && u1 > u0 && v1 > v0)) return false;
+  // Each corner of the picture's part must be one of the quad's corners.
+  const SDL_Vertex* at[2][2] = {};
+  for (int k : corners) {
+    const SDL_Vertex& x = v[k];
+    bool right = x.tex_coord.x == u1, low = x.tex_coord.y == v1;
+    if ((!right && x.tex_coord.x != u0) || (!low && x.tex_coord.y != v0) || at[low][right])
+      return false;
+    at[low][right] = &x;
+  }
+  SDL_FPoint tl = at[0][0]->position, tr = at[0][1]->position, bl = at[1][0]->position,
+             br = at[1][1]->position;
+  float ax = tr.x - tl.x, ay = tr.y - tl.y, bx = bl.x - tl.x, by = bl.y - tl.y;
+  float w = std::sqrt(ax * ax + ay * ay), h = std::sqrt(bx * bx + by * by);
+  if (w < 0.5f || h < 0.5f) return false;
+  // Square corners, and the fourth corner where a rectangle has it.
+  if (std::fabs(ax * bx + ay * by) > 1e-3f * w * h) return false;
+  if (std::fabs(br.x - (tr.x + bx)) > 0.5f || std::fabs(br.y - (tr.y + by)) > 0.5f) return false;
+  // The two triangles must share a diagonal, or they do not cover the rectangle once.
+  int shared = 0;
+  for (int i = 0; i < 3; ++i) shared += tri[i] == tri[3] || tri[i] == tri[4] || tri[i] == tri[5];
+  if (shared != 2) return false;
+  bool mirrored = ax * by - ay * bx < 0.0f;
+  out.u0 = u0;
+  out.v0 = v0;
+  out.u1 = u1;
+  out.v1 = v1;
+  SDL_FPoint centre{(tl.x + br.x) * 0.5f, (tl.y + br.y) * 0.5f};
+  out.dst = {centre.x - w * 0.5f, centre.y - h * 0.5f, w, h};
+  out.angle = (mirrored ? std::atan2(-ay, -ax) : std::atan2(ay, ax)) * 57.29577951308232;
+  out.flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+  out.color = c;
+  return true;
+}
+
 SDL_BlendMode ToSdl(BlendMode blend) {
   return blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
 }
@@ -262,32 +329,55 @@ void Renderer::SplitTriangle(int a, int b, int c, float texels, int depth) {
   SplitTriangle(mi, b, c, texels, depth + 1);
 }
 
-void Renderer::PrepareSoftwareBatch(SDL_Texture* texture, BlendMode blend, uint32_t begin,
-                                    uint32_t count) {
+void Renderer::DrawSoftware(SDL_Texture* texture, BlendMode blend, uint32_t begin, uint32_t count) {
   batch_.clear();
-  float texels = 0.0f;
-  if (texture) {
-    int w = 0, h = 0;
-    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-    texels = static_cast<float>(std::max(w, h) + 1);
-  }
+  int tw = 0, th = 0;
+  if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  float texels = static_cast<float>(std::max(tw, th) + 1);
+  auto flush = [&] {
+    if (batch_.empty()) return;
+    if (SDL_RenderGeometry(target_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
+                           batch_.data(), static_cast<int>(batch_.size())) == 0) {
+      ++stats_.drawCalls;
+      stats_.triangles += static_cast<int>(batch_.size() / 3);
+    }
+    batch_.clear();
+  };
   // Its rectangle fill always alpha-blends: flat colours of other modes stay triangles.
   bool rectangles = texture || blend == BlendMode::Alpha;
   size_t p = begin, end = static_cast<size_t>(begin) + count;
+  TurnedCopy turned;
   while (p + 3 <= end) {
     // Quads come in sixes, but a fan before them may shift where a pair starts.
-    if (rectangles && p + 6 <= end && OrientRectangle(vertices_, indices_.data() + p)) {
-      batch_.insert(batch_.end(), indices_.begin() + static_cast<std::ptrdiff_t>(p),
-                    indices_.begin() + static_cast<std::ptrdiff_t>(p + 6));
+    int* pair = indices_.data() + p;
+    if (rectangles && p + 6 <= end && OrientRectangle(vertices_, pair)) {
+      batch_.insert(batch_.end(), pair, pair + 6);
+      p += 6;
+      continue;
+    }
+    if (texture && p + 6 <= end && FindTurnedCopy(vertices_, pair, turned)) {
+      flush();  // what came before stays underneath
+      SDL_Rect src{static_cast<int>(std::lround(turned.u0 * tw)),
+                   static_cast<int>(std::lround(turned.v0 * th)), 0, 0};
+      src.w = std::max(1, static_cast<int>(std::lround(turned.u1 * tw)) - src.x);
+      src.h = std::max(1, static_cast<int>(std::lround(turned.v1 * th)) - src.y);
+      SDL_SetTextureColorMod(texture, turned.color.r, turned.color.g, turned.color.b);
+      SDL_SetTextureAlphaMod(texture, turned.color.a);
+      if (SDL_RenderCopyExF(target_, texture, &src, &turned.dst, turned.angle, nullptr,
+                            turned.flip) == 0) {
+        ++stats_.drawCalls;
+        stats_.triangles += 2;
+      }
       p += 6;
       continue;
     }
     if (texture)
-      SplitTriangle(indices_[p], indices_[p + 1], indices_[p + 2], texels, 0);
+      SplitTriangle(pair[0], pair[1], pair[2], texels, 0);
     else
-      batch_.insert(batch_.end(), {indices_[p], indices_[p + 1], indices_[p + 2]});
+      batch_.insert(batch_.end(), pair, pair + 3);
     p += 3;
   }
+  flush();
 }
 
 void Renderer::Collect(Engine& engine, DrawList& list) {
@@ -360,17 +450,13 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
       SDL_SetTextureBlendMode(texture, ToSdl(first.blend));
     else
       SDL_SetRenderDrawBlendMode(target_, ToSdl(first.blend));
-    const int* batch = indices_.data() + begin;
-    int batchCount = static_cast<int>(count);
     if (software_) {
-      PrepareSoftwareBatch(texture, first.blend, begin, count);
-      batch = batch_.data();
-      batchCount = static_cast<int>(batch_.size());
-    }
-    if (SDL_RenderGeometry(target_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
-                           batch, batchCount) == 0) {
+      DrawSoftware(texture, first.blend, begin, count);
+    } else if (SDL_RenderGeometry(target_, texture, vertices_.data(),
+                                  static_cast<int>(vertices_.size()), indices_.data() + begin,
+                                  static_cast<int>(count)) == 0) {
       ++stats_.drawCalls;
-      stats_.triangles += batchCount / 3;
+      stats_.triangles += static_cast<int>(count / 3);
     }
   }
   SDL_RenderSetClipRect(target_, nullptr);

@@ -76,7 +76,8 @@ class Renderer {
   SDL_Texture* TextureFor(const TextureSource& source, Vec2 rasterSize, float cameraScale);
   SDL_Texture* Placeholder();
   void Evict();
-  void PrepareSoftwareBatch(SDL_Texture* texture, BlendMode blend, uint32_t begin, uint32_t count);
+  // One call's worth of triangles on the software renderer, drawn the ways it draws well.
+  void DrawSoftware(SDL_Texture* texture, BlendMode blend, uint32_t begin, uint32_t count);
   void SplitTriangle(int a, int b, int c, float texels, int depth);
 
   SDL_Renderer* target_;

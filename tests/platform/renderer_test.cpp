@@ -276,6 +276,50 @@ TEST_F(Rendering, ATextureShownSmallerThanMadeIsFiltered) {
   EXPECT_GT(grey, 20);
 }
 
+TEST_F(Rendering, TurnedPicturesAreFilteredToo) {
+  fl::Screenshot shot(1080, 1920);
+  auto stripes = std::make_shared<StripeSource>();
+  struct Case {
+    float degrees;
+    float scaleX;  // -1: mirrored
+  };
+  for (Case c : {Case{30, 1}, Case{-50, 1}, Case{30, -1}}) {
+    DrawList list;
+    list.AddQuad(stripes, fl::Affine::Trs({}, c.degrees, {c.scaleX, 1}), {-200, -200}, {200, 200},
+                 Color::White());
+    Draw(shot, list);
+    int grey = 0, sampled = 0;
+    for (int y = 960 - 60; y < 960 + 60; y += 3)
+      for (int x = 540 - 60; x < 540 + 60; x += 3) {
+        int v = shot.At(x, y).r;
+        grey += v > 40 && v < 215;
+        ++sampled;
+      }
+    EXPECT_GT(grey, sampled / 4) << c.degrees << " degrees, scale " << c.scaleX;
+  }
+}
+
+TEST_F(Rendering, TintsDoNotCarryOverBetweenDrawsOfOnePicture) {
+  fl::Screenshot shot(540, 960);
+  auto white = std::make_shared<CountingSource>("white");
+  DrawList list;
+  // Straight, turned and fanned draws of one texture in different colours, in one call.
+  Square(list, {-300, 400}, 200, Color{1, 0, 0, 1}, BlendMode::Alpha, white);
+  list.AddQuad(white, fl::Affine::Trs({300, 400}, 30, {1, 1}), {-100, -100}, {100, 100},
+               Color{0, 1, 0, 1});
+  fl::Vertex fan[3] = {{{-400, -500}, Color{0, 0, 1, 1}, {0, 0}},
+                       {{-100, -500}, Color{0, 0, 1, 1}, {1, 0}},
+                       {{-400, -200}, Color{0, 0, 1, 1}, {0, 1}}};
+  const uint32_t tri[3] = {0, 1, 2};
+  list.AddTriangles(white, {300, 300}, BlendMode::Alpha, fan, 3, tri, 3);
+  Square(list, {300, -400}, 200, Color::White(), BlendMode::Alpha, white);
+  Draw(shot, list);
+  EXPECT_EQ(At(shot, {-300, 400}), (fl::Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(At(shot, {300, 400}), (fl::Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(At(shot, {-350, -450}), (fl::Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(At(shot, {300, -400}), (fl::Rgba{255, 255, 255, 255}));
+}
+
 class RendererWorld : public fltest::RenderWorld {};
 
 TEST_F(RendererWorld, CollectsActiveEnabledComponentsInTreeOrder) {
