@@ -259,8 +259,12 @@ SDL_Texture* Renderer::TextureFor(const TextureSource& source, Vec2 rasterSize, 
     best->lastUsed = frame_;
     return best->texture ? best->texture : Placeholder();
   }
-  int w = 1, h = 1;
-  BucketSize(static_cast<float>(needW), static_cast<float>(needH), maxTexture_, w, h);
+  // The first texture of a picture is made at exactly its size: most pictures never change
+  // size, and an exact texture is copied pixel for pixel. Later sizes go to buckets, so a
+  // picture that keeps growing is rasterised now and then rather than every frame.
+  int w = needW, h = needH;
+  if (!sizes.empty())
+    BucketSize(static_cast<float>(needW), static_cast<float>(needH), maxTexture_, w, h);
   CachedTexture entry{w, h, nullptr, frame_};
   if (SDL_Surface* surface = source.Rasterize(w, h)) {
     entry.texture = SDL_CreateTextureFromSurface(target_, surface);

@@ -7,11 +7,12 @@
 // the same texture and blend mode in one call. The whole target is cleared to black first
 // and drawing is clipped to the canvas, so letterbox bars stay black.
 //
-// Textures are rasterised from their TextureSource at the size they appear on screen,
-// rounded up to a size bucket (at most 1/16 larger) so small changes of size reuse a
-// texture, and capped at the renderer's largest texture. A source that gives no pixels
-// is drawn with a placeholder (magenta and dark checks with a cross). Textures not drawn
-// for a while are released.
+// Textures are rasterised from their TextureSource at the size they appear on screen (the
+// first one of a picture exactly, later ones rounded up to a size bucket at most 1/16
+// larger); a texture up to 1/8 larger than needed is reused, so small changes of size do
+// not rasterise again. Sizes are capped at the renderer's largest texture. A source that gives no
+// pixels is drawn with a placeholder (magenta and dark checks with a cross). Textures not drawn for
+// a while are released.
 //
 // The renderer does not present and does not change the camera: the caller keeps the
 // camera's screen size equal to the target's pixel size.

@@ -154,7 +154,7 @@ TEST_F(Rendering, NeighboursWithTheSameTextureAndBlendShareADrawCall) {
   }
 }
 
-TEST_F(Rendering, TexturesAreMadeAtTheirScreenSizeInBuckets) {
+TEST_F(Rendering, TexturesAreMadeAtTheirScreenSizeThenInBuckets) {
   auto source = std::make_shared<CountingSource>("sized");
   auto draw = [&](fl::Screenshot& shot, float size) {
     DrawList list;
@@ -175,9 +175,17 @@ TEST_F(Rendering, TexturesAreMadeAtTheirScreenSizeInBuckets) {
   EXPECT_TRUE(source->asked.empty());
   draw(full, 541);
   ASSERT_EQ(source->asked.size(), 1u);
-  EXPECT_GE(source->asked[0].first, 541);
+  EXPECT_GT(source->asked[0].first, 541);
   EXPECT_LE(source->asked[0].first, 541 + 541 / 16);
   EXPECT_EQ(full.GetRenderer().Stats().rasterized, 1);
+
+  // The first texture of a picture is exact: shown at its size, it is copied texel for
+  // texel.
+  fl::Screenshot fresh(1080, 1920);
+  source->asked.clear();
+  draw(fresh, 541);
+  ASSERT_EQ(source->asked.size(), 1u);
+  EXPECT_EQ(source->asked[0], std::make_pair(541, 541));
 }
 
 TEST_F(Rendering, HugeAndFixedSizesAreCapped) {
