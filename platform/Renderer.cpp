@@ -465,7 +465,8 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
   }
   SDL_RenderSetClipRect(target_, nullptr);
   Evict();
-  for (auto& [key, sizes] : cache_) stats_.textures += static_cast<int>(sizes.size());
+  for (auto& [key, sizes] : cache_)
+    for (const CachedTexture& entry : sizes) stats_.textures += entry.texture != nullptr;
 }
 
 }  // namespace fl
