@@ -63,7 +63,8 @@ void Image::SetNativeSize() {
 }
 
 void Image::Draw(DrawList& list) {
-  if (!(color.a > 0.0f)) return;
+  const Color tint = DrawnColor();  // a button's pressed or disabled look over the colour
+  if (!(tint.a > 0.0f)) return;
   const Transform& t = GetTransform();
   Vec2 lo = t.RectMin(), hi = t.RectMax();
   if (preserveAspect && sprite) {
@@ -82,26 +83,26 @@ void Image::Draw(DrawList& list) {
   float amount = type == ImageType::Filled ? fillAmount_ : 1.0f;
   if (amount <= 0.0f) return;
   if (amount >= 1.0f) {
-    list.AddQuad(texture, world, lo, hi, color);
+    list.AddQuad(texture, world, lo, hi, tint);
     return;
   }
   Vec2 size = hi - lo;
   switch (fillMethod) {
     case FillMethod::Horizontal:
       if (fillOrigin == FillOrigin::Right)
-        list.AddQuad(texture, world, {hi.x - size.x * amount, lo.y}, hi, color, BlendMode::Alpha,
+        list.AddQuad(texture, world, {hi.x - size.x * amount, lo.y}, hi, tint, BlendMode::Alpha,
                      {1.0f - amount, 0.0f}, {1.0f, 1.0f});
       else
-        list.AddQuad(texture, world, lo, {lo.x + size.x * amount, hi.y}, color, BlendMode::Alpha,
+        list.AddQuad(texture, world, lo, {lo.x + size.x * amount, hi.y}, tint, BlendMode::Alpha,
                      {0.0f, 0.0f}, {amount, 1.0f});
       return;
     case FillMethod::Vertical:
       // uv y runs down the picture: its bottom part is uv 1 - amount .. 1.
       if (fillOrigin == FillOrigin::Top)
-        list.AddQuad(texture, world, {lo.x, hi.y - size.y * amount}, hi, color, BlendMode::Alpha,
+        list.AddQuad(texture, world, {lo.x, hi.y - size.y * amount}, hi, tint, BlendMode::Alpha,
                      {0.0f, 0.0f}, {1.0f, amount});
       else
-        list.AddQuad(texture, world, lo, {hi.x, lo.y + size.y * amount}, color, BlendMode::Alpha,
+        list.AddQuad(texture, world, lo, {hi.x, lo.y + size.y * amount}, tint, BlendMode::Alpha,
                      {0.0f, 1.0f - amount}, {1.0f, 1.0f});
       return;
     case FillMethod::Radial360:
@@ -139,7 +140,7 @@ void Image::Draw(DrawList& list) {
   auto place = [&](Vec2 unit) {
     Vec2 f{(unit.x + 1.0f) * 0.5f, (unit.y + 1.0f) * 0.5f};
     Vec2 local{lo.x + size.x * f.x, lo.y + size.y * f.y};
-    return Vertex{world.Apply(local), color, {f.x, 1.0f - f.y}};
+    return Vertex{world.Apply(local), tint, {f.x, 1.0f - f.y}};
   };
   vertices[0] = place({0.0f, 0.0f});
   for (size_t k = 0; k < n; ++k) vertices[k + 1] = place(outline[k]);
