@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kCounters[] = {keys::GroundShots, keys::SkyShots, keys::MultiSkyShots};
 constexpr float kDragStep = 40.0f;  // canvas units the finger moves per frame
+constexpr int64_t kGiveUpFrames = 120;
 
 // The behaviour that plays the cracker: the first component under CrackerParent whose
 // type is one of the cracker kinds.
@@ -97,6 +98,7 @@ AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, 
       case Step::Wait:
         // Everything has started once the lighter has settled at home.
         if (frame > 2 && lighter && FuseCollider(behaviour)) step = Step::Press;
+        else if (frame > kGiveUpFrames) step = Step::Done;  // nothing here to light
         break;
       case Step::Press: {
         fl::Transform& t = lighter->GetTransform();
@@ -135,13 +137,13 @@ AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, 
   });
   SoundManager::onOperation = nullptr;
 
-  result.finished = step == Step::Done;
+  result.finished = step == Step::Done && doneFrame >= 0;
   nlohmann::json counters = nlohmann::json::object();
   for (const char* k : kCounters) counters[k] = {countersBefore[k], prefs.GetInt(k, 0)};
   auto span = [](int64_t from, int64_t to) { return from >= 0 && to >= 0 ? to - from : -1; };
   result.report = {
       {"cracker", cracker},
-      {"kind", kind},
+      {"kind", kind.empty() ? nlohmann::json(nullptr) : nlohmann::json(kind)},
       {"completed", reportFrame >= 0},
       {"countFinished", result.finished},
       {"framesRun", frames},

@@ -25,6 +25,9 @@ std::string CommandLine::Usage() {
          "  --screenshot FILE   after the frames (default 1) write the picture to FILE (PNG)\n"
          "  --size WxH          window size (default 540x960) or, headless, screenshot size\n"
          "                      (default 1080x1920)\n"
+         "  --cracker N         start the play area on cracker N (1-78)\n"
+         "  --autoplay N        headless: play one turn on cracker N and print a JSON report\n"
+         "                      (its data stays in memory unless --data-dir is given)\n"
          "  --verbose           print verbose log lines\n"
          "  --help              show this text\n";
 }
@@ -83,6 +86,15 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         error = "--size needs WIDTHxHEIGHT in pixels, like 540x960, not '" + v + "'";
         return std::nullopt;
       }
+    } else if (a == "--cracker" || a == "--autoplay") {
+      if (!value(v)) return std::nullopt;
+      int32_t n = 0;
+      if (!ParseNumber(v, n) || n < 1 || n > 78) {
+        error = a + " needs a cracker number from 1 to 78, not '" + v + "'";
+        return std::nullopt;
+      }
+      (a == "--cracker" ? cl.cracker : cl.autoplay) = n;
+      if (a == "--autoplay") cl.headless = true;
     } else if (a == "--data-dir") {
       if (!value(cl.dataDir)) return std::nullopt;
     } else if (a == "--scene") {

@@ -16,6 +16,8 @@ struct CommandLine {
   std::string screenshot;  // after the frames, write the picture to this PNG file
   int width = 0;           // --size WxH; 0: a 540x960 window, a 1080x1920 screenshot
   int height = 0;
+  int32_t cracker = 0;   // --cracker N: start the play area on cracker N
+  int32_t autoplay = 0;  // --autoplay N: play one turn on cracker N headless, report as JSON
   bool verbose = false;
   bool help = false;
 

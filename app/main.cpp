@@ -9,17 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "menus/StoreController.h"
 #include "platform/Engine.h"
 #include "platform/HeadlessDriver.h"
 #include "platform/Log.h"
 #include "platform/Screenshot.h"
 #include "platform/Window.h"
+#include "state/GameState.h"
 
 namespace {
 
-// The scene the game opens on.
-constexpr const char* kFirstScene = "0.Loading";
+// The scenes the game may open on, in order of preference: the loading screen, else the
+// home screen, else straight into play (a build that has no menus yet).
+constexpr const char* kFirstScenes[] = {"0.Loading", "1.Home", "3.PlayArea"};
+constexpr const char* kPlayScene = "3.PlayArea";
 constexpr int kShotWidth = 1080;  // offscreen screenshots default to the canvas itself
 constexpr int kShotHeight = 1920;
 
@@ -49,6 +54,28 @@ int OffscreenShot(fl::Engine& engine, const CommandLine& cl) {
   return 1;
 }
 
+// Starting straight in the play area skips the home screen, which would have written the
+// first-run settings and (through its volume sliders) the effect volume.
+void StandInForTheHomeScreen() {
+  GameState::WriteFirstRunDefaults();
+  fl::PrefStore& prefs = fl::Prefs();
+  if (!prefs.HasKey(keys::SoundPrefValue))
+    prefs.SetFloat(keys::SoundPrefValue, prefs.GetFloat(keys::SoundPref, 320.0f) / 400.0f);
+}
+
+// One autoplayed turn; the report is the only line on stdout.
+int RunAutoplay(fl::Engine& engine, const CommandLine& cl) {
+  StandInForTheHomeScreen();
+  AutoplayResult result = Autoplay(engine, cl.autoplay, cl.frames < 0 ? 4000 : cl.frames, cl.dt);
+  std::printf("%s\n", result.report.dump().c_str());
+  std::fflush(stdout);
+  if (!result.finished)
+    fl::Log::Error(result.report["kind"].is_null()
+                       ? "autoplay: cracker " + std::to_string(cl.autoplay) + " has nothing to light"
+                       : std::string("autoplay: the turn did not finish within the frames given"));
+  return result.finished ? 0 : 1;
+}
+
 int RunGame(const CommandLine& cl) {
   const bool shooting = !cl.screenshot.empty();
   if (cl.headless) {
@@ -59,8 +86,9 @@ int RunGame(const CommandLine& cl) {
 
   fl::EngineOptions options;
   options.headless = cl.headless;
-  options.dataDir = cl.dataDir.empty() ? DefaultDataDir() : cl.dataDir;
-  if (options.dataDir.empty()) {
+  // An autoplayed turn is a test drive: it keeps its rupees in memory unless told where.
+  options.dataDir = !cl.dataDir.empty() ? cl.dataDir : cl.autoplay ? "" : DefaultDataDir();
+  if (options.dataDir.empty() && !cl.autoplay) {
     fl::Log::Error(
         "no per-user data folder is available; progress will not be kept (use --data-dir)");
   }
@@ -89,7 +117,15 @@ int RunGame(const CommandLine& cl) {
     if (!window) fl::Log::Warning(error + "; the screenshot is drawn offscreen");
   }
 
-  std::string first = cl.scene.empty() ? kFirstScene : cl.scene;
+  if (cl.autoplay) return RunAutoplay(engine, cl);
+
+  std::string first = cl.scene;
+  if (first.empty() && cl.cracker) first = kPlayScene;
+  for (const char* name : kFirstScenes)
+    if (first.empty() && engine.GetResources().SceneExists(name)) first = name;
+  if (first.empty()) first = kFirstScenes[0];
+  if (cl.cracker) StoreController::selectedItem = cl.cracker;
+  if (first == kPlayScene) StandInForTheHomeScreen();
   if (!engine.LoadSceneNow(first)) {
     fl::Log::Error("cannot start: the scene '" + first + "' could not be loaded");
     return 1;

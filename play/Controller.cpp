@@ -86,10 +86,11 @@ void Controller::spawnCracker() {
   fl::Object* parent = GetEngine().FindObject("CrackerParent");
   if (GetEngine().InstantiateResource(path, parent, /*keepWorld=*/false)) return;
   // The loader has logged why; the player sees a message and is taken home.
-  fl::Log::Error("cracker " + std::to_string(StoreController::selectedItem) +
-                 " cannot be played; returning to the home screen");
+  bool home = HomeExists(GetEngine());
+  fl::Log::Error("cracker " + std::to_string(StoreController::selectedItem) + " cannot be played" +
+                 (home ? "; returning to the home screen" : ""));
   if (SoundManager* sound = sManager.Get()) sound->GiveAlert("This cracker is not ready yet..");
-  if (HomeExists(GetEngine())) Invoke("HomeWait", 2.0f);
+  if (home) Invoke("HomeWait", 2.0f);
 }
 
 void Controller::Start() {

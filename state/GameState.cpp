@@ -28,6 +28,19 @@ int32_t BackgroundNumber(int32_t fallback) {
   return n;
 }
 
+bool WriteFirstRunDefaults() {
+  fl::PrefStore& store = fl::Prefs();
+  if (store.GetInt(keys::Abc, 0) != 0) return false;
+  store.SetFloat(keys::SoundPref, 320.0f);
+  store.SetFloat(keys::MusicPref, 80.0f);
+  store.SetFloat(keys::MusicPrefValue, 0.2f);
+  store.SetString(keys::CurrentLighter, "Lighter1");
+  store.SetString(keys::CurrentBg, "1");
+  store.SetInt(keys::Vibro, 1);
+  store.SetInt(keys::Abc, 123);
+  return true;
+}
+
 std::string RupeeLabel(int32_t balance) {
   return "<color=#FFF500><b>₹</b></color> " + std::to_string(balance);
 }

@@ -43,6 +43,11 @@ int32_t CreditRupees(int32_t amount);
 // text is empty or not a number.
 int32_t BackgroundNumber(int32_t fallback = 1);
 
+// The settings of a fresh install, written once (while "Abc" reads 0), in this order:
+// sound and music slider positions, music volume, lighter, background, vibration on, and
+// last the marker. Returns whether it wrote them.
+bool WriteFirstRunDefaults();
+
 // The wallet label: the rupee sign in yellow bold, then the balance.
 std::string RupeeLabel(int32_t balance);
 

@@ -50,6 +50,11 @@ TEST(CommandLineParse, AcceptsTheDocumentedOptions) {
   EXPECT_EQ(cl->scene, "3.PlayArea");
   EXPECT_EQ(cl->seed, 7u);
   EXPECT_TRUE(cl->verbose);
+  auto play = CommandLine::Parse({"--autoplay", "62", "--cracker", "61"}, error);
+  ASSERT_TRUE(play) << error;
+  EXPECT_EQ(play->autoplay, 62);
+  EXPECT_EQ(play->cracker, 61);
+  EXPECT_TRUE(play->headless);  // an autoplayed turn never opens a window
 }
 
 TEST(CommandLineParse, RejectsBadInputWithAReason) {
@@ -65,6 +70,9 @@ TEST(CommandLineParse, RejectsBadInputWithAReason) {
       {{"--dt", "0"}, "seconds between 0 and 1"},
       {{"--dt", "nan"}, "seconds between 0 and 1"},
       {{"--seed", "-1"}, "--seed needs a whole number"},
+      {{"--cracker", "0"}, "--cracker needs a cracker number from 1 to 78"},
+      {{"--cracker", "79"}, "--cracker needs a cracker number from 1 to 78"},
+      {{"--autoplay", "two"}, "--autoplay needs a cracker number from 1 to 78"},
   };
   for (const Case& c : cases) {
     std::string error;
