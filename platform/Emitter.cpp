@@ -360,16 +360,7 @@ bool ReadEmitterSettings(const json& value, EmitterSettings& out, FieldContext& 
   else
     ReadSettingsObject(value, settings, local);
   // Re-issued through the caller's context, which puts its own place in front again.
-  for (const std::string& e : errors) {
-    std::string rest = e.substr(ctx.Where().size());
-    size_t colon = rest.find(": ");
-    std::string path = rest.substr(0, colon);
-    std::string message = colon == std::string::npos ? rest : rest.substr(colon + 2);
-    if (path.empty())
-      ctx.Fail(message);
-    else
-      ctx.Member(path.substr(path[0] == '.' ? 1 : 0)).Fail(message);
-  }
+  ctx.Forward(errors);
   if (!errors.empty()) return false;
   out = std::move(settings);
   return true;

@@ -215,6 +215,19 @@ void Engine::Attach(std::unique_ptr<Object> object, Object* parent, bool keepWor
   if (raw->ActiveInHierarchy()) Activate(*raw);
 }
 
+// A built tree goes into the world only if every part of it was right; otherwise nothing
+// of it was ever woken, and the errors say why.
+Object* Engine::AttachBuilt(std::unique_ptr<Object> object, const DocumentBuilder& builder,
+                            Object* parent, bool keepWorld) {
+  if (!object || builder.Failed()) {
+    for (auto& e : builder.Errors()) Log::Error(e);
+    return nullptr;
+  }
+  Object* raw = object.get();
+  Attach(std::move(object), parent, keepWorld);
+  return raw;
+}
+
 Object* Engine::Instantiate(std::shared_ptr<const Document> prefab, Object* parent,
                             bool keepWorld) {
   if (!prefab) return nullptr;
@@ -224,13 +237,7 @@ Object* Engine::Instantiate(std::shared_ptr<const Document> prefab, Object* pare
     Object* root = object.get();
     builder.Finish([root](const std::string& path) { return root->FindPath(path); });
   }
-  if (!object || builder.Failed()) {
-    for (auto& e : builder.Errors()) Log::Error(e);
-    return nullptr;
-  }
-  Object* raw = object.get();
-  Attach(std::move(object), parent, keepWorld);
-  return raw;
+  return AttachBuilt(std::move(object), builder, parent, keepWorld);
 }
 
 Object* Engine::InstantiateResource(std::string_view path, Object* parent, bool keepWorld) {
@@ -264,13 +271,7 @@ Object* Engine::Clone(const Object& original, Object* parent, bool keepWorld) {
       return nullptr;
     });
   }
-  if (!object || builder.Failed()) {
-    for (auto& e : builder.Errors()) Log::Error(e);
-    return nullptr;
-  }
-  Object* raw = object.get();
-  Attach(std::move(object), parent, keepWorld);
-  return raw;
+  return AttachBuilt(std::move(object), builder, parent, keepWorld);
 }
 
 void Engine::MarkDestroyed(Object& o) {

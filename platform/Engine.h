@@ -186,6 +186,8 @@ class Engine {
   void ApplySceneChange();
   bool BuildScene(const std::string& name);
   void Attach(std::unique_ptr<Object> object, Object* parent, bool keepWorld);
+  Object* AttachBuilt(std::unique_ptr<Object> object, const DocumentBuilder& builder,
+                      Object* parent, bool keepWorld);
   void DestroyNow(Object& object);
   static void MarkDestroyed(Object& object);
 

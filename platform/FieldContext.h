@@ -36,6 +36,19 @@ class FieldContext {
     return FieldContext(where_ + "." + name, errors_, defer_);
   }
 
+  // Reports errors gathered under a context of the same place (a nested reader's own
+  // list, each line starting with Where()) as this context's own, so they read the same.
+  void Forward(const std::vector<std::string>& gathered) {
+    for (const std::string& e : gathered) {
+      std::string rest = e.rfind(where_, 0) == 0 ? e.substr(where_.size()) : e;
+      size_t colon = rest.find(": ");
+      std::string path = rest.substr(0, colon);
+      std::string message = colon == std::string::npos ? rest : rest.substr(colon + 2);
+      if (path.empty()) Fail(message);
+      else Member(path.substr(path[0] == '.' ? 1 : 0)).Fail(message);
+    }
+  }
+
  private:
   std::string where_;
   std::vector<std::string>& errors_;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 namespace fl {
 
@@ -70,16 +71,11 @@ inline float MoveTowards(float current, float target, float maxDelta) {
   return current + (target > current ? maxDelta : -maxDelta);
 }
 
-inline Vec2 MoveTowards(Vec2 current, Vec2 target, float maxDelta) {
-  Vec2 d = target - current;
-  float sq = d.SqrMagnitude();
-  if (sq == 0.0f || (maxDelta >= 0.0f && sq <= maxDelta * maxDelta)) return target;
-  float dist = std::sqrt(sq);
-  return current + d / dist * maxDelta;
-}
-
-inline Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDelta) {
-  Vec3 d = target - current;
+// The same for a point, along the straight line to the target.
+template <class V>
+  requires std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3>
+V MoveTowards(V current, V target, float maxDelta) {
+  V d = target - current;
   float sq = d.SqrMagnitude();
   if (sq == 0.0f || (maxDelta >= 0.0f && sq <= maxDelta * maxDelta)) return target;
   float dist = std::sqrt(sq);

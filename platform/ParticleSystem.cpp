@@ -54,6 +54,18 @@ Color LerpColor(Color a, Color b, float t) {
   return {Lerp(a.r, b.r, t), Lerp(a.g, b.g, t), Lerp(a.b, b.b, t), Lerp(a.a, b.a, t)};
 }
 
+// The value of a keyed curve at t: held before the first key and after the last, blended
+// linearly between neighbours (keys are in ascending t).
+template <class Key, class Get, class Blend>
+auto SampleKeys(const std::vector<Key>& keys, float t, Get get, Blend blend) {
+  size_t j = 0;
+  while (j < keys.size() && keys[j].t < t) ++j;
+  if (j == 0) return get(keys.front());
+  if (j == keys.size()) return get(keys.back());
+  float span = keys[j].t - keys[j - 1].t;
+  return blend(get(keys[j - 1]), get(keys[j]), span > 0 ? (t - keys[j - 1].t) / span : 1.0f);
+}
+
 // Raster sizes are kept to powers of two so that the renderer's cache sees few sizes.
 float RasterEdge(float units) {
   float edge = 4.0f;
@@ -203,33 +215,13 @@ void ParticleSystem::Prepare() {
   hasSizeLut_ = !sk.empty();
   for (int k = 0; k < kLutSize; ++k) {
     float t = static_cast<float>(k) / (kLutSize - 1);
-    if (hasColorLut_) {
-      size_t j = 0;
-      while (j < ck.size() && ck[j].t < t) ++j;
-      if (j == 0)
-        colorLut_[k] = ck.front().color;
-      else if (j == ck.size())
-        colorLut_[k] = ck.back().color;
-      else {
-        float span = ck[j].t - ck[j - 1].t;
-        colorLut_[k] =
-            LerpColor(ck[j - 1].color, ck[j].color, span > 0 ? (t - ck[j - 1].t) / span : 1.0f);
-      }
-    }
-    if (hasSizeLut_) {
-      size_t j = 0;
-      while (j < sk.size() && sk[j].t < t) ++j;
-      if (j == 0)
-        sizeLut_[k] = sk.front().value;
-      else if (j == sk.size())
-        sizeLut_[k] = sk.back().value;
-      else {
-        float span = sk[j].t - sk[j - 1].t;
-        sizeLut_[k] =
-            Lerp(sk[j - 1].value, sk[j].value, span > 0 ? (t - sk[j - 1].t) / span : 1.0f);
-      }
-    }
+    if (hasColorLut_)
+      colorLut_[k] = SampleKeys(ck, t, [](const GradientKey& key) { return key.color; }, LerpColor);
+    if (hasSizeLut_)
+      sizeLut_[k] = SampleKeys(sk, t, [](const CurveKey& key) { return key.value; },
+                               [](float a, float b, float f) { return Lerp(a, b, f); });
   }
+
 }
 
 void ParticleSystem::Play() {

@@ -12,30 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
+#include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
 
-std::string Executable() {
-  if (const char* exe = std::getenv("FUSELIGHT_EXE")) return exe;
-  return std::string(FL_TEST_BINARY_DIR) + "/fuselight";
-}
-
-struct GameRun {
-  int status;
-  std::string output;
-};
-
-// Runs the game with a shell command line; stderr is folded into the output.
-GameRun RunGame(const std::string& args, const std::string& env = "") {
-  std::string cmd = env + " '" + Executable() + "' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf{};
-  while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
-  int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using fltest::GameRun;
+using fltest::RunGame;
 
 TEST(CommandLineParse, AcceptsTheDocumentedOptions) {
   std::string error;
