@@ -1,0 +1,79 @@
+// Whole turns on the game's own cracker assets, played by the headless autoplayer the way
+// a player would: each kind completes, pays 100 rupees, counts only its own bursts, and
+// reports on its timeline (within one frame).
+
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/Autoplay.h"
+#include "tests/support/GameProcess.h"
+#include "tests/support/GameWorld.h"
+
+namespace {
+
+struct Turn {
+  int cracker;
+  const char* kind;
+  int groundBursts;    // added to "GroundShotExplodInt"
+  double fuseToReport;  // seconds from the burnt fuse to the report; < 0: not fixed
+};
+
+class AutoplayedTurn : public fltest::GameWorld, public ::testing::WithParamInterface<Turn> {};
+
+TEST_P(AutoplayedTurn, CompletesPaysAndKeepsItsTimeline) {
+  const Turn& t = GetParam();
+  MakeEngine();
+  AutoplayResult result = Autoplay(*engine, t.cracker, 4000, 1.0f / 60.0f);
+  const nlohmann::json& r = result.report;
+  ASSERT_TRUE(result.finished) << r.dump();
+  EXPECT_EQ(r["kind"], t.kind);
+  EXPECT_TRUE(r["completed"].get<bool>());
+  EXPECT_EQ(r["rupeesAfter"].get<int>() - r["rupeesBefore"].get<int>(), 100);
+  const auto& counters = r["counters"];
+  EXPECT_EQ(counters["GroundShotExplodInt"][1].get<int>() - counters["GroundShotExplodInt"][0].get<int>(),
+            t.groundBursts);
+  EXPECT_EQ(counters["SkyShotExplodInt"][1], counters["SkyShotExplodInt"][0]);
+  EXPECT_EQ(counters["MultiSkyShotExplodInt"][1], counters["MultiSkyShotExplodInt"][0]);
+  if (t.fuseToReport >= 0)
+    EXPECT_LE(std::fabs(r["secondsFuseToReport"].get<double>() - t.fuseToReport), 1.0 / 60.0 + 1e-6)
+        << r["secondsFuseToReport"];
+  // The crowd cheers at the report, and the count ends with the money sound.
+  bool crowd = false, money = false;
+  for (const auto& s : r["sounds"]) {
+    crowd = crowd || (s["op"] == "OnCrowd" && s["frame"] == r["reportFrame"]);
+    money = money || s["op"] == "OnMoney";
+  }
+  EXPECT_TRUE(crowd);
+  EXPECT_TRUE(money);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Assets, AutoplayedTurn,
+    ::testing::Values(Turn{1, "CrackerManage", 1, 2.1}, Turn{2, "CrackerManage", 1, 2.1},
+                      Turn{3, "CrackerManage", 1, 2.1}, Turn{10, "FlowerPot", 0, 10.1},
+                      Turn{25, "MoneyThrower", 0, 8.6}, Turn{26, "MoneyThrower", 0, 8.6},
+                      Turn{62, "VIPCracker", 0, 2.1}, Turn{63, "RoosterCracker", 0, 10.1},
+                      Turn{64, "ChickenControl", 0, -1}),
+    [](const auto& info) { return "Cracker" + std::to_string(info.param.cracker); });
+
+TEST(AutoplayProcess, PrintsOneJsonLineAndLeavesNoData) {
+  fltest::GameRun run = fltest::RunGame("--autoplay 1", "SDL_AUDIODRIVER=dummy");
+  EXPECT_EQ(run.status, 0) << run.output;
+  size_t brace = run.output.find("{\"");
+  ASSERT_NE(brace, std::string::npos) << run.output;
+  nlohmann::json report = nlohmann::json::parse(run.output.substr(brace, run.output.find('\n', brace) - brace));
+  for (const char* field : {"cracker", "kind", "completed", "framesIgnitionToReport", "secondsIgnitionToReport",
+                            "rupeesBefore", "rupeesAfter", "counters", "sounds"})
+    EXPECT_TRUE(report.contains(field)) << field;
+  EXPECT_EQ(report["cracker"], 1);
+  EXPECT_EQ(report["rupeesBefore"], 0);  // a fresh store in memory, not the player's
+
+  fltest::GameRun nothing = fltest::RunGame("--autoplay 59", "SDL_AUDIODRIVER=dummy");
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_NE(nothing.output.find("cracker 59 has nothing to light"), std::string::npos) << nothing.output;
+}
+
+}  // namespace
