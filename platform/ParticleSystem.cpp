@@ -233,6 +233,11 @@ void ParticleSystem::Play() {
   emitting_ = true;
   lastStep_ = GetEngine().GetTime().time;
   matrix_ = lastMatrix_ = GetTransform().WorldMatrix();
+  // What is due at the very start (a burst at time 0) is there at once: an effect shown by
+  // a delayed call, after this frame's particle step, is then already on screen the frame
+  // its cracker's body disappears.
+  EmitWindow(0.0, 0.0, /*includeStart=*/true);
+  firstStep_ = false;
   if (emitter.prewarm && emitter.looping) {
     // As if one whole cycle had already run, in steps of a thirtieth of a second.
     const float step = 1.0f / 30.0f;
