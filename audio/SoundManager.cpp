@@ -131,69 +131,53 @@ void SoundManager::PlayOneShot(const fl::AudioClip& clip, std::string_view op) {
   GetEngine().Destroy(voice, clip.Length());
 }
 
-void SoundManager::OnButtonTap() {
-  Tell("OnButtonTap");
-  if (vibro) vibro->FirstLite();
-  PlayOneShot(ButtonClip, "OnButtonTap");
+void SoundManager::Vibrate(Level level) {
+  if (VibrationManager* v = vibro.Get(); v && level) (v->*level)();
 }
 
-void SoundManager::OnBuy() {
-  Tell("OnBuy");
-  if (vibro) vibro->SecondLite();
-  PlayOneShot(buyClip, "OnBuy");
+// Every one-shot effect: named for the log, its vibration level first, then the sound.
+void SoundManager::Effect(std::string_view op, Level level, const fl::AudioClip& clip) {
+  Tell(op);
+  Vibrate(level);
+  PlayOneShot(clip, op);
 }
 
-void SoundManager::OnMoney() {
-  Tell("OnMoney");
-  if (vibro) vibro->SecondLite();
-  PlayOneShot(moneyClip, "OnMoney");
+// The field always names the newest loop of its kind; an earlier one keeps sounding.
+void SoundManager::StartLoop(std::string_view op, Level level, const fl::AudioClip& clip,
+                             fl::Ref<fl::Object>& field) {
+  Tell(op);
+  Vibrate(level);
+  if (Usable(clip, op)) field = StartVoice(clip, true, "LoopVoice");
 }
 
-void SoundManager::OnNotAvailable() {
-  Tell("OnNotAvailable");
-  if (vibro) vibro->ThirdLite();
-  PlayOneShot(NoAvailableClip, "OnNotAvailable");
+void SoundManager::StopLoop(std::string_view op, const fl::Ref<fl::Object>& field) {
+  Tell(op);
+  if (fl::Object* loop = field.Get()) GetEngine().Destroy(loop);
 }
 
-void SoundManager::OnGroundExplode() {
-  Tell("OnGroundExplode");
-  if (vibro) vibro->SecondLite();
-  PlayOneShot(Pick(groundExplosions), "OnGroundExplode");
-}
+void SoundManager::OnButtonTap() { Effect("OnButtonTap", &VibrationManager::FirstLite, ButtonClip); }
 
-void SoundManager::OnGun() {
-  Tell("OnGun");
-  if (vibro) vibro->SecondLite();
-  PlayOneShot(Pick(gunShots), "OnGun");
-}
+void SoundManager::OnBuy() { Effect("OnBuy", &VibrationManager::SecondLite, buyClip); }
 
-void SoundManager::OnSutliBombExplode() {
-  Tell("OnSutliBombExplode");
-  if (vibro) vibro->FourthLite();
-  PlayOneShot(SutlibombClip, "OnSutliBombExplode");
-}
+void SoundManager::OnMoney() { Effect("OnMoney", &VibrationManager::SecondLite, moneyClip); }
 
-void SoundManager::OnStaticExplode() {
-  Tell("OnStaticExplode");
-  if (vibro) vibro->SecondLite();
-  PlayOneShot(StaticExplode, "OnStaticExplode");
-}
+void SoundManager::OnNotAvailable() { Effect("OnNotAvailable", &VibrationManager::ThirdLite, NoAvailableClip); }
 
-void SoundManager::OnLighter() {
-  Tell("OnLighter");
-  if (vibro) vibro->FirstLite();
-  PlayOneShot(lighterClip, "OnLighter");
-}
+void SoundManager::OnGroundExplode() { Effect("OnGroundExplode", &VibrationManager::SecondLite, Pick(groundExplosions)); }
 
-void SoundManager::OnCrowd() {
-  Tell("OnCrowd");
-  if (vibro) vibro->ThirdLite();
-  PlayOneShot(Pick(CrowdClip), "OnCrowd");
-}
+void SoundManager::OnGun() { Effect("OnGun", &VibrationManager::SecondLite, Pick(gunShots)); }
+
+void SoundManager::OnSutliBombExplode() { Effect("OnSutliBombExplode", &VibrationManager::FourthLite, SutlibombClip); }
+
+void SoundManager::OnStaticExplode() { Effect("OnStaticExplode", &VibrationManager::SecondLite, StaticExplode); }
+
+void SoundManager::OnLighter() { Effect("OnLighter", &VibrationManager::FirstLite, lighterClip); }
+
+void SoundManager::OnCrowd() { Effect("OnCrowd", &VibrationManager::ThirdLite, Pick(CrowdClip)); }
 
 void SoundManager::OnSkyshot() {
   Tell("OnSkyshot");
-  if (vibro) vibro->FirstLite();
+  Vibrate(&VibrationManager::FirstLite);
   // Two pairs of crackers add a sparkle 1.65 s later, one pair only while the main source
   // is busy and the other only while it is idle.
   int32_t n = StoreController::selectedItem;
@@ -202,70 +186,31 @@ void SoundManager::OnSkyshot() {
   PlayOneShot(Pick(skyshotClip), "OnSkyshot");
 }
 
-void SoundManager::OnEffect() {
-  Tell("OnEffect");
-  PlayOneShot(EffectClip, "OnEffect");
-}
+void SoundManager::OnEffect() { Effect("OnEffect", nullptr, EffectClip); }
 
-void SoundManager::OnAllienTap() {
-  Tell("OnAllienTap");
-  if (vibro) vibro->FirstLite();
-  PlayOneShot(AllienTapClip, "OnAllienTap");
-}
+void SoundManager::OnAllienTap() { Effect("OnAllienTap", &VibrationManager::FirstLite, AllienTapClip); }
 
-void SoundManager::OnAllienThrow() {
-  Tell("OnAllienThrow");
-  if (vibro) vibro->FourthLite();
-  PlayOneShot(AllienClip, "OnAllienThrow");
-}
+void SoundManager::OnAllienThrow() { Effect("OnAllienThrow", &VibrationManager::FourthLite, AllienClip); }
 
-void SoundManager::OnFlowrpot() {
-  Tell("OnFlowrpot");
-  if (vibro) vibro->SecondLite();
-  PlayOneShot(flowerpotClip, "OnFlowrpot");
-}
+void SoundManager::OnFlowrpot() { Effect("OnFlowrpot", &VibrationManager::SecondLite, flowerpotClip); }
 
 void SoundManager::OnVIPBoom(const fl::AudioClip& clip) {
-  Tell("OnVIPBoom");
-  if (vibro) vibro->FourthLite();
-  PlayOneShot(clip, "OnVIPBoom");
+  Effect("OnVIPBoom", &VibrationManager::FourthLite, clip);
 }
 
-void SoundManager::OnStringBurn() {
-  Tell("OnStringBurn");
-  if (vibro) vibro->FirstLite();
-  if (!Usable(stringBurnClip, "OnStringBurn")) return;
-  StringObj = StartVoice(stringBurnClip, true, "StringLoop");
-}
+void SoundManager::OnStringBurn() { StartLoop("OnStringBurn", &VibrationManager::FirstLite, stringBurnClip, StringObj); }
 
-void SoundManager::StopString() {
-  Tell("StopString");
-  if (fl::Object* loop = StringObj.Get()) GetEngine().Destroy(loop);
-}
+void SoundManager::StopString() { StopLoop("StopString", StringObj); }
 
-void SoundManager::OnRoundFire() {
-  Tell("OnRoundFire");
-  if (vibro) vibro->SecondLite();
-  if (!Usable(roundFireClip, "OnRoundFire")) return;
-  roundObj = StartVoice(roundFireClip, true, "RoundLoop");
-}
+void SoundManager::OnRoundFire() { StartLoop("OnRoundFire", &VibrationManager::SecondLite, roundFireClip, roundObj); }
 
-void SoundManager::StopRound() {
-  Tell("StopRound");
-  if (fl::Object* loop = roundObj.Get()) GetEngine().Destroy(loop);
-}
+void SoundManager::StopRound() { StopLoop("StopRound", roundObj); }
 
 void SoundManager::OnMoneyThrow(const fl::AudioClip& clip) {
-  Tell("OnMoneyThrow");
-  if (vibro) vibro->FirstLite();
-  if (!Usable(clip, "OnMoneyThrow")) return;
-  moneyObj = StartVoice(clip, true, "MoneyLoop");
+  StartLoop("OnMoneyThrow", &VibrationManager::FirstLite, clip, moneyObj);
 }
 
-void SoundManager::StopMoney() {
-  Tell("StopMoney");
-  if (fl::Object* loop = moneyObj.Get()) GetEngine().Destroy(loop);
-}
+void SoundManager::StopMoney() { StopLoop("StopMoney", moneyObj); }
 
 void SoundManager::OnNoteThrow(const fl::AudioClip& clip, int32_t length) {
   Tell("OnNoteThrow");
@@ -273,7 +218,7 @@ void SoundManager::OnNoteThrow(const fl::AudioClip& clip, int32_t length) {
   cnt = 0;
   totalLngth = length;
   notePlay();
-  if (vibro) vibro->FirstLite();  // once for the whole series
+  Vibrate(&VibrationManager::FirstLite);  // once for the whole series
 }
 
 // Each note sounds for exactly one second, repeating a shorter clip, so notes overlap.
