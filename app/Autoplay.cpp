@@ -97,8 +97,10 @@ AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, 
     switch (step) {
       case Step::Wait:
         // Everything has started once the lighter has settled at home.
-        if (frame > 2 && lighter && FuseCollider(behaviour)) step = Step::Press;
-        else if (frame > kGiveUpFrames) step = Step::Done;  // nothing here to light
+        if (frame > 2 && lighter && FuseCollider(behaviour))
+          step = Step::Press;
+        else if (frame > kGiveUpFrames)
+          step = Step::Done;  // nothing here to light
         break;
       case Step::Press: {
         fl::Transform& t = lighter->GetTransform();

@@ -71,7 +71,8 @@ int RunAutoplay(fl::Engine& engine, const CommandLine& cl) {
   std::fflush(stdout);
   if (!result.finished)
     fl::Log::Error(result.report["kind"].is_null()
-                       ? "autoplay: cracker " + std::to_string(cl.autoplay) + " has nothing to light"
+                       ? "autoplay: cracker " + std::to_string(cl.autoplay) +
+                             " has nothing to light"
                        : std::string("autoplay: the turn did not finish within the frames given"));
   return result.finished ? 0 : 1;
 }

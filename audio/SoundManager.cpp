@@ -98,7 +98,8 @@ void SoundManager::Tell(std::string_view op) {
 bool SoundManager::Usable(const fl::AudioClip& clip, std::string_view op) {
   if (clip) return true;
   if (warned_.insert(std::string(op)).second)
-    fl::Log::Warning("SoundManager." + std::string(op) + ": no clip in the scene data; it stays silent");
+    fl::Log::Warning("SoundManager." + std::string(op) +
+                     ": no clip in the scene data; it stays silent");
   return false;
 }
 
@@ -155,25 +156,45 @@ void SoundManager::StopLoop(std::string_view op, const fl::Ref<fl::Object>& fiel
   if (fl::Object* loop = field.Get()) GetEngine().Destroy(loop);
 }
 
-void SoundManager::OnButtonTap() { Effect("OnButtonTap", &VibrationManager::FirstLite, ButtonClip); }
+void SoundManager::OnButtonTap() {
+  Effect("OnButtonTap", &VibrationManager::FirstLite, ButtonClip);
+}
 
-void SoundManager::OnBuy() { Effect("OnBuy", &VibrationManager::SecondLite, buyClip); }
+void SoundManager::OnBuy() {
+  Effect("OnBuy", &VibrationManager::SecondLite, buyClip);
+}
 
-void SoundManager::OnMoney() { Effect("OnMoney", &VibrationManager::SecondLite, moneyClip); }
+void SoundManager::OnMoney() {
+  Effect("OnMoney", &VibrationManager::SecondLite, moneyClip);
+}
 
-void SoundManager::OnNotAvailable() { Effect("OnNotAvailable", &VibrationManager::ThirdLite, NoAvailableClip); }
+void SoundManager::OnNotAvailable() {
+  Effect("OnNotAvailable", &VibrationManager::ThirdLite, NoAvailableClip);
+}
 
-void SoundManager::OnGroundExplode() { Effect("OnGroundExplode", &VibrationManager::SecondLite, Pick(groundExplosions)); }
+void SoundManager::OnGroundExplode() {
+  Effect("OnGroundExplode", &VibrationManager::SecondLite, Pick(groundExplosions));
+}
 
-void SoundManager::OnGun() { Effect("OnGun", &VibrationManager::SecondLite, Pick(gunShots)); }
+void SoundManager::OnGun() {
+  Effect("OnGun", &VibrationManager::SecondLite, Pick(gunShots));
+}
 
-void SoundManager::OnSutliBombExplode() { Effect("OnSutliBombExplode", &VibrationManager::FourthLite, SutlibombClip); }
+void SoundManager::OnSutliBombExplode() {
+  Effect("OnSutliBombExplode", &VibrationManager::FourthLite, SutlibombClip);
+}
 
-void SoundManager::OnStaticExplode() { Effect("OnStaticExplode", &VibrationManager::SecondLite, StaticExplode); }
+void SoundManager::OnStaticExplode() {
+  Effect("OnStaticExplode", &VibrationManager::SecondLite, StaticExplode);
+}
 
-void SoundManager::OnLighter() { Effect("OnLighter", &VibrationManager::FirstLite, lighterClip); }
+void SoundManager::OnLighter() {
+  Effect("OnLighter", &VibrationManager::FirstLite, lighterClip);
+}
 
-void SoundManager::OnCrowd() { Effect("OnCrowd", &VibrationManager::ThirdLite, Pick(CrowdClip)); }
+void SoundManager::OnCrowd() {
+  Effect("OnCrowd", &VibrationManager::ThirdLite, Pick(CrowdClip));
+}
 
 void SoundManager::OnSkyshot() {
   Tell("OnSkyshot");
@@ -186,31 +207,49 @@ void SoundManager::OnSkyshot() {
   PlayOneShot(Pick(skyshotClip), "OnSkyshot");
 }
 
-void SoundManager::OnEffect() { Effect("OnEffect", nullptr, EffectClip); }
+void SoundManager::OnEffect() {
+  Effect("OnEffect", nullptr, EffectClip);
+}
 
-void SoundManager::OnAllienTap() { Effect("OnAllienTap", &VibrationManager::FirstLite, AllienTapClip); }
+void SoundManager::OnAllienTap() {
+  Effect("OnAllienTap", &VibrationManager::FirstLite, AllienTapClip);
+}
 
-void SoundManager::OnAllienThrow() { Effect("OnAllienThrow", &VibrationManager::FourthLite, AllienClip); }
+void SoundManager::OnAllienThrow() {
+  Effect("OnAllienThrow", &VibrationManager::FourthLite, AllienClip);
+}
 
-void SoundManager::OnFlowrpot() { Effect("OnFlowrpot", &VibrationManager::SecondLite, flowerpotClip); }
+void SoundManager::OnFlowrpot() {
+  Effect("OnFlowrpot", &VibrationManager::SecondLite, flowerpotClip);
+}
 
 void SoundManager::OnVIPBoom(const fl::AudioClip& clip) {
   Effect("OnVIPBoom", &VibrationManager::FourthLite, clip);
 }
 
-void SoundManager::OnStringBurn() { StartLoop("OnStringBurn", &VibrationManager::FirstLite, stringBurnClip, StringObj); }
+void SoundManager::OnStringBurn() {
+  StartLoop("OnStringBurn", &VibrationManager::FirstLite, stringBurnClip, StringObj);
+}
 
-void SoundManager::StopString() { StopLoop("StopString", StringObj); }
+void SoundManager::StopString() {
+  StopLoop("StopString", StringObj);
+}
 
-void SoundManager::OnRoundFire() { StartLoop("OnRoundFire", &VibrationManager::SecondLite, roundFireClip, roundObj); }
+void SoundManager::OnRoundFire() {
+  StartLoop("OnRoundFire", &VibrationManager::SecondLite, roundFireClip, roundObj);
+}
 
-void SoundManager::StopRound() { StopLoop("StopRound", roundObj); }
+void SoundManager::StopRound() {
+  StopLoop("StopRound", roundObj);
+}
 
 void SoundManager::OnMoneyThrow(const fl::AudioClip& clip) {
   StartLoop("OnMoneyThrow", &VibrationManager::FirstLite, clip, moneyObj);
 }
 
-void SoundManager::StopMoney() { StopLoop("StopMoney", moneyObj); }
+void SoundManager::StopMoney() {
+  StopLoop("StopMoney", moneyObj);
+}
 
 void SoundManager::OnNoteThrow(const fl::AudioClip& clip, int32_t length) {
   Tell("OnNoteThrow");

@@ -99,7 +99,8 @@ class SoundManager : public fl::Component {
   void Tell(std::string_view op);
   void Vibrate(Level level);
   void Effect(std::string_view op, Level level, const fl::AudioClip& clip);
-  void StartLoop(std::string_view op, Level level, const fl::AudioClip& clip, fl::Ref<fl::Object>& field);
+  void StartLoop(std::string_view op, Level level, const fl::AudioClip& clip,
+                 fl::Ref<fl::Object>& field);
   void StopLoop(std::string_view op, const fl::Ref<fl::Object>& field);
   // Plays `clip` by the one-shot rule; `op` names the effect in the one warning given
   // when scene data left its clip out.

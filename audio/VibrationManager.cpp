@@ -11,14 +11,24 @@ FL_COMPONENT_TYPE(VibrationManager) {
       .Op("FourthLite", &VibrationManager::FourthLite);
 }
 
-void VibrationManager::Start() { vibro = fl::FindObjectOfType<fl::HapticsDriver>(); }
+void VibrationManager::Start() {
+  vibro = fl::FindObjectOfType<fl::HapticsDriver>();
+}
 
 void VibrationManager::Request(fl::HapticPreset preset) {
   if (fl::Prefs().GetInt(keys::Vibro, 0) != 1) return;
   if (fl::HapticsDriver* driver = vibro.Get()) driver->Play(preset);
 }
 
-void VibrationManager::FirstLite() { Request(fl::HapticPreset::Selection); }
-void VibrationManager::SecondLite() { Request(fl::HapticPreset::RigidImpact); }
-void VibrationManager::ThirdLite() { Request(fl::HapticPreset::LightImpact); }
-void VibrationManager::FourthLite() { Request(fl::HapticPreset::MediumImpact); }
+void VibrationManager::FirstLite() {
+  Request(fl::HapticPreset::Selection);
+}
+void VibrationManager::SecondLite() {
+  Request(fl::HapticPreset::RigidImpact);
+}
+void VibrationManager::ThirdLite() {
+  Request(fl::HapticPreset::LightImpact);
+}
+void VibrationManager::FourthLite() {
+  Request(fl::HapticPreset::MediumImpact);
+}

@@ -25,7 +25,9 @@ std::unique_ptr<fl::Engine> MakeEngine(bool device) {
   return std::make_unique<fl::Engine>(options);
 }
 
-const char* Label(bool device) { return device ? "mixer" : "no device"; }
+const char* Label(bool device) {
+  return device ? "mixer" : "no device";
+}
 
 // The sound manager's busiest pattern: an overflow voice made, played and removed.
 void BM_OneShotVoice(benchmark::State& state) {

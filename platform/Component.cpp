@@ -7,8 +7,12 @@
 
 namespace fl {
 
-Transform& Component::GetTransform() const { return owner_->transform; }
-Engine& Component::GetEngine() const { return owner_->GetEngine(); }
+Transform& Component::GetTransform() const {
+  return owner_->transform;
+}
+Engine& Component::GetEngine() const {
+  return owner_->GetEngine();
+}
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -52,7 +56,9 @@ void Component::StartSequence(Sequence sequence) {
   e.GetScheduler().StartSequence(*this, std::move(sequence), e.GetTime());
 }
 
-void Component::StopAllSequences() { GetEngine().GetScheduler().StopSequences(*this); }
+void Component::StopAllSequences() {
+  GetEngine().GetScheduler().StopSequences(*this);
+}
 
 bool Component::ContainsWorldPoint(float x, float y) const {
   return owner_->transform.ContainsWorldPoint({x, y});

@@ -79,28 +79,28 @@ class TypeBuilder {
   explicit TypeBuilder(ComponentType& type) : type_(type) {}
 
   template <class Owner>
-    requires std::is_base_of_v<Owner, T>
-  TypeBuilder& Op(std::string name, void (Owner::*fn)()) {
+  requires std::is_base_of_v<Owner, T> TypeBuilder& Op(std::string name, void (Owner::*fn)()) {
     type_.AddOp({std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
     return *this;
   }
 
   // The member may belong to a base class of T.
   template <class F, class Owner>
-    requires std::is_base_of_v<Owner, T>
-  TypeBuilder& Field(std::string name, F Owner::*member) {
-    type_.AddField({std::move(name), [member](Component& c, const nlohmann::json& v,
-                                              FieldContext& ctx) {
-                      FieldCodec<F>::Read(v, static_cast<T&>(c).*member, ctx);
-                    }});
+  requires std::is_base_of_v<Owner, T> TypeBuilder& Field(std::string name, F Owner::*member) {
+    type_.AddField(
+        {std::move(name), [member](Component& c, const nlohmann::json& v, FieldContext& ctx) {
+           FieldCodec<F>::Read(v, static_cast<T&>(c).*member, ctx);
+         }});
     return *this;
   }
 
   // A field with its own reader, for values that are not stored as they are written.
   TypeBuilder& Field(std::string name,
                      std::function<void(T&, const nlohmann::json&, FieldContext&)> read) {
-    type_.AddField({std::move(name), [read](Component& c, const nlohmann::json& v,
-                                            FieldContext& ctx) { read(static_cast<T&>(c), v, ctx); }});
+    type_.AddField(
+        {std::move(name), [read](Component& c, const nlohmann::json& v, FieldContext& ctx) {
+           read(static_cast<T&>(c), v, ctx);
+         }});
     return *this;
   }
 
@@ -118,17 +118,20 @@ ComponentType BuildComponentType(const char* name, void (*describe)(TypeBuilder<
 
 }  // namespace fl
 
-#define FL_COMPONENT(Class)                                            \
- public:                                                               \
-  static const ::fl::ComponentType& StaticType();                      \
-  const ::fl::ComponentType& Type() const override { return StaticType(); }
+#define FL_COMPONENT(Class)                          \
+ public:                                             \
+  static const ::fl::ComponentType& StaticType();    \
+  const ::fl::ComponentType& Type() const override { \
+    return StaticType();                             \
+  }
 
-#define FL_COMPONENT_TYPE(Class)                                                        \
-  static void FlDescribe_##Class(::fl::TypeBuilder<Class>& type);                       \
-  const ::fl::ComponentType& Class::StaticType() {                                      \
-    static const ::fl::ComponentType t = ::fl::BuildComponentType<Class>(#Class, &FlDescribe_##Class); \
-    return t;                                                                           \
-  }                                                                                     \
-  [[maybe_unused]] static const ::fl::ComponentType& flRegistered_##Class =             \
-      ::fl::ComponentRegistry::Add(Class::StaticType());                                \
+#define FL_COMPONENT_TYPE(Class)                                            \
+  static void FlDescribe_##Class(::fl::TypeBuilder<Class>& type);           \
+  const ::fl::ComponentType& Class::StaticType() {                          \
+    static const ::fl::ComponentType t =                                    \
+        ::fl::BuildComponentType<Class>(#Class, &FlDescribe_##Class);       \
+    return t;                                                               \
+  }                                                                         \
+  [[maybe_unused]] static const ::fl::ComponentType& flRegistered_##Class = \
+      ::fl::ComponentRegistry::Add(Class::StaticType());                    \
   static void FlDescribe_##Class([[maybe_unused]] ::fl::TypeBuilder<Class>& type)

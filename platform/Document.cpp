@@ -12,10 +12,12 @@ namespace fl {
 namespace {
 
 const std::set<std::string, std::less<>> kNodeKeys = {
-    "name", "tag",   "active",     "pos",      "size",   "anchor", "pivot",
-    "scale", "rot",  "components", "children", "prefab", "_comment"};
+    "name",  "tag", "active",     "pos",      "size",   "anchor",  "pivot",
+    "scale", "rot", "components", "children", "prefab", "_comment"};
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
 
 }  // namespace
 
@@ -76,16 +78,22 @@ std::unique_ptr<Object> DocumentBuilder::BuildNode(const nlohmann::json& node,
     object->SetSource(std::make_shared<SourceNode>(SourceNode{doc_, &node, path}));
   }
   if (node.contains("name")) {
-    if (node["name"].is_string()) object->SetName(node["name"].get<std::string>());
-    else errors_.push_back(where + ": field 'name': expected a text");
+    if (node["name"].is_string())
+      object->SetName(node["name"].get<std::string>());
+    else
+      errors_.push_back(where + ": field 'name': expected a text");
   }
   if (node.contains("tag")) {
-    if (node["tag"].is_string()) object->SetTag(node["tag"].get<std::string>());
-    else errors_.push_back(where + ": field 'tag': expected a text");
+    if (node["tag"].is_string())
+      object->SetTag(node["tag"].get<std::string>());
+    else
+      errors_.push_back(where + ": field 'tag': expected a text");
   }
   if (node.contains("active")) {
-    if (node["active"].is_boolean()) object->activeSelf_ = node["active"].get<bool>();
-    else errors_.push_back(where + ": field 'active': expected true or false");
+    if (node["active"].is_boolean())
+      object->activeSelf_ = node["active"].get<bool>();
+    else
+      errors_.push_back(where + ": field 'active': expected true or false");
   }
   ReadTransform(node, *object, where);
   if (node.contains("components")) BuildComponents(node["components"], *object, where);
@@ -95,10 +103,10 @@ std::unique_ptr<Object> DocumentBuilder::BuildNode(const nlohmann::json& node,
       errors_.push_back(where + ": field 'children': expected a list");
     } else {
       for (const auto& child : children) {
-        std::string childName = child.is_object() && child.contains("name") &&
-                                        child["name"].is_string()
-                                    ? child["name"].get<std::string>()
-                                    : std::string("?");
+        std::string childName =
+            child.is_object() && child.contains("name") && child["name"].is_string()
+                ? child["name"].get<std::string>()
+                : std::string("?");
         std::string childPath = path.empty() ? childName : path + "/" + childName;
         auto built = BuildNode(child, childPath, childName);
         if (built) {
@@ -168,8 +176,10 @@ void DocumentBuilder::BuildComponents(const nlohmann::json& list, Object& object
       if (key == "type" || key == "_comment") continue;
       std::string fieldWhere = where + ": " + typeName + "." + key;
       if (key == "enabled") {
-        if (value.is_boolean()) component->enabled_ = value.get<bool>();
-        else errors_.push_back(fieldWhere + ": expected true or false");
+        if (value.is_boolean())
+          component->enabled_ = value.get<bool>();
+        else
+          errors_.push_back(fieldWhere + ": expected true or false");
         continue;
       }
       const FieldDesc* field = type->FindField(key);

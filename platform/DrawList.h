@@ -37,7 +37,7 @@ class TextureSource {
 struct Vertex {
   Vec2 position;  // canvas units
   Color color;
-  Vec2 uv;        // 0..1 across the texture
+  Vec2 uv;  // 0..1 across the texture
 };
 
 struct DrawCommand {
@@ -66,8 +66,8 @@ class DrawList {
   void Clear();
 
  private:
-  void Append(const std::shared_ptr<const TextureSource>& texture, Vec2 rasterSize,
-              BlendMode blend, uint32_t indexCount);
+  void Append(const std::shared_ptr<const TextureSource>& texture, Vec2 rasterSize, BlendMode blend,
+              uint32_t indexCount);
   std::vector<Vertex> vertices_;
   std::vector<uint32_t> indices_;
   std::vector<DrawCommand> commands_;

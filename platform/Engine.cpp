@@ -73,8 +73,9 @@ Engine::Engine(EngineOptions options)
   Random::Seed(options_.seed);
   worldRoot_ = std::make_unique<Object>(*this, "<world>");
   auto installers = Installers();
-  std::stable_sort(installers.begin(), installers.end(),
-                   [](const SystemInstaller& a, const SystemInstaller& b) { return a.order < b.order; });
+  std::stable_sort(
+      installers.begin(), installers.end(),
+      [](const SystemInstaller& a, const SystemInstaller& b) { return a.order < b.order; });
   for (auto& i : installers) i.install(*this);
 }
 
@@ -97,7 +98,9 @@ Engine& Engine::Current() {
   return *g_current;
 }
 
-Engine* Engine::CurrentOrNull() { return g_current; }
+Engine* Engine::CurrentOrNull() {
+  return g_current;
+}
 
 // ---------------------------------------------------------------- lifecycle
 
@@ -135,8 +138,7 @@ void Engine::Activate(Object& object) {
 }
 
 void Engine::Deactivate(Object& object) {
-  for (size_t i = 0; i < object.components_.size(); ++i)
-    SleepComponent(*object.components_[i]);
+  for (size_t i = 0; i < object.components_.size(); ++i) SleepComponent(*object.components_[i]);
   for (size_t i = 0; i < object.children_.size(); ++i)
     if (object.children_[i]->activeSelf_) Deactivate(*object.children_[i]);
 }
@@ -247,7 +249,8 @@ Object* Engine::InstantiateResource(std::string_view path, Object* parent, bool 
 Object* Engine::Clone(const Object& original, Object* parent, bool keepWorld) {
   const auto& src = original.Source();
   if (!src || !src->node) {
-    Log::Error("cannot copy object '" + original.PathName() + "': it was not built from a document");
+    Log::Error("cannot copy object '" + original.PathName() +
+               "': it was not built from a document");
     return nullptr;
   }
   DocumentBuilder builder(*this, src->doc);
@@ -263,7 +266,8 @@ Object* Engine::Clone(const Object& original, Object* parent, bool keepWorld) {
     const std::string base = src->path;
     builder.Finish([&, copy](const std::string& path) -> Object* {
       if (path == base) return copy;
-      if (!base.empty() && path.rfind(base + "/", 0) == 0) return copy->FindPath(path.substr(base.size() + 1));
+      if (!base.empty() && path.rfind(base + "/", 0) == 0)
+        return copy->FindPath(path.substr(base.size() + 1));
       if (base.empty()) return copy->FindPath(path);
       if (topPath.empty()) return top->FindPath(path);
       if (path == topPath) return const_cast<Object*>(top);
@@ -411,7 +415,9 @@ void Engine::SetApplicationPaused(bool paused) {
 
 // ---------------------------------------------------------------- scenes
 
-void Engine::LoadScene(std::string name) { requestedScene_ = std::move(name); }
+void Engine::LoadScene(std::string name) {
+  requestedScene_ = std::move(name);
+}
 
 bool Engine::LoadSceneNow(const std::string& name) {
   requestedScene_.clear();
@@ -428,7 +434,8 @@ void Engine::ApplySceneChange() {
 bool Engine::BuildScene(const std::string& name) {
   std::shared_ptr<const Document> doc = resources_.LoadScene(name);
   if (!doc) return false;
-  if (!doc->root.is_object() || !doc->root.contains("objects") || !doc->root["objects"].is_array()) {
+  if (!doc->root.is_object() || !doc->root.contains("objects") ||
+      !doc->root["objects"].is_array()) {
     Log::Error(doc->file + ": field 'objects': a scene must hold a list of objects");
     return false;
   }
@@ -522,7 +529,8 @@ void Engine::DispatchPointer(PointerAction action, Vec2 position, int pointerId)
       ev.pressPosition = position;
       ev.pressed = handler;
       selected_ = handler;
-      ToPointerComponents(handler, [&](Component& c) { c.OnPointerDown(ev); }, false);
+      ToPointerComponents(
+          handler, [&](Component& c) { c.OnPointerDown(ev); }, false);
       break;
     }
     case PointerAction::Move: {
@@ -540,13 +548,16 @@ void Engine::DispatchPointer(PointerAction action, Vec2 position, int pointerId)
           st.dragTarget = HandlerFor(st.pressed->Parent(), WantsDrag);
         }
         ev.dragging = true;
-        ToPointerComponents(st.dragTarget.Get(), [&](Component& c) { c.OnBeginDrag(ev); }, true);
+        ToPointerComponents(
+            st.dragTarget.Get(), [&](Component& c) { c.OnBeginDrag(ev); }, true);
       }
       ev.dragging = st.dragging;
       // Pressed objects follow every move, dragged or not (a lighter in the hand).
-      ToPointerComponents(st.pressed.Get(), [&](Component& c) { c.OnDrag(ev); }, true);
+      ToPointerComponents(
+          st.pressed.Get(), [&](Component& c) { c.OnDrag(ev); }, true);
       if (st.dragging && st.dragTarget != st.pressed)
-        ToPointerComponents(st.dragTarget.Get(), [&](Component& c) { c.OnDrag(ev); }, true);
+        ToPointerComponents(
+            st.dragTarget.Get(), [&](Component& c) { c.OnDrag(ev); }, true);
       break;
     }
     case PointerAction::Up: {
@@ -555,11 +566,14 @@ void Engine::DispatchPointer(PointerAction action, Vec2 position, int pointerId)
       ev.pressed = st.pressed.Get();
       ev.dragging = st.dragging;
       if (st.dragging)
-        ToPointerComponents(st.dragTarget.Get(), [&](Component& c) { c.OnEndDrag(ev); }, true);
-      ToPointerComponents(st.pressed.Get(), [&](Component& c) { c.OnPointerUp(ev); }, false);
+        ToPointerComponents(
+            st.dragTarget.Get(), [&](Component& c) { c.OnEndDrag(ev); }, true);
+      ToPointerComponents(
+          st.pressed.Get(), [&](Component& c) { c.OnPointerUp(ev); }, false);
       Object* under = HandlerFor(HitTest(position), WantsPointer);
       if (!st.dragging && under && under == st.pressed.Get())
-        ToPointerComponents(under, [&](Component& c) { c.OnPointerClick(ev); }, false);
+        ToPointerComponents(
+            under, [&](Component& c) { c.OnPointerClick(ev); }, false);
       break;
     }
   }

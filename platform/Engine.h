@@ -235,14 +235,20 @@ class Engine {
   uint64_t serial_ = 0;
 };
 
-#define FL_ENGINE_SYSTEM(Name, Order, Install)                                   \
-  [[maybe_unused]] static const bool flSystem_##Name =                           \
+#define FL_ENGINE_SYSTEM(Name, Order, Install)         \
+  [[maybe_unused]] static const bool flSystem_##Name = \
       ::fl::RegisterSystemInstaller({#Name, Order, Install})
 
 // Short forms for game code, on the current engine.
-inline Engine& CurrentEngine() { return Engine::Current(); }
-inline PrefStore& Prefs() { return Engine::Current().Prefs(); }
-inline const Time& GameTime() { return Engine::Current().GetTime(); }
+inline Engine& CurrentEngine() {
+  return Engine::Current();
+}
+inline PrefStore& Prefs() {
+  return Engine::Current().Prefs();
+}
+inline const Time& GameTime() {
+  return Engine::Current().GetTime();
+}
 template <class T>
 T* FindObjectOfType() {
   return Engine::Current().FindObjectOfType<T>();

@@ -4,15 +4,23 @@ namespace fl {
 
 const char* JsonTypeName(const nlohmann::json& v) {
   switch (v.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "true/false";
-    case nlohmann::json::value_t::string: return "a text";
-    case nlohmann::json::value_t::array: return "a list";
-    case nlohmann::json::value_t::object: return "an object";
-    case nlohmann::json::value_t::number_float: return "a number";
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "true/false";
+    case nlohmann::json::value_t::string:
+      return "a text";
+    case nlohmann::json::value_t::array:
+      return "a list";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    case nlohmann::json::value_t::number_float:
+      return "a number";
     case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return "an integer";
-    default: return "an unsupported value";
+    case nlohmann::json::value_t::number_unsigned:
+      return "an integer";
+    default:
+      return "an unsupported value";
   }
 }
 
@@ -33,8 +41,10 @@ void FieldCodec<Color>::Read(const nlohmann::json& v, Color& out, FieldContext& 
       bool ok = true;
       for (size_t i = 0; i + 1 < s.size(); i += 2) {
         int hi = HexDigit(s[i + 1]), lo = i + 2 < s.size() ? HexDigit(s[i + 2]) : -1;
-        if (hi < 0 || lo < 0) ok = false;
-        else c[i / 2] = (hi * 16 + lo) / 255.0f;
+        if (hi < 0 || lo < 0)
+          ok = false;
+        else
+          c[i / 2] = (hi * 16 + lo) / 255.0f;
       }
       if (ok) {
         out = {c[0], c[1], c[2], c[3]};

@@ -24,7 +24,8 @@ const char* JsonTypeName(const nlohmann::json& v);
 template <>
 struct FieldCodec<bool> {
   static void Read(const nlohmann::json& v, bool& out, FieldContext& ctx) {
-    if (!v.is_boolean()) return ctx.Fail(std::string("expected true or false, got ") + JsonTypeName(v));
+    if (!v.is_boolean())
+      return ctx.Fail(std::string("expected true or false, got ") + JsonTypeName(v));
     out = v.get<bool>();
   }
 };
@@ -106,7 +107,7 @@ struct FieldCodec<Ref<Object>> {
 
 // A reference to a component: the path of its object; the object must carry one.
 template <class C>
-  requires std::is_base_of_v<Component, C>
+requires std::is_base_of_v<Component, C>
 struct FieldCodec<Ref<C>> {
   static void Read(const nlohmann::json& v, Ref<C>& out, FieldContext& ctx) {
     if (v.is_null()) return out.Reset();
@@ -139,7 +140,9 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-  requires std::is_enum_v<E> && requires { EnumNames<E>::names; }
+requires std::is_enum_v<E> && requires {
+  EnumNames<E>::names;
+}
 struct FieldCodec<E> {
   static void Read(const nlohmann::json& v, E& out, FieldContext& ctx) {
     std::string list;

@@ -44,8 +44,10 @@ class FieldContext {
       size_t colon = rest.find(": ");
       std::string path = rest.substr(0, colon);
       std::string message = colon == std::string::npos ? rest : rest.substr(colon + 2);
-      if (path.empty()) Fail(message);
-      else Member(path.substr(path[0] == '.' ? 1 : 0)).Fail(message);
+      if (path.empty())
+        Fail(message);
+      else
+        Member(path.substr(path[0] == '.' ? 1 : 0)).Fail(message);
     }
   }
 

@@ -8,8 +8,9 @@ HeadlessDriver::HeadlessDriver(Engine& engine, float frameSeconds)
     : engine_(engine), frameSeconds_(frameSeconds) {}
 
 void HeadlessDriver::SetScript(std::vector<ScriptedPointer> script) {
-  std::stable_sort(script.begin(), script.end(),
-                   [](const ScriptedPointer& a, const ScriptedPointer& b) { return a.frame < b.frame; });
+  std::stable_sort(
+      script.begin(), script.end(),
+      [](const ScriptedPointer& a, const ScriptedPointer& b) { return a.frame < b.frame; });
   script_ = std::move(script);
   next_ = 0;
 }

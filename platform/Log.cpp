@@ -21,10 +21,14 @@ State& S() {
 
 const char* Prefix(LogLevel level) {
   switch (level) {
-    case LogLevel::Verbose: return "verbose: ";
-    case LogLevel::Info: return "";
-    case LogLevel::Warning: return "warning: ";
-    case LogLevel::Error: return "error: ";
+    case LogLevel::Verbose:
+      return "verbose: ";
+    case LogLevel::Info:
+      return "";
+    case LogLevel::Warning:
+      return "warning: ";
+    case LogLevel::Error:
+      return "error: ";
   }
   return "";
 }
@@ -46,10 +50,18 @@ void Write(LogLevel level, std::string_view text) {
   if (s.sink) s.sink(level, text);
 }
 
-void Verbose(std::string_view text) { Write(LogLevel::Verbose, text); }
-void Info(std::string_view text) { Write(LogLevel::Info, text); }
-void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
-void Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Verbose(std::string_view text) {
+  Write(LogLevel::Verbose, text);
+}
+void Info(std::string_view text) {
+  Write(LogLevel::Info, text);
+}
+void Warning(std::string_view text) {
+  Write(LogLevel::Warning, text);
+}
+void Error(std::string_view text) {
+  Write(LogLevel::Error, text);
+}
 
 void SetVerbose(bool on) {
   std::lock_guard lock(S().mutex);

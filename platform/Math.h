@@ -59,8 +59,7 @@ struct Color {
   static constexpr Color Clear() { return {0, 0, 0, 0}; }
   // 0xRRGGBB with the given alpha.
   static constexpr Color Hex(uint32_t rgb, float a = 1.0f) {
-    return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f,
-            a};
+    return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, a};
   }
 };
 
@@ -73,8 +72,8 @@ inline float MoveTowards(float current, float target, float maxDelta) {
 
 // The same for a point, along the straight line to the target.
 template <class V>
-  requires std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3>
-V MoveTowards(V current, V target, float maxDelta) {
+requires std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3> V MoveTowards(V current, V target,
+                                                                          float maxDelta) {
   V d = target - current;
   float sq = d.SqrMagnitude();
   if (sq == 0.0f || (maxDelta >= 0.0f && sq <= maxDelta * maxDelta)) return target;
@@ -82,9 +81,15 @@ V MoveTowards(V current, V target, float maxDelta) {
   return current + d / dist * maxDelta;
 }
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
-inline Vec2 Lerp(Vec2 a, Vec2 b, float t) { return a + (b - a) * t; }
+inline float Clamp01(float v) {
+  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
+inline float Lerp(float a, float b, float t) {
+  return a + (b - a) * t;
+}
+inline Vec2 Lerp(Vec2 a, Vec2 b, float t) {
+  return a + (b - a) * t;
+}
 
 constexpr float kDegToRad = 0.017453292519943295f;
 
@@ -99,7 +104,7 @@ struct Affine {
     return {cs * scale.x, -sn * scale.y, sn * scale.x, cs * scale.y, t.x, t.y};
   }
   Affine operator*(const Affine& o) const {
-    return {a * o.a + b * o.c, a * o.b + b * o.d, c * o.a + d * o.c,
+    return {a * o.a + b * o.c, a * o.b + b * o.d,        c * o.a + d * o.c,
             c * o.b + d * o.d, a * o.tx + b * o.ty + tx, c * o.tx + d * o.ty + ty};
   }
   Vec2 Apply(Vec2 p) const { return {a * p.x + b * p.y + tx, c * p.x + d * p.y + ty}; }

@@ -216,12 +216,13 @@ void ParticleSystem::Prepare() {
   for (int k = 0; k < kLutSize; ++k) {
     float t = static_cast<float>(k) / (kLutSize - 1);
     if (hasColorLut_)
-      colorLut_[k] = SampleKeys(ck, t, [](const GradientKey& key) { return key.color; }, LerpColor);
+      colorLut_[k] = SampleKeys(
+          ck, t, [](const GradientKey& key) { return key.color; }, LerpColor);
     if (hasSizeLut_)
-      sizeLut_[k] = SampleKeys(sk, t, [](const CurveKey& key) { return key.value; },
-                               [](float a, float b, float f) { return Lerp(a, b, f); });
+      sizeLut_[k] = SampleKeys(
+          sk, t, [](const CurveKey& key) { return key.value; },
+          [](float a, float b, float f) { return Lerp(a, b, f); });
   }
-
 }
 
 void ParticleSystem::Play() {

@@ -11,9 +11,9 @@ enum class PointerAction { Down, Move, Up };
 
 struct PointerEvent {
   int pointerId = 0;
-  Vec2 position{};       // screen pixels, y down
-  Vec2 delta{};          // screen pixels moved since the previous event of this pointer
-  Vec2 pressPosition{};  // where it went down
+  Vec2 position{};            // screen pixels, y down
+  Vec2 delta{};               // screen pixels moved since the previous event of this pointer
+  Vec2 pressPosition{};       // where it went down
   Object* pressed = nullptr;  // the object that took the press
   bool dragging = false;
 };

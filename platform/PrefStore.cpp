@@ -101,7 +101,9 @@ std::string Quoted(std::string_view key) {
 
 }  // namespace
 
-std::unique_ptr<PrefStore> PrefStore::OpenInMemory() { return std::unique_ptr<PrefStore>(new PrefStore()); }
+std::unique_ptr<PrefStore> PrefStore::OpenInMemory() {
+  return std::unique_ptr<PrefStore>(new PrefStore());
+}
 
 std::unique_ptr<PrefStore> PrefStore::Open(const std::string& folder, PrefStoreOptions options) {
   std::unique_ptr<PrefStore> store(new PrefStore());

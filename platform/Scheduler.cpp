@@ -76,11 +76,18 @@ void Scheduler::RunDelayedCalls(Engine& engine, double now) {
 void Scheduler::Arm(Running& r, const Time& time) {
   WaitRequest& req = r.handle.promise().request;
   switch (req.kind) {
-    case WaitRequest::Kind::GameSeconds: r.wakeGame = time.time + req.seconds; break;
-    case WaitRequest::Kind::RealSeconds: r.wakeReal = time.unscaledTime + req.seconds; break;
-    case WaitRequest::Kind::Frames: r.wakeFrame = time.frameCount + req.frames; break;
+    case WaitRequest::Kind::GameSeconds:
+      r.wakeGame = time.time + req.seconds;
+      break;
+    case WaitRequest::Kind::RealSeconds:
+      r.wakeReal = time.unscaledTime + req.seconds;
+      break;
+    case WaitRequest::Kind::Frames:
+      r.wakeFrame = time.frameCount + req.frames;
+      break;
     case WaitRequest::Kind::Until:
-    case WaitRequest::Kind::None: break;
+    case WaitRequest::Kind::None:
+      break;
   }
   // Never resumed twice in one frame, whatever it waits for.
   r.wakeFrame = std::max(r.wakeFrame, time.frameCount + 1);
@@ -90,11 +97,15 @@ bool Scheduler::Due(const Running& r, const Time& time) const {
   if (time.frameCount < r.wakeFrame) return false;
   const WaitRequest& req = r.handle.promise().request;
   switch (req.kind) {
-    case WaitRequest::Kind::GameSeconds: return time.time >= r.wakeGame;
-    case WaitRequest::Kind::RealSeconds: return time.unscaledTime >= r.wakeReal;
-    case WaitRequest::Kind::Until: return !req.until || req.until();
+    case WaitRequest::Kind::GameSeconds:
+      return time.time >= r.wakeGame;
+    case WaitRequest::Kind::RealSeconds:
+      return time.unscaledTime >= r.wakeReal;
+    case WaitRequest::Kind::Until:
+      return !req.until || req.until();
     case WaitRequest::Kind::Frames:
-    case WaitRequest::Kind::None: return true;
+    case WaitRequest::Kind::None:
+      return true;
   }
   return true;
 }
@@ -109,8 +120,10 @@ void Scheduler::StartSequence(Component& component, Sequence sequence, const Tim
   h.resume();
   // The vector may have grown while the sequence ran; look the entry up again.
   Running& r = sequences_[index];
-  if (r.handle.done()) r.dead = true;
-  else if (!r.dead) Arm(r, time);
+  if (r.handle.done())
+    r.dead = true;
+  else if (!r.dead)
+    Arm(r, time);
   if (outer) {
     runningSequences_ = false;
     Sweep();
@@ -142,8 +155,10 @@ void Scheduler::RunSequences(const Time& time) {
     Sequence::Handle h = sequences_[i].handle;
     h.resume();
     Running& r = sequences_[i];
-    if (h.done()) r.dead = true;
-    else if (!r.dead) Arm(r, time);
+    if (h.done())
+      r.dead = true;
+    else if (!r.dead)
+      Arm(r, time);
   }
   runningSequences_ = false;
   Sweep();
@@ -160,8 +175,8 @@ void Scheduler::Sweep() {
 }
 
 size_t Scheduler::RunningSequences() const {
-  return static_cast<size_t>(
-      std::count_if(sequences_.begin(), sequences_.end(), [](const Running& r) { return !r.dead; }));
+  return static_cast<size_t>(std::count_if(sequences_.begin(), sequences_.end(),
+                                           [](const Running& r) { return !r.dead; }));
 }
 
 }  // namespace fl

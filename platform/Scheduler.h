@@ -52,7 +52,7 @@ class Scheduler {
     const Component* owner;  // identity only; `target` says whether it is still alive
     Ref<Component> target;
     Ref<Object> destroyObject;
-    const Operation* op;     // null for removals
+    const Operation* op;  // null for removals
     bool destroyComponent;
     bool operator<(const Call& o) const { return wake != o.wake ? wake < o.wake : order < o.order; }
   };

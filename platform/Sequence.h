@@ -87,7 +87,9 @@ inline detail::WaitAwaiter WaitRealSeconds(float seconds) {
   return {{WaitRequest::Kind::RealSeconds, static_cast<double>(seconds), 0, {}}};
 }
 // Resumes on the next frame.
-inline detail::WaitAwaiter NextFrame() { return {{WaitRequest::Kind::Frames, 0.0, 1, {}}}; }
+inline detail::WaitAwaiter NextFrame() {
+  return {{WaitRequest::Kind::Frames, 0.0, 1, {}}};
+}
 // Resumes on the first frame on which `ready` answers true (checked once per frame).
 inline detail::WaitAwaiter WaitUntil(std::function<bool()> ready) {
   return {{WaitRequest::Kind::Until, 0.0, 0, std::move(ready)}};

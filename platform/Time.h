@@ -10,10 +10,10 @@ struct Time {
   float deltaTime = 0.0f;          // scaled seconds of this frame
   float unscaledDeltaTime = 0.0f;  // real (or fixed, headless) seconds of this frame
   float timeScale = 1.0f;
-  double time = 0.0;               // scaled seconds since start
+  double time = 0.0;  // scaled seconds since start
   double unscaledTime = 0.0;
-  int64_t frameCount = 0;          // frames begun so far; the first frame is 1
-  int targetFrameRate = 60;        // the windowed loop paces itself to this
+  int64_t frameCount = 0;    // frames begun so far; the first frame is 1
+  int targetFrameRate = 60;  // the windowed loop paces itself to this
 
   void Advance(float unscaledDt) {
     unscaledDeltaTime = unscaledDt;

@@ -11,9 +11,13 @@ Vec2 Transform::AnchorOffset() const {
   return {(anchor.x - parentPivot.x) * parentSize.x, (anchor.y - parentPivot.y) * parentSize.y};
 }
 
-Vec2 Transform::LocalPosition() const { return AnchorOffset() + anchoredPosition; }
+Vec2 Transform::LocalPosition() const {
+  return AnchorOffset() + anchoredPosition;
+}
 
-void Transform::SetLocalPosition(Vec2 p) { anchoredPosition = p - AnchorOffset(); }
+void Transform::SetLocalPosition(Vec2 p) {
+  anchoredPosition = p - AnchorOffset();
+}
 
 Affine Transform::LocalMatrix() const {
   return Affine::Trs(LocalPosition(), rotation, {localScale.x, localScale.y});

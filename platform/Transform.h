@@ -18,12 +18,12 @@ class Transform {
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
-  Vec2 anchoredPosition{};        // pivot's offset from the anchor point in the parent
-  Vec2 size{100.0f, 100.0f};      // the object's rectangle, in its own (unscaled) units
-  Vec2 anchor{0.5f, 0.5f};        // point of the parent rectangle it hangs from, 0..1
-  Vec2 pivot{0.5f, 0.5f};         // point of its own rectangle that sits on the anchor, 0..1
+  Vec2 anchoredPosition{};    // pivot's offset from the anchor point in the parent
+  Vec2 size{100.0f, 100.0f};  // the object's rectangle, in its own (unscaled) units
+  Vec2 anchor{0.5f, 0.5f};    // point of the parent rectangle it hangs from, 0..1
+  Vec2 pivot{0.5f, 0.5f};     // point of its own rectangle that sits on the anchor, 0..1
   Vec3 localScale{1.0f, 1.0f, 1.0f};
-  float rotation = 0.0f;          // degrees about z, counter-clockwise
+  float rotation = 0.0f;  // degrees about z, counter-clockwise
 
   // Where the pivot sits in the parent's space.
   Vec2 LocalPosition() const;

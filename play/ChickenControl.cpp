@@ -59,4 +59,6 @@ void ChickenControl::ExplodeHere() {
   Invoke("clearWait", 4.0f);
 }
 
-void ChickenControl::clearWait() { Report(); }
+void ChickenControl::clearWait() {
+  Report();
+}

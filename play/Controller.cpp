@@ -39,10 +39,14 @@ namespace {
 constexpr const char* kHomeScene = "1.Home";
 constexpr const char* kPlayScene = "3.PlayArea";
 
-bool Active(const fl::Ref<fl::Object>& o) { return o && o->ActiveSelf(); }
+bool Active(const fl::Ref<fl::Object>& o) {
+  return o && o->ActiveSelf();
+}
 
 // Until the home screen exists in this build, "home" plays on.
-bool HomeExists(fl::Engine& engine) { return engine.GetResources().SceneExists(kHomeScene); }
+bool HomeExists(fl::Engine& engine) {
+  return engine.GetResources().SceneExists(kHomeScene);
+}
 
 }  // namespace
 
@@ -67,7 +71,8 @@ void Controller::Awake() {
     n = 1;
   }
   if (fl::Object* bg = Background.Get())
-    if (auto* image = bg->GetComponent<fl::Image>(); image && !bgs.empty()) image->sprite = bgs[n - 1];
+    if (auto* image = bg->GetComponent<fl::Image>(); image && !bgs.empty())
+      image->sprite = bgs[n - 1];
 
   spawnCracker();
 
@@ -153,7 +158,8 @@ void Controller::RewardForDouble() {
   }
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
   obj = pressed;
-  if (AdsManager* ads = AdsManager::Instance) ads->ShowRewardAd({this, &Controller::AfterRewardVideo});
+  if (AdsManager* ads = AdsManager::Instance)
+    ads->ShowRewardAd({this, &Controller::AfterRewardVideo});
 }
 
 void Controller::AfterRewardVideo() {
@@ -167,20 +173,28 @@ void Controller::AfterRewardVideo() {
 void Controller::home() {
   if (!Active(DollarBurst)) return;
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
-  if (AdsManager* ads = AdsManager::Instance) ads->ShowInterAd({this, &Controller::HomeWait});
-  else HomeWait();
+  if (AdsManager* ads = AdsManager::Instance)
+    ads->ShowInterAd({this, &Controller::HomeWait});
+  else
+    HomeWait();
 }
 
-void Controller::HomeWait() { GetEngine().LoadScene(HomeExists(GetEngine()) ? kHomeScene : kPlayScene); }
+void Controller::HomeWait() {
+  GetEngine().LoadScene(HomeExists(GetEngine()) ? kHomeScene : kPlayScene);
+}
 
 void Controller::retry() {
   if (!Active(DollarBurst)) return;
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
-  if (AdsManager* ads = AdsManager::Instance) ads->ShowInterAd({this, &Controller::retryWait});
-  else retryWait();
+  if (AdsManager* ads = AdsManager::Instance)
+    ads->ShowInterAd({this, &Controller::retryWait});
+  else
+    retryWait();
 }
 
-void Controller::retryWait() { GetEngine().LoadScene(kPlayScene); }
+void Controller::retryWait() {
+  GetEngine().LoadScene(kPlayScene);
+}
 
 void Controller::next() {
   if (!Active(DollarBurst)) return;
@@ -192,4 +206,6 @@ void Controller::next() {
   NxtWait();
 }
 
-void Controller::NxtWait() { GetEngine().LoadScene(kPlayScene); }
+void Controller::NxtWait() {
+  GetEngine().LoadScene(kPlayScene);
+}

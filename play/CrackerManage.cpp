@@ -20,7 +20,9 @@ void CrackerManage::Start() {
   sManager = fl::FindObjectOfType<SoundManager>();
 }
 
-void CrackerManage::OnTriggerEnter2D(fl::Collider2D& other) { Ignite(other, /*fuseSound=*/true); }
+void CrackerManage::OnTriggerEnter2D(fl::Collider2D& other) {
+  Ignite(other, /*fuseSound=*/true);
+}
 
 void CrackerManage::Update() {
   if (!BurnFrame()) return;
@@ -30,8 +32,10 @@ void CrackerManage::Update() {
 
 void CrackerManage::ExplodeHere() {
   if (SoundManager* sound = sManager.Get()) {
-    if (isSutli) sound->OnSutliBombExplode();
-    else sound->OnGroundExplode();
+    if (isSutli)
+      sound->OnSutliBombExplode();
+    else
+      sound->OnGroundExplode();
   }
   if (explosion) explosion->SetActive(true);
   if (fl::Object* body = BodyPicture()) body->SetActive(false);

@@ -23,7 +23,9 @@ void FlowerPot::Start() {
   TakeGauge();
 }
 
-void FlowerPot::OnTriggerEnter2D(fl::Collider2D& other) { Ignite(other, /*fuseSound=*/true); }
+void FlowerPot::OnTriggerEnter2D(fl::Collider2D& other) {
+  Ignite(other, /*fuseSound=*/true);
+}
 
 void FlowerPot::Update() {
   if (!BurnFrame()) return;
@@ -49,4 +51,6 @@ void FlowerPot::stopSmoke() {
   Invoke("clearWait", 1.5f);
 }
 
-void FlowerPot::clearWait() { Report(); }
+void FlowerPot::clearWait() {
+  Report();
+}

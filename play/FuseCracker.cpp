@@ -37,7 +37,9 @@ bool FuseCracker::BurnFrame() {
   return true;
 }
 
-fl::Object* FuseCracker::Root() const { return Owner().Parent(); }
+fl::Object* FuseCracker::Root() const {
+  return Owner().Parent();
+}
 
 fl::Object* FuseCracker::BodyPicture() const {
   fl::Object* root = Root();

@@ -9,7 +9,9 @@
 
 namespace ignition {
 
-bool IsFlame(const fl::Collider2D& other) { return other.Owner().CompareTag("LighterTorch"); }
+bool IsFlame(const fl::Collider2D& other) {
+  return other.Owner().CompareTag("LighterTorch");
+}
 
 void FadeLighter(const fl::Collider2D& flame) {
   if (fl::Object* lighter = flame.Owner().Parent())
@@ -36,7 +38,8 @@ fl::AudioClip BurstClip(const std::vector<fl::AudioClip>& clips) {
   static bool warned = false;
   if (!warned) {
     warned = true;
-    fl::Log::Warning("a cracker's burst clips need at least two entries (the first is its star sound)");
+    fl::Log::Warning(
+        "a cracker's burst clips need at least two entries (the first is its star sound)");
   }
   return clips.empty() ? fl::AudioClip{} : clips[0];
 }

@@ -8,19 +8,23 @@
 #include "platform/Image.h"
 #include "platform/ParticleSystem.h"
 
-FL_COMPONENT_TYPE(LighterManage) { type.Field("tutorialObj", &LighterManage::tutorialObj); }
+FL_COMPONENT_TYPE(LighterManage) {
+  type.Field("tutorialObj", &LighterManage::tutorialObj);
+}
 
 namespace {
-constexpr float kFadeStep = 0.03f;    // alpha per frame: gone on the 34th frame
-constexpr float kGlideStep = 50.0f;   // canvas units per frame back to the home position
+constexpr float kFadeStep = 0.03f;   // alpha per frame: gone on the 34th frame
+constexpr float kGlideStep = 50.0f;  // canvas units per frame back to the home position
 }  // namespace
 
 void LighterManage::PlayFlame(bool play) {
   fl::Object* flame = Owner().Child(0);
   if (!flame) return;
   if (auto* particles = flame->GetComponent<fl::ParticleSystem>()) {
-    if (play) particles->Play();
-    else particles->Stop();
+    if (play)
+      particles->Play();
+    else
+      particles->Stop();
   }
 }
 

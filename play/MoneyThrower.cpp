@@ -43,8 +43,10 @@ void MoneyThrower::Update() {
 void MoneyThrower::ExplodeHere() {
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) {
     sound->OnGroundExplode();
-    if (isNote) sound->OnNoteThrow(coinClip, 23);
-    else sound->OnMoneyThrow(coinClip);
+    if (isNote)
+      sound->OnNoteThrow(coinClip, 23);
+    else
+      sound->OnMoneyThrow(coinClip);
   }
   effects::Show(body.Get(), true);
   effects::Show(explosion.Get(), true);

@@ -45,4 +45,6 @@ void VIPCracker::ExplodeHere() {
   effects::Show(effectPartcle.Get(), false);
 }
 
-void VIPCracker::clearWait() { Report(); }
+void VIPCracker::clearWait() {
+  Report();
+}

@@ -12,9 +12,13 @@ FL_COMPONENT_TYPE(AdsManager) {
       .Op("StartSound", &AdsManager::StartSound);
 }
 
-void AdsManager::Awake() { Instance = this; }
+void AdsManager::Awake() {
+  Instance = this;
+}
 
-void AdsManager::Start() { GetEngine().DontDestroyOnLoad(&Owner()); }
+void AdsManager::Start() {
+  GetEngine().DontDestroyOnLoad(&Owner());
+}
 
 void AdsManager::OnDestroy() {
   if (Instance == this) Instance = nullptr;

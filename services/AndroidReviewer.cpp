@@ -3,9 +3,13 @@
 #include "platform/Describe.h"
 #include "platform/Log.h"
 
-FL_COMPONENT_TYPE(AndroidReviewer) { type.Op("ShowTheReview", &AndroidReviewer::ShowTheReview); }
+FL_COMPONENT_TYPE(AndroidReviewer) {
+  type.Op("ShowTheReview", &AndroidReviewer::ShowTheReview);
+}
 
-void AndroidReviewer::Awake() { Instance = this; }
+void AndroidReviewer::Awake() {
+  Instance = this;
+}
 
 void AndroidReviewer::OnDestroy() {
   if (Instance == this) Instance = nullptr;

@@ -3,7 +3,9 @@
 #include "platform/Describe.h"
 #include "platform/Engine.h"
 
-FL_COMPONENT_TYPE(Initiator) { type.Field("AdObj", &Initiator::AdObj); }
+FL_COMPONENT_TYPE(Initiator) {
+  type.Field("AdObj", &Initiator::AdObj);
+}
 
 void Initiator::Awake() {
   if (FirstBool) return;
@@ -11,4 +13,6 @@ void Initiator::Awake() {
   InitiateHere();
 }
 
-void Initiator::InitiateHere() { GetEngine().InstantiateResource(AdObj); }
+void Initiator::InitiateHere() {
+  GetEngine().InstantiateResource(AdObj);
+}

@@ -18,7 +18,9 @@ int32_t AddInt(std::string_view key, int32_t delta) {
   return static_cast<int32_t>(sum);
 }
 
-int32_t CreditRupees(int32_t amount) { return AddInt(keys::Rupees, amount); }
+int32_t CreditRupees(int32_t amount) {
+  return AddInt(keys::Rupees, amount);
+}
 
 int32_t BackgroundNumber(int32_t fallback) {
   std::string text = fl::Prefs().GetString(keys::CurrentBg, "");

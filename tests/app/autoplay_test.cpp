@@ -17,7 +17,7 @@ namespace {
 struct Turn {
   int cracker;
   const char* kind;
-  int groundBursts;    // added to "GroundShotExplodInt"
+  int groundBursts;     // added to "GroundShotExplodInt"
   double fuseToReport;  // seconds from the burnt fuse to the report; < 0: not fixed
 };
 
@@ -33,8 +33,9 @@ TEST_P(AutoplayedTurn, CompletesPaysAndKeepsItsTimeline) {
   EXPECT_TRUE(r["completed"].get<bool>());
   EXPECT_EQ(r["rupeesAfter"].get<int>() - r["rupeesBefore"].get<int>(), 100);
   const auto& counters = r["counters"];
-  EXPECT_EQ(counters["GroundShotExplodInt"][1].get<int>() - counters["GroundShotExplodInt"][0].get<int>(),
-            t.groundBursts);
+  EXPECT_EQ(
+      counters["GroundShotExplodInt"][1].get<int>() - counters["GroundShotExplodInt"][0].get<int>(),
+      t.groundBursts);
   EXPECT_EQ(counters["SkyShotExplodInt"][1], counters["SkyShotExplodInt"][0]);
   EXPECT_EQ(counters["MultiSkyShotExplodInt"][1], counters["MultiSkyShotExplodInt"][0]);
   if (t.fuseToReport >= 0)
@@ -64,16 +65,19 @@ TEST(AutoplayProcess, PrintsOneJsonLineAndLeavesNoData) {
   EXPECT_EQ(run.status, 0) << run.output;
   size_t brace = run.output.find("{\"");
   ASSERT_NE(brace, std::string::npos) << run.output;
-  nlohmann::json report = nlohmann::json::parse(run.output.substr(brace, run.output.find('\n', brace) - brace));
-  for (const char* field : {"cracker", "kind", "completed", "framesIgnitionToReport", "secondsIgnitionToReport",
-                            "rupeesBefore", "rupeesAfter", "counters", "sounds"})
+  nlohmann::json report =
+      nlohmann::json::parse(run.output.substr(brace, run.output.find('\n', brace) - brace));
+  for (const char* field :
+       {"cracker", "kind", "completed", "framesIgnitionToReport", "secondsIgnitionToReport",
+        "rupeesBefore", "rupeesAfter", "counters", "sounds"})
     EXPECT_TRUE(report.contains(field)) << field;
   EXPECT_EQ(report["cracker"], 1);
   EXPECT_EQ(report["rupeesBefore"], 0);  // a fresh store in memory, not the player's
 
   fltest::GameRun nothing = fltest::RunGame("--autoplay 59", "SDL_AUDIODRIVER=dummy");
   EXPECT_EQ(nothing.status, 1);
-  EXPECT_NE(nothing.output.find("cracker 59 has nothing to light"), std::string::npos) << nothing.output;
+  EXPECT_NE(nothing.output.find("cracker 59 has nothing to light"), std::string::npos)
+      << nothing.output;
 }
 
 }  // namespace

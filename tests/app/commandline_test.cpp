@@ -84,23 +84,27 @@ TEST(CommandLineProcess, HeadlessRunPlaysTheGivenSceneAndKeepsDataWhereAsked) {
   EXPECT_TRUE(std::ifstream(data.Path() + "/prefs.sqlite3").good());
   EXPECT_TRUE(std::ifstream(data.Path() + "/fuselight.log").good());
 
-  GameRun missing = RunGame("--headless --frames 5 --scene Nowhere --data-dir '" + data.Path() + "'", env);
+  GameRun missing =
+      RunGame("--headless --frames 5 --scene Nowhere --data-dir '" + data.Path() + "'", env);
   EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.output.find("scene 'Nowhere': no such scene"), std::string::npos) << missing.output;
+  EXPECT_NE(missing.output.find("scene 'Nowhere': no such scene"), std::string::npos)
+      << missing.output;
 }
 
 TEST(CommandLineProcess, DamagedStoreIsMovedAsideAndTheGameStillStarts) {
   fltest::TempDir assets, data;
   std::filesystem::create_directories(assets.Path() + "/scenes");
   std::ofstream(assets.Path() + "/scenes/Empty.json") << "{\"objects\": [{\"name\": \"Nothing\"}]}";
-  std::ofstream(data.Path() + "/prefs.sqlite3") << "this is not a database, just words the disk made up";
+  std::ofstream(data.Path() + "/prefs.sqlite3")
+      << "this is not a database, just words the disk made up";
   std::string env = "FUSELIGHT_ASSETS='" + assets.Path() + "'";
   GameRun r = RunGame("--headless --frames 5 --scene Empty --data-dir '" + data.Path() + "'", env);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_NE(r.output.find("is damaged"), std::string::npos) << r.output;
   bool movedAside = false;
   for (auto& entry : std::filesystem::directory_iterator(data.Path()))
-    movedAside = movedAside || entry.path().filename().string().rfind("prefs.sqlite3.damaged-", 0) == 0;
+    movedAside =
+        movedAside || entry.path().filename().string().rfind("prefs.sqlite3.damaged-", 0) == 0;
   EXPECT_TRUE(movedAside);
 }
 

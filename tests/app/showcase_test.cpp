@@ -19,8 +19,8 @@
 namespace {
 
 struct Difference {
-  double meanAbs = 0;       // mean of |a - b| over every channel, 0..255
-  double largeShare = 0;    // share of pixels with a channel off by more than 48
+  double meanAbs = 0;     // mean of |a - b| over every channel, 0..255
+  double largeShare = 0;  // share of pixels with a channel off by more than 48
 };
 
 Difference Compare(SDL_Surface* a, SDL_Surface* b) {
@@ -65,13 +65,15 @@ TEST_P(Showcase, MatchesItsReferencePicture) {
   std::string name = "showcase_" + std::to_string(width) + "x" + std::to_string(height) + ".png";
   std::string reference = std::string(FL_SOURCE_ASSET_DIR) + "/../tests/data/" + name;
   std::string error;
-  if (const char* dir = std::getenv("FL_SCREENSHOT_DIR")) shot.SavePng(std::string(dir) + "/" + name, error);
+  if (const char* dir = std::getenv("FL_SCREENSHOT_DIR"))
+    shot.SavePng(std::string(dir) + "/" + name, error);
   if (std::getenv("FL_UPDATE_REFERENCES")) {
     ASSERT_TRUE(shot.SavePng(reference, error)) << error;
     GTEST_SKIP() << "wrote " << reference;
   }
   SDL_Surface* stored = IMG_Load(reference.c_str());
-  ASSERT_NE(stored, nullptr) << "no reference picture " << reference << " (run with FL_UPDATE_REFERENCES=1)";
+  ASSERT_NE(stored, nullptr) << "no reference picture " << reference
+                             << " (run with FL_UPDATE_REFERENCES=1)";
   ASSERT_EQ(stored->w, width);
   ASSERT_EQ(stored->h, height);
   Difference d = Compare(shot.Surface(), stored);
@@ -94,7 +96,8 @@ TEST_P(Showcase, MatchesItsReferencePicture) {
 INSTANTIATE_TEST_SUITE_P(Sizes, Showcase,
                          ::testing::Values(std::make_pair(540, 960), std::make_pair(1080, 1920)),
                          [](const auto& info) {
-                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                           return std::to_string(info.param.first) + "x" +
+                                  std::to_string(info.param.second);
                          });
 
 }  // namespace

@@ -23,7 +23,8 @@ class Sounds : public fltest::GameWorld {
     std::vector<fl::Object*> out;
     fl::Object& self = Sound()->Owner();
     for (size_t i = 0; i < self.ChildCount(); ++i)
-      if (self.Child(i)->Name() == name && !self.Child(i)->IsDestroyed()) out.push_back(self.Child(i));
+      if (self.Child(i)->Name() == name && !self.Child(i)->IsDestroyed())
+        out.push_back(self.Child(i));
     return out;
   }
   size_t HapticCount() { return static_cast<size_t>(Haptics()->RequestCount()); }
@@ -172,15 +173,18 @@ TEST_F(Sounds, VibrationOnlyWhenTheSwitchIsExactlyOne) {
     int value;
     size_t impulses;
   };
-  for (Case c : {Case{false, 0, 0}, Case{true, 0, 0}, Case{true, 1, 4}, Case{true, 2, 0}, Case{true, -1, 0}}) {
-    if (c.stored) Prefs().SetInt(keys::Vibro, c.value);
-    else Prefs().DeleteKey(keys::Vibro);
+  for (Case c : {Case{false, 0, 0}, Case{true, 0, 0}, Case{true, 1, 4}, Case{true, 2, 0},
+                 Case{true, -1, 0}}) {
+    if (c.stored)
+      Prefs().SetInt(keys::Vibro, c.value);
+    else
+      Prefs().DeleteKey(keys::Vibro);
     size_t before = HapticCount();
-    Sound()->OnButtonTap();        // selection
-    Sound()->OnGroundExplode();    // rigid impact
-    Sound()->OnCrowd();            // light impact
+    Sound()->OnButtonTap();         // selection
+    Sound()->OnGroundExplode();     // rigid impact
+    Sound()->OnCrowd();             // light impact
     Sound()->OnSutliBombExplode();  // medium impact
-    Sound()->OnEffect();           // none
+    Sound()->OnEffect();            // none
     EXPECT_EQ(HapticCount() - before, c.impulses) << c.value;
   }
   Prefs().SetInt(keys::Vibro, 1);

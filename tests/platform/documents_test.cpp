@@ -40,22 +40,21 @@ using nlohmann::json;
 class Documents : public fltest::TestWorld {};
 
 TEST_F(Documents, FieldsAndReferencesResolveInsideTheDocument) {
-  json doc = {
-      {"name", "Root"},
-      {"components",
-       {{{"type", "Holder"},
-         {"target", "Fuse/Spark"},
-         {"other", "Fuse"},
-         {"list", {"Fuse", ".", "Fuse/Spark"}},
-         {"count", 7},
-         {"speed", 0.25},
-         {"flag", true},
-         {"text", "₹ 100"},
-         {"color", "#FFF50080"}}}},
-      {"children",
-       {{{"name", "Fuse"},
-         {"components", {{{"type", "Holder"}}}},
-         {"children", {{{"name", "Spark"}, {"pos", {-40, 120}}}}}}}}};
+  json doc = {{"name", "Root"},
+              {"components",
+               {{{"type", "Holder"},
+                 {"target", "Fuse/Spark"},
+                 {"other", "Fuse"},
+                 {"list", {"Fuse", ".", "Fuse/Spark"}},
+                 {"count", 7},
+                 {"speed", 0.25},
+                 {"flag", true},
+                 {"text", "₹ 100"},
+                 {"color", "#FFF50080"}}}},
+              {"children",
+               {{{"name", "Fuse"},
+                 {"components", {{{"type", "Holder"}}}},
+                 {"children", {{{"name", "Spark"}, {"pos", {-40, 120}}}}}}}}};
   fl::Object* root = engine->Instantiate(Doc(doc));
   ASSERT_NE(root, nullptr);
   auto* h = root->GetComponent<Holder>();
@@ -81,28 +80,39 @@ TEST_F(Documents, BrokenDocumentsNameFileObjectAndFieldAndBuildNothing) {
     const char* expected;
   };
   const Case cases[] = {
-      {"unknown component", {{"name", "R"}, {"components", {{{"type", "Nope"}}}}},
+      {"unknown component",
+       {{"name", "R"}, {"components", {{{"type", "Nope"}}}}},
        "bad.json: object 'R': components[0]: unknown component type 'Nope'"},
-      {"unknown field", {{"name", "R"}, {"components", {{{"type", "Holder"}, {"speeed", 1}}}}},
+      {"unknown field",
+       {{"name", "R"}, {"components", {{{"type", "Holder"}, {"speeed", 1}}}}},
        "bad.json: object 'R': Holder.speeed: unknown field"},
-      {"wrong type", {{"name", "R"}, {"components", {{{"type", "Holder"}, {"count", "seven"}}}}},
+      {"wrong type",
+       {{"name", "R"}, {"components", {{{"type", "Holder"}, {"count", "seven"}}}}},
        "bad.json: object 'R': Holder.count: expected an integer"},
       {"dangling reference",
-       {{"name", "R"}, {"children", {{{"name", "Kid"}, {"components", {{{"type", "Holder"}, {"target", "Nobody"}}}}}}}},
+       {{"name", "R"},
+        {"children",
+         {{{"name", "Kid"}, {"components", {{{"type", "Holder"}, {"target", "Nobody"}}}}}}}},
        "bad.json: object 'Kid': Holder.target: no object at path 'Nobody'"},
       {"reference lacking component",
-       {{"name", "R"}, {"components", {{{"type", "Holder"}, {"other", "Kid"}}}}, {"children", {{{"name", "Kid"}}}}},
+       {{"name", "R"},
+        {"components", {{{"type", "Holder"}, {"other", "Kid"}}}},
+        {"children", {{{"name", "Kid"}}}}},
        "Holder.other: the object at 'Kid' lacks the component"},
-      {"unknown node key", {{"name", "R"}, {"colour", 1}}, "bad.json: object 'R': unknown key 'colour'"},
+      {"unknown node key",
+       {{"name", "R"}, {"colour", 1}},
+       "bad.json: object 'R': unknown key 'colour'"},
       {"missing name", {{"children", json::array()}}, "field 'name': required text is missing"},
-      {"bad transform", {{"name", "R"}, {"pos", {1}}}, "bad.json: object 'R': field 'pos': expected [x, y]"},
+      {"bad transform",
+       {{"name", "R"}, {"pos", {1}}},
+       "bad.json: object 'R': field 'pos': expected [x, y]"},
   };
   for (const Case& c : cases) {
     fltest::LogCapture logs;
     size_t before = engine->Roots().size();
     EXPECT_EQ(engine->Instantiate(Doc(c.doc, "bad.json")), nullptr) << c.what;
-    EXPECT_TRUE(logs.Has(fl::LogLevel::Error, c.expected)) << c.what << ": got "
-                                                            << (logs.lines.empty() ? "" : logs.lines[0].text);
+    EXPECT_TRUE(logs.Has(fl::LogLevel::Error, c.expected))
+        << c.what << ": got " << (logs.lines.empty() ? "" : logs.lines[0].text);
     EXPECT_EQ(engine->Roots().size(), before) << c.what;
   }
 }
@@ -137,13 +147,14 @@ TEST_F(Documents, ResourcesByPathAndUnsafePathsRefused) {
 }
 
 TEST_F(Documents, CopyRebuildsAsAuthoredAndKeepsOutsideReferences) {
-  json doc = {{"name", "Gun"},
-              {"children",
-               {{{"name", "MuzzleFire"},
-                 {"pos", {5, 5}},
-                 {"components", {{{"type", "Holder"}, {"target", "MuzzleFire/Glow"}, {"other", "."}}}},
-                 {"children", {{{"name", "Glow"}}}}}}},
-              {"components", {{{"type", "Holder"}}}}};
+  json doc = {
+      {"name", "Gun"},
+      {"children",
+       {{{"name", "MuzzleFire"},
+         {"pos", {5, 5}},
+         {"components", {{{"type", "Holder"}, {"target", "MuzzleFire/Glow"}, {"other", "."}}}},
+         {"children", {{{"name", "Glow"}}}}}}},
+      {"components", {{{"type", "Holder"}}}}};
   fl::Object* gun = engine->Instantiate(Doc(doc));
   fl::Object* muzzle = gun->FindChild("MuzzleFire");
   muzzle->transform.anchoredPosition = {99, 99};  // run-time changes are not copied
@@ -151,21 +162,29 @@ TEST_F(Documents, CopyRebuildsAsAuthoredAndKeepsOutsideReferences) {
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->transform.anchoredPosition, fl::Vec2(5, 5));
   auto* h = copy->GetComponent<Holder>();
-  EXPECT_EQ(h->target.Get(), copy->FindChild("Glow"));   // inside the copy: the copy's
+  EXPECT_EQ(h->target.Get(), copy->FindChild("Glow"));     // inside the copy: the copy's
   EXPECT_EQ(h->other.Get(), gun->GetComponent<Holder>());  // outside: the original's
 }
 
 TEST_F(Documents, SceneChangeKeepsSurvivorsAndABrokenSceneKeepsTheCurrentOne) {
   WriteAsset("scenes/A.json", json{{"objects", {{{"name", "Keep"}}, {{"name", "Drop"}}}}});
-  WriteAsset("scenes/B.json", json{{"objects", {{{"name", "New"}, {"components", {{{"type", "Holder"}, {"target", "Old"}}}}}}}});
-  WriteAsset("scenes/C.json", json{{"objects", {{{"name", "Fresh"}, {"components", {{{"type", "Holder"}, {"target", "Fresh/Kid"}}}}, {"children", {{{"name", "Kid"}}}}}}}});
+  WriteAsset(
+      "scenes/B.json",
+      json{{"objects",
+            {{{"name", "New"}, {"components", {{{"type", "Holder"}, {"target", "Old"}}}}}}}});
+  WriteAsset("scenes/C.json",
+             json{{"objects",
+                   {{{"name", "Fresh"},
+                     {"components", {{{"type", "Holder"}, {"target", "Fresh/Kid"}}}},
+                     {"children", {{{"name", "Kid"}}}}}}}});
   ASSERT_TRUE(engine->LoadSceneNow("A"));
   engine->DontDestroyOnLoad(engine->FindObject("Keep"));
   {
     fltest::LogCapture logs;
     engine->LoadScene("B");  // its reference points nowhere
     Frames(1);
-    EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "B.json: object 'New': Holder.target: no object at path 'Old'"));
+    EXPECT_TRUE(logs.Has(fl::LogLevel::Error,
+                         "B.json: object 'New': Holder.target: no object at path 'Old'"));
     EXPECT_EQ(engine->SceneName(), "A");
     EXPECT_NE(engine->FindObject("Drop"), nullptr);
   }

@@ -15,9 +15,7 @@ namespace {
 
 class PlayArea : public fltest::GameWorld {
  protected:
-  std::string DollarText() {
-    return Ctrl()->dollarTxt->GetComponent<fl::Text>()->GetText();
-  }
+  std::string DollarText() { return Ctrl()->dollarTxt->GetComponent<fl::Text>()->GetText(); }
   bool Paid() { return Ctrl()->DollarBurst->ActiveSelf(); }
   fl::Object* PanelButton(const char* name) {
     return engine->FindObject("WellDone")->FindPath(std::string("Panel/") + name);
@@ -144,8 +142,8 @@ TEST_F(PlayArea, FirstVisitFallsBackToTheDefaultCrackerBackgroundAndLighter) {
     const char* storedBg;
     const char* shownBg;
   };
-  for (Case c : {Case{"", "backgrounds/bg1"}, Case{"2", "backgrounds/bg2"}, Case{"abc", "backgrounds/bg1"},
-                 Case{"9", "backgrounds/bg1"}}) {
+  for (Case c : {Case{"", "backgrounds/bg1"}, Case{"2", "backgrounds/bg2"},
+                 Case{"abc", "backgrounds/bg1"}, Case{"9", "backgrounds/bg1"}}) {
     MakeEngine();
     if (*c.storedBg) {
       Prefs().SetString(keys::CurrentBg, c.storedBg);
@@ -155,7 +153,8 @@ TEST_F(PlayArea, FirstVisitFallsBackToTheDefaultCrackerBackgroundAndLighter) {
     Play(0);
     EXPECT_EQ(StoreController::selectedItem, Ctrl()->CrackerChecker);
     EXPECT_NE(engine->FindObject("CrackerParent")->ChildCount(), 0u);
-    EXPECT_EQ(Ctrl()->Background->GetComponent<fl::Image>()->sprite.Name(), c.shownBg) << c.storedBg;
+    EXPECT_EQ(Ctrl()->Background->GetComponent<fl::Image>()->sprite.Name(), c.shownBg)
+        << c.storedBg;
     EXPECT_NE(Lighter(), nullptr);
     if (!*c.storedBg) {
       EXPECT_EQ(Prefs().GetString(keys::CurrentBg), "1");

@@ -25,7 +25,10 @@ json CrackerDoc(json behaviour, fl::Vec2 marker = {0, 150}, float fill = 1.0f,
       {{"name", "Fuse"},
        {"size", {24, 150}},
        {"components",
-        {{{"type", "Image"}, {"imageType", "Filled"}, {"fillMethod", "Vertical"}, {"fillAmount", fill}},
+        {{{"type", "Image"},
+          {"imageType", "Filled"},
+          {"fillMethod", "Vertical"},
+          {"fillAmount", fill}},
          {{"type", "BoxCollider2D"}, {"isTrigger", true}},
          behaviour}},
        {"children", {{{"name", "Spark"}, {"pos", {marker.x, marker.y}}}}}},
@@ -41,7 +44,9 @@ class FuseCrackers : public fltest::GameWorld {
     GameWorld::SetUp();
     SoundManager::onOperation = [this](std::string_view op) { ops.emplace_back(op); };
   }
-  int Count(const std::string& op) const { return static_cast<int>(std::count(ops.begin(), ops.end(), op)); }
+  int Count(const std::string& op) const {
+    return static_cast<int>(std::count(ops.begin(), ops.end(), op));
+  }
   std::vector<std::string> ops;
 };
 
@@ -52,12 +57,14 @@ TEST_F(FuseCrackers, GaugeLandsExactlyOnZeroAndTheMarkerOnTheFuseEnd) {
     int burntFrame;  // burning frame on which the fuse counts as burnt
   };
   // In 32-bit floats a full gauge is a tiny remainder after 200 steps of 0.005.
-  for (Case c : {Case{1.0f, {-40, 120}, 201}, Case{0.003f, {-40, 120}, 1}, Case{1.0f, {0, 150}, 201}}) {
+  for (Case c :
+       {Case{1.0f, {-40, 120}, 201}, Case{0.003f, {-40, 120}, 1}, Case{1.0f, {0, 150}, 201}}) {
     MakeEngine();
     Play(1);
     ops.clear();
-    ReplaceCracker(CrackerDoc({{"type", "CrackerManage"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"}},
-                              c.marker, c.fill));
+    ReplaceCracker(
+        CrackerDoc({{"type", "CrackerManage"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"}},
+                   c.marker, c.fill));
     Frames(2);
     auto* cracker = Cracker<CrackerManage>();
     ASSERT_NE(cracker, nullptr);
@@ -88,7 +95,8 @@ TEST_F(FuseCrackers, GaugeLandsExactlyOnZeroAndTheMarkerOnTheFuseEnd) {
 
 TEST_F(FuseCrackers, SecondFlameContactRepeatsOnlyTheVisiblePart) {
   Play(1);
-  ReplaceCracker(CrackerDoc({{"type", "CrackerManage"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"}}));
+  ReplaceCracker(
+      CrackerDoc({{"type", "CrackerManage"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"}}));
   Frames(2);
   auto* cracker = Cracker<CrackerManage>();
   fltest::LogCapture logs;
@@ -113,7 +121,10 @@ TEST_F(FuseCrackers, StringBombBurstsWithItsOwnSoundAndCountsAsGround) {
     MakeEngine();
     ops.clear();
     Play(1);
-    ReplaceCracker(CrackerDoc({{"type", "CrackerManage"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"}, {"isSutli", sutli}}));
+    ReplaceCracker(CrackerDoc({{"type", "CrackerManage"},
+                               {"burnObj", "Fuse/Spark"},
+                               {"explosion", "Boom"},
+                               {"isSutli", sutli}}));
     Frames(2);
     Cracker<CrackerManage>()->OnTriggerEnter2D(*Flame());
     FramesUntil([&] { return Ctrl()->Completed(); });
@@ -125,7 +136,8 @@ TEST_F(FuseCrackers, StringBombBurstsWithItsOwnSoundAndCountsAsGround) {
 
 TEST_F(FuseCrackers, ContactsFromAnythingButTheFlameAreIgnored) {
   Play(1);
-  ReplaceCracker(CrackerDoc({{"type", "CrackerManage"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"}}));
+  ReplaceCracker(
+      CrackerDoc({{"type", "CrackerManage"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"}}));
   Frames(2);
   auto* cracker = Cracker<CrackerManage>();
   auto* lighterBody = Lighter()->Owner().GetComponent<fl::Collider2D>();  // not tagged
@@ -142,9 +154,14 @@ TEST_F(FuseCrackers, MoneyThrowerStopsCoinsButLetsNotesRunOut) {
     ops.clear();
     Play(1);
     json extra = {{{"name", "Coins"}}, {{"name", "Final"}}, {{"name", "Pre"}}};
-    ReplaceCracker(CrackerDoc({{"type", "MoneyThrower"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"},
-                               {"body", "Coins"}, {"mainExplosion", "Final"}, {"effectPartcle", "Pre"},
-                               {"isNote", notes}, {"coinClip", notes ? "sounds/note_rustle" : "sounds/coins_loop"},
+    ReplaceCracker(CrackerDoc({{"type", "MoneyThrower"},
+                               {"burnObj", "Fuse/Spark"},
+                               {"explosion", "Boom"},
+                               {"body", "Coins"},
+                               {"mainExplosion", "Final"},
+                               {"effectPartcle", "Pre"},
+                               {"isNote", notes},
+                               {"coinClip", notes ? "sounds/note_rustle" : "sounds/coins_loop"},
                                {"clips", {"sounds/vip_star", "sounds/vip_boom_1"}}},
                               {0, 150}, 1.0f, extra));
     Frames(2);
@@ -158,16 +175,19 @@ TEST_F(FuseCrackers, MoneyThrowerStopsCoinsButLetsNotesRunOut) {
     EXPECT_EQ(Count("StopMoney"), notes ? 0 : 1);
     FramesUntil([&] { return Ctrl()->Completed(); });
     EXPECT_FALSE(money->Owner().Parent()->ActiveSelf());  // the whole cracker goes
-    EXPECT_EQ(Prefs().GetInt(keys::GroundShots), 0);  // only plain ground crackers count
+    EXPECT_EQ(Prefs().GetInt(keys::GroundShots), 0);      // only plain ground crackers count
   }
 }
 
 TEST_F(FuseCrackers, PremiumStarRingsClipZeroAtIgnitionAndAnotherAtTheBurst) {
   Play(1);
-  json doc = CrackerDoc({{"type", "VIPCracker"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"},
+  json doc = CrackerDoc({{"type", "VIPCracker"},
+                         {"burnObj", "Fuse/Spark"},
+                         {"explosion", "Boom"},
                          {"clips", {"sounds/vip_star", "sounds/vip_boom_1", "sounds/vip_boom_2"}}});
-  doc["children"][1]["children"].push_back(
-      {{"name", "Star"}, {"components", {{{"type", "Image"}}}}, {"children", {{{"name", "Lit"}, {"active", false}}}}});
+  doc["children"][1]["children"].push_back({{"name", "Star"},
+                                            {"components", {{{"type", "Image"}}}},
+                                            {"children", {{{"name", "Lit"}, {"active", false}}}}});
   ReplaceCracker(doc);
   Frames(2);
   auto* vip = Cracker<VIPCracker>();
@@ -186,19 +206,24 @@ TEST_F(FuseCrackers, PremiumStarRingsClipZeroAtIgnitionAndAnotherAtTheBurst) {
 
 TEST_F(FuseCrackers, ChickenBurstsOnTheFirstFrameItsScaleIsDownToATenth) {
   Play(1);
-  json doc = {{"name", "TestChicken"},
-              {"children",
-               {{{"name", "Stage"},
-                 {"children",
-                  {{{"name", "Chicken"}},
-                   {{"name", "Gauge"}, {"components", {{{"type", "Image"}, {"imageType", "Filled"}}}}},
-                   {{"name", "Fuse"},
-                    {"components",
-                     {{{"type", "BoxCollider2D"}, {"isTrigger", true}},
-                      {{"type", "ChickenControl"}, {"burnObj", "Stage/Fuse/Spark"}, {"fillImg", "Stage/Gauge"},
-                       {"body", "Stage/Chicken"}, {"explosion", "Boom"}, {"parentObj", "Stage"}}}},
-                    {"children", {{{"name", "Spark"}, {"pos", {0, 100}}}}}}}}},
-                {{"name", "Boom"}}}}};
+  json doc = {
+      {"name", "TestChicken"},
+      {"children",
+       {{{"name", "Stage"},
+         {"children",
+          {{{"name", "Chicken"}},
+           {{"name", "Gauge"}, {"components", {{{"type", "Image"}, {"imageType", "Filled"}}}}},
+           {{"name", "Fuse"},
+            {"components",
+             {{{"type", "BoxCollider2D"}, {"isTrigger", true}},
+              {{"type", "ChickenControl"},
+               {"burnObj", "Stage/Fuse/Spark"},
+               {"fillImg", "Stage/Gauge"},
+               {"body", "Stage/Chicken"},
+               {"explosion", "Boom"},
+               {"parentObj", "Stage"}}}},
+            {"children", {{{"name", "Spark"}, {"pos", {0, 100}}}}}}}}},
+        {{"name", "Boom"}}}}};
   ReplaceCracker(doc);
   Frames(2);
   auto* chicken = Cracker<ChickenControl>();

@@ -14,7 +14,9 @@ class Lighters : public fltest::GameWorld {
   void Release(fl::Vec2 world) { engine->PostPointer(fl::PointerAction::Up, Screen(world)); }
   fl::Vec2 At() { return Lighter()->GetTransform().anchoredPosition; }
   fl::Vec2 WorldAt() { return Lighter()->GetTransform().WorldPosition(); }
-  fl::ParticleSystem* FlameParticles() { return Lighter()->Owner().Child(0)->GetComponent<fl::ParticleSystem>(); }
+  fl::ParticleSystem* FlameParticles() {
+    return Lighter()->Owner().Child(0)->GetComponent<fl::ParticleSystem>();
+  }
 };
 
 TEST_F(Lighters, HintShowsForTheFirstTwoCrackersUntilTheFirstPress) {

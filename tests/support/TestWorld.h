@@ -86,7 +86,8 @@ class TestWorld : public ::testing::Test {
     WriteText(relative, doc.dump(2));
   }
 
-  std::shared_ptr<const fl::Document> Doc(const nlohmann::json& root, std::string file = "test.json") {
+  std::shared_ptr<const fl::Document> Doc(const nlohmann::json& root,
+                                          std::string file = "test.json") {
     auto d = std::make_shared<fl::Document>();
     d->file = std::move(file);
     d->root = root;
