@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Log.h"
+#include "tests/support/TestWorld.h"
 
 namespace {
 
@@ -27,34 +28,10 @@ namespace fs = std::filesystem;
 using fl::PrefStore;
 using fl::PrefStoreOptions;
 
-// Collects log lines and keeps stderr quiet while errors are provoked on purpose.
-class LogCapture {
- public:
-  LogCapture() {
-    fl::Log::SetQuiet(true);
-    fl::Log::SetSink([this](fl::LogLevel level, std::string_view text) {
-      if (level == fl::LogLevel::Error) errors.emplace_back(text);
-    });
-  }
-  ~LogCapture() {
-    fl::Log::SetSink(nullptr);
-    fl::Log::SetQuiet(false);
-  }
-  std::vector<std::string> errors;
-};
+using fltest::LogCapture;
 
 class PrefStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "fl-prefs-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   std::unique_ptr<PrefStore> Open(PrefStoreOptions options = {}) {
     return PrefStore::Open(dir_.string(), options);
   }
@@ -68,7 +45,8 @@ class PrefStoreTest : public ::testing::Test {
     return found;
   }
 
-  fs::path dir_;
+  fltest::TempDir temp_;
+  fs::path dir_ = temp_.Path();
 };
 
 using Value = std::variant<int32_t, float, std::string>;
@@ -390,7 +368,7 @@ TEST_F(PrefStoreTest, FailedWriteLogsKeepsTheValueAndFlushRetriesIt) {
     setrlimit(RLIMIT_FSIZE, &capped);
     s->SetInt("Rupees", 200);
     Say(out, "read " + std::to_string(s->GetInt("Rupees")));
-    for (const auto& e : log.errors) Say(out, "error " + e);
+    for (const auto& e : log.Errors()) Say(out, "error " + e);
     setrlimit(RLIMIT_FSIZE, &old);
     s->Flush();  // the disk has room again: the value that only lived in memory is written now
     Say(out, "flushed");
@@ -459,14 +437,14 @@ TEST_P(PrefStoreDamageTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
     std::string content((std::istreambuf_iterator<char>(wal)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "not a wal");  // the old WAL, not one the fresh store made
   }
-  ASSERT_EQ(log.errors.size(), 1u);
-  EXPECT_NE(log.errors[0].find(DbPath().string()), std::string::npos) << log.errors[0];
-  EXPECT_NE(log.errors[0].find(main), std::string::npos) << log.errors[0];
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find(DbPath().string()), std::string::npos) << log.Errors()[0];
+  EXPECT_NE(log.Errors()[0].find(main), std::string::npos) << log.Errors()[0];
 
   s->SetInt("Rupees", 4);
   s.reset();
   EXPECT_EQ(Open()->GetInt("Rupees"), 4);
-  EXPECT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -500,15 +478,15 @@ TEST_F(PrefStoreTest, UnusableFolderFallsBackToMemory) {
   auto s = PrefStore::Open(folder);
   EXPECT_FALSE(s->IsPersistent());
   EXPECT_EQ(s->Path(), "");
-  ASSERT_EQ(log.errors.size(), 1u);
-  EXPECT_NE(log.errors[0].find(folder), std::string::npos) << log.errors[0];
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find(folder), std::string::npos) << log.Errors()[0];
 
   s->SetInt("Rupees", 8);
   s->SetFloat("MusicPref", 0.5f);
   s->Flush();
   EXPECT_EQ(s->GetInt("Rupees"), 8);
   EXPECT_EQ(s->GetInt("MusicPref"), 0);
-  EXPECT_EQ(log.errors.size(), 1u);
+  EXPECT_EQ(log.Errors().size(), 1u);
 }
 
 TEST_F(PrefStoreTest, MissingFoldersAreCreated) {

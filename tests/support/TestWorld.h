@@ -52,6 +52,12 @@ class LogCapture {
       if (l.level == level && l.text.find(part) != std::string::npos) return true;
     return false;
   }
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> out;
+    for (auto& l : lines)
+      if (l.level == fl::LogLevel::Error) out.push_back(l.text);
+    return out;
+  }
   size_t Count(fl::LogLevel level) const {
     size_t n = 0;
     for (auto& l : lines) n += l.level == level;
