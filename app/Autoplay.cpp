@@ -6,9 +6,9 @@
 
 #include "audio/SoundManager.h"
 #include "menus/StoreController.h"
-#include "platform/Collider2D.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessDriver.h"
+#include "platform/core/Engine.h"
+#include "platform/null/HeadlessDriver.h"
+#include "platform/physics/Collider2D.h"
 #include "play/Controller.h"
 #include "play/FuseCracker.h"
 #include "play/LighterManage.h"

@@ -12,11 +12,11 @@
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
 #include "menus/StoreController.h"
-#include "platform/Engine.h"
-#include "platform/HeadlessDriver.h"
-#include "platform/Log.h"
-#include "platform/Screenshot.h"
-#include "platform/Window.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/device/Screenshot.h"
+#include "platform/device/Window.h"
+#include "platform/null/HeadlessDriver.h"
 #include "state/GameState.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include "audio/VibrationManager.h"
 #include "menus/StoreController.h"
-#include "platform/Describe.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Random.h"
-#include "platform/Text.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/render/Text.h"
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(SoundManager) {

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/AudioClip.h"
-#include "platform/AudioSource.h"
-#include "platform/Component.h"
-#include "platform/ComponentType.h"
-#include "platform/Ref.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/base/Ref.h"
+#include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
 
 class VibrationManager;
 

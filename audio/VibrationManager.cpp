@@ -1,7 +1,7 @@
 #include "audio/VibrationManager.h"
 
-#include "platform/Describe.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(VibrationManager) {

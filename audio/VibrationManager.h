@@ -3,10 +3,10 @@
 // preset impulse of the haptics driver. The switch is read on every call, so turning it
 // off silences the very next effect's buzz.
 
-#include "platform/Component.h"
-#include "platform/ComponentType.h"
-#include "platform/HapticsDriver.h"
-#include "platform/Ref.h"
+#include "platform/base/Ref.h"
+#include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
+#include "platform/sdk/HapticsDriver.h"
 
 class VibrationManager : public fl::Component {
   FL_COMPONENT(VibrationManager)

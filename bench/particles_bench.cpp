@@ -4,11 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/DrawList.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/ParticleSystem.h"
-#include "platform/Screenshot.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/device/Screenshot.h"
+#include "platform/particles/ParticleSystem.h"
+#include "platform/render/DrawList.h"
 
 namespace {
 

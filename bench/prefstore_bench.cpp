@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/PrefStore.h"
+#include "platform/store/PrefStore.h"
 
 namespace {
 

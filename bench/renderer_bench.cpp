@@ -7,13 +7,13 @@
 #include <cmath>
 #include <string>
 
-#include "platform/Describe.h"
-#include "platform/DrawList.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/Renderer.h"
-#include "platform/Screenshot.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/device/Renderer.h"
+#include "platform/device/Screenshot.h"
+#include "platform/documents/Describe.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/Image.h"
 
 namespace {
 

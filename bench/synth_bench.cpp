@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Synth.h"
+#include "platform/audio/Synth.h"
 
 namespace {
 

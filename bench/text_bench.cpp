@@ -8,10 +8,10 @@
 #include <cmath>
 #include <string>
 
-#include "platform/DrawList.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Text.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/Text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "menus/StoreController.h"
 
-#include "platform/Describe.h"
+#include "platform/documents/Describe.h"
 
 FL_COMPONENT_TYPE(StoreController) {}

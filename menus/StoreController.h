@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/Component.h"
-#include "platform/ComponentType.h"
+#include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
 
 class StoreController : public fl::Component {
   FL_COMPONENT(StoreController)

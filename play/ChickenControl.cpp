@@ -1,10 +1,10 @@
 #include "play/ChickenControl.h"
 
-#include "platform/Animator.h"
-#include "platform/Describe.h"
-#include "platform/Engine.h"
-#include "platform/FieldCodec.h"
-#include "platform/Image.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/documents/FieldCodec.h"
+#include "platform/render/Image.h"
 #include "play/Controller.h"
 #include "play/Effects.h"
 

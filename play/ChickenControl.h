@@ -3,7 +3,7 @@
 // and the chicken shrinks away, bursting once its scale is down to 0.1, and reports 4 s
 // after the burst.
 
-#include "platform/ComponentType.h"
+#include "platform/core/ComponentType.h"
 #include "play/FuseCracker.h"
 
 class ChickenControl : public FuseCracker {

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Component.h"
-#include "platform/ComponentType.h"
-#include "platform/Ref.h"
-#include "platform/Sequence.h"
-#include "platform/Sprite.h"
+#include "platform/base/Ref.h"
+#include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
+#include "platform/core/Sequence.h"
+#include "platform/render/Sprite.h"
 
 class SoundManager;
 namespace fl {

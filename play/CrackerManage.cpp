@@ -1,8 +1,8 @@
 #include "play/CrackerManage.h"
 
 #include "audio/SoundManager.h"
-#include "platform/Describe.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(CrackerManage) {

@@ -2,7 +2,7 @@
 // A plain ground cracker (or, with isSutli, a string bomb): it bursts 0.6 s after its
 // fuse has burnt and reports 1.5 s later, counting one ground burst.
 
-#include "platform/ComponentType.h"
+#include "platform/core/ComponentType.h"
 #include "play/FuseCracker.h"
 
 class SoundManager;

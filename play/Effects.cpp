@@ -1,7 +1,7 @@
 #include "play/Effects.h"
 
-#include "platform/Object.h"
-#include "platform/ParticleSystem.h"
+#include "platform/core/Object.h"
+#include "platform/particles/ParticleSystem.h"
 
 namespace effects {
 namespace {

@@ -1,8 +1,8 @@
 #include "play/FlowerPot.h"
 
 #include "audio/SoundManager.h"
-#include "platform/Describe.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
 #include "play/Effects.h"
 
 FL_COMPONENT_TYPE(FlowerPot) {

@@ -2,7 +2,7 @@
 // A flower-pot fountain: after its fuse it sprays for `Duration` seconds, then its smoke
 // fades; the report comes 0.6 + Duration + 4.5 s after the fuse has burnt.
 
-#include "platform/ComponentType.h"
+#include "platform/core/ComponentType.h"
 #include "play/FuseCracker.h"
 
 class FlowerPot : public FuseCracker {

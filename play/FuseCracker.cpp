@@ -1,9 +1,9 @@
 #include "play/FuseCracker.h"
 
 #include "audio/SoundManager.h"
-#include "platform/Collider2D.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/render/Image.h"
 #include "play/Controller.h"
 #include "play/Ignition.h"
 

@@ -4,9 +4,9 @@
 // marker slides from its authored place to the fuse's end while the gauge runs down by a
 // fixed step every frame. The kinds differ in what their show does afterwards.
 
-#include "platform/Component.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
+#include "platform/base/Math.h"
+#include "platform/base/Ref.h"
+#include "platform/core/Component.h"
 
 namespace fl {
 class Collider2D;

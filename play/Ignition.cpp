@@ -1,10 +1,10 @@
 #include "play/Ignition.h"
 
-#include "platform/Collider2D.h"
-#include "platform/Image.h"
-#include "platform/Log.h"
-#include "platform/Object.h"
-#include "platform/Random.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/core/Object.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/render/Image.h"
 #include "play/LighterManage.h"
 
 namespace ignition {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/AudioClip.h"
+#include "platform/audio/AudioClip.h"
 
-#include "platform/Math.h"
+#include "platform/base/Math.h"
 
 namespace fl {
 class Collider2D;

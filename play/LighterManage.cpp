@@ -2,11 +2,11 @@
 
 #include "audio/SoundManager.h"
 #include "menus/StoreController.h"
-#include "platform/Collider2D.h"
-#include "platform/Describe.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
-#include "platform/ParticleSystem.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/particles/ParticleSystem.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/render/Image.h"
 
 FL_COMPONENT_TYPE(LighterManage) {
   type.Field("tutorialObj", &LighterManage::tutorialObj);

@@ -4,10 +4,10 @@
 // child is the flame (tag "LighterTorch", a trigger collider and flame particles); its
 // second child is the tutorial hint shown for the first two crackers until the first press.
 
-#include "platform/Component.h"
-#include "platform/ComponentType.h"
-#include "platform/Math.h"
-#include "platform/Ref.h"
+#include "platform/base/Math.h"
+#include "platform/base/Ref.h"
+#include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
 
 class LighterManage : public fl::Component {
   FL_COMPONENT(LighterManage)

@@ -1,9 +1,9 @@
 #include "play/MoneyThrower.h"
 
 #include "audio/SoundManager.h"
-#include "platform/Describe.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/render/Image.h"
 #include "play/Effects.h"
 #include "play/Ignition.h"
 

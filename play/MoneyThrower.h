@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "platform/AudioClip.h"
-#include "platform/ComponentType.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/core/ComponentType.h"
 #include "play/FuseCracker.h"
 
 class MoneyThrower : public FuseCracker {

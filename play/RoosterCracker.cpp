@@ -1,10 +1,10 @@
 #include "play/RoosterCracker.h"
 
 #include "audio/SoundManager.h"
-#include "platform/Animator.h"
-#include "platform/Describe.h"
-#include "platform/Engine.h"
-#include "platform/Image.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/render/Image.h"
 #include "play/Effects.h"
 #include "play/Ignition.h"
 

@@ -1,8 +1,8 @@
 #include "services/AdsManager.h"
 
-#include "platform/Describe.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
 
 FL_COMPONENT_TYPE(AdsManager) {
   type.Field("_PrivacyPolicyURL", &AdsManager::_PrivacyPolicyURL)

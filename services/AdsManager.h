@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/ComponentType.h"
+#include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
 #include "services/Continuation.h"
 
 class AdsManager : public fl::Component {

@@ -1,7 +1,7 @@
 #include "services/AndroidReviewer.h"
 
-#include "platform/Describe.h"
-#include "platform/Log.h"
+#include "platform/base/Log.h"
+#include "platform/documents/Describe.h"
 
 FL_COMPONENT_TYPE(AndroidReviewer) {
   type.Op("ShowTheReview", &AndroidReviewer::ShowTheReview);

@@ -1,8 +1,8 @@
 #pragma once
 // Asks the store to show its in-app review prompt.
 
-#include "platform/Component.h"
-#include "platform/ComponentType.h"
+#include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
 
 class AndroidReviewer : public fl::Component {
   FL_COMPONENT(AndroidReviewer)

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "platform/Component.h"
-#include "platform/Ref.h"
+#include "platform/base/Ref.h"
+#include "platform/core/Component.h"
 
 class Continuation {
  public:

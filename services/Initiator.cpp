@@ -1,7 +1,7 @@
 #include "services/Initiator.h"
 
-#include "platform/Describe.h"
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
 
 FL_COMPONENT_TYPE(Initiator) {
   type.Field("AdObj", &Initiator::AdObj);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/Component.h"
-#include "platform/ComponentType.h"
+#include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
 
 class Initiator : public fl::Component {
   FL_COMPONENT(Initiator)

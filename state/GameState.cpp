@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/Engine.h"
+#include "platform/core/Engine.h"
 
 namespace GameState {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Synth.h"
+#include "platform/audio/Synth.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

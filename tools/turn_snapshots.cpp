@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/Autoplay.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
-#include "platform/Screenshot.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/device/Screenshot.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

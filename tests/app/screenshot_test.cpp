@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
-#include "tests/platform/RenderWorld.h"
 #include "tests/support/GameProcess.h"
+#include "tests/support/RenderWorld.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Engine.h"
-#include "platform/HeadlessDriver.h"
-#include "platform/Screenshot.h"
+#include "platform/core/Engine.h"
+#include "platform/device/Screenshot.h"
+#include "platform/null/HeadlessDriver.h"
 #include "tests/support/TestWorld.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "audio/VibrationManager.h"
-#include "platform/AudioSource.h"
-#include "platform/Text.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/Text.h"
 #include "state/GameState.h"
 #include "tests/support/GameWorld.h"
 

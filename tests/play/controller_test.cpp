@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
-#include "platform/Text.h"
+#include "platform/render/Image.h"
+#include "platform/render/Text.h"
 #include "services/AdsManager.h"
 #include "services/AndroidReviewer.h"
 #include "state/GameState.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/render/Image.h"
 #include "play/ChickenControl.h"
 #include "play/CrackerManage.h"
 #include "play/MoneyThrower.h"

@@ -1,7 +1,7 @@
 // The lighter in the real play area, driven by real pointer events.
 
-#include "platform/Image.h"
-#include "platform/ParticleSystem.h"
+#include "platform/particles/ParticleSystem.h"
+#include "platform/render/Image.h"
 #include "tests/support/GameWorld.h"
 
 namespace {

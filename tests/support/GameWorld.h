@@ -11,9 +11,9 @@
 
 #include "audio/SoundManager.h"
 #include "menus/StoreController.h"
-#include "platform/Collider2D.h"
-#include "platform/Engine.h"
-#include "platform/HapticsDriver.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Collider2D.h"
+#include "platform/sdk/HapticsDriver.h"
 #include "play/Controller.h"
 #include "play/LighterManage.h"
 #include "services/Initiator.h"

@@ -1,0 +1,143 @@
+#include "platform/audio/AudioClip.h"
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/Synth.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/FieldCodec.h"
+
+namespace fl {
+
+namespace {
+
+constexpr std::string_view kPrefix = "sounds/";
+
+std::shared_ptr<const PcmClip> Silence() {
+  static const auto silence = std::make_shared<const PcmClip>();
+  return silence;
+}
+
+// Rendered samples by recipe text. Tests make a fresh engine (and often a fresh asset
+// folder) per case; keying by text instead of path means a reused temporary folder name can
+// never hand out another test's sound, and the real recipes are rendered only once per run.
+class RenderedCache {
+ public:
+  static RenderedCache& Instance() {
+    static RenderedCache cache;
+    return cache;
+  }
+
+  // Null with `error` set when the file cannot be read or the recipe is broken.
+  std::shared_ptr<const PcmClip> Get(const std::string& file, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      error = file + ": no such recipe (the file is missing or cannot be read)";
+      return nullptr;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string key = text.str();
+    std::lock_guard lock(mutex_);
+    if (auto it = byText_.find(key); it != byText_.end()) return it->second;
+    auto pcm = SynthesizeRecipeFile(file, error);
+    if (!pcm) return nullptr;
+    auto shared = std::make_shared<const PcmClip>(std::move(*pcm));
+    byText_.emplace(std::move(key), shared);
+    return shared;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const PcmClip>> byText_;
+};
+
+// The clips one engine has asked for, by name, so that a broken recipe is reported once per
+// engine and every user of a name shares one handle.
+class ClipRegistry : public FrameSystem {
+ public:
+  explicit ClipRegistry(Engine& engine) : engine_(engine), root_(engine.GetResources().Root()) {}
+
+  AudioClip Get(std::string_view name, std::string_view where) {
+    if (name.empty()) return AudioClip();
+    std::string key(name);
+    if (auto it = byName_.find(key); it != byName_.end()) return AudioClip(it->second);
+    std::string error;
+    std::string file;
+    std::shared_ptr<const PcmClip> pcm;
+    if (name.substr(0, kPrefix.size()) != kPrefix || !Resources::IsSafePath(name)) {
+      error = "not a valid clip name (expected \"sounds/<recipe>\", like \"sounds/duck_1\")";
+    } else {
+      file = root_ + "/" + key + ".json";
+      pcm = RenderedCache::Instance().Get(file, error);
+    }
+    if (!pcm) {
+      std::string prefix = where.empty() ? std::string() : std::string(where) + ": ";
+      Log::Error(prefix + "clip '" + key + "': " + error + "; it plays as silence");
+      pcm = Silence();
+    }
+    AudioClip clip(std::make_shared<const AudioClipAsset>(key, file, std::move(pcm)));
+    byName_.emplace(std::move(key), clip.Asset());
+    // Clips are loaded with their scene; converting them for the device now keeps that work
+    // out of the frame in which each is first heard.
+    if (auto* audio = engine_.GetSystem<AudioSystem>()) audio->Prepare(clip);
+    return clip;
+  }
+
+ private:
+  Engine& engine_;
+  std::string root_;
+  std::unordered_map<std::string, std::shared_ptr<const AudioClipAsset>> byName_;
+};
+
+FL_ENGINE_SYSTEM(ClipRegistry, 0, [](Engine& e) { e.AddSystem<ClipRegistry>(e); });
+
+}  // namespace
+
+AudioClipAsset::AudioClipAsset(std::string name, std::string file,
+                               std::shared_ptr<const PcmClip> pcm)
+    : name_(std::move(name)), file_(std::move(file)), pcm_(pcm ? std::move(pcm) : Silence()) {
+  if (pcm_->sampleRate > 0 && pcm_->channels > 0)
+    length_ = static_cast<double>(pcm_->FrameCount()) / pcm_->sampleRate;
+}
+
+const std::string& AudioClip::Name() const {
+  static const std::string kNone;
+  return asset_ ? asset_->Name() : kNone;
+}
+
+AudioClip AudioClip::Load(std::string_view name, std::string_view where) {
+  return Load(Engine::Current(), name, where);
+}
+
+AudioClip AudioClip::Load(Engine& engine, std::string_view name, std::string_view where) {
+  auto* registry = engine.GetSystem<ClipRegistry>();
+  if (!registry) return AudioClip();  // every engine installs one; only a broken build lacks it
+  return registry->Get(name, where);
+}
+
+AudioClip AudioClip::FromPcm(std::string name, PcmClip pcm) {
+  return AudioClip(std::make_shared<const AudioClipAsset>(
+      std::move(name), std::string(), std::make_shared<const PcmClip>(std::move(pcm))));
+}
+
+void FieldCodec<AudioClip>::Read(const nlohmann::json& v, AudioClip& out, FieldContext& ctx) {
+  if (v.is_null() || (v.is_string() && v.get_ref<const std::string&>().empty())) {
+    out = AudioClip();
+    return;
+  }
+  if (!v.is_string())
+    return ctx.Fail(std::string("expected the name of a clip (like \"sounds/duck_1\"), got ") +
+                    JsonTypeName(v));
+  Engine* engine = Engine::CurrentOrNull();
+  if (!engine) return ctx.Fail("clips can only be read while an engine runs");
+  out = AudioClip::Load(*engine, v.get<std::string>(), ctx.Where());
+}
+
+}  // namespace fl

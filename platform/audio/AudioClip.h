@@ -1,0 +1,88 @@
+#pragma once
+// Sounds by name: "sounds/duck_1" is the recipe <assets>/sounds/duck_1.json, rendered by the
+// synthesizer. An AudioClip is a cheap shared handle. Rendering is slow next to a frame, so
+// the samples of a recipe are made once per process and shared by every engine (the cache is
+// keyed by the recipe's text, so an edited or different file is rendered anew).
+//
+// A name whose recipe is missing or broken still gives a clip: one error line names the
+// recipe file (and the document file, object and field when the name came from a document),
+// and the clip is silence of length 0, so an audio source playing it simply is not playing
+// and the game goes on. The error is logged once per name and engine.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/audio/Wav.h"
+
+namespace fl {
+
+class Engine;
+class FieldContext;
+
+// One rendered clip. Immutable once made.
+class AudioClipAsset {
+ public:
+  AudioClipAsset(std::string name, std::string file, std::shared_ptr<const PcmClip> pcm);
+
+  const std::string& Name() const { return name_; }
+  // The recipe file; empty for a clip made from samples.
+  const std::string& File() const { return file_; }
+  // Never null; empty (no samples) for a broken recipe.
+  const std::shared_ptr<const PcmClip>& Pcm() const { return pcm_; }
+  // Seconds, exactly frames / sample rate (the audio sources time their play by this).
+  double LengthExact() const { return length_; }
+  // False for a missing or broken recipe (and for any clip without samples).
+  bool Usable() const { return length_ > 0.0; }
+
+ private:
+  std::string name_;
+  std::string file_;
+  std::shared_ptr<const PcmClip> pcm_;
+  double length_ = 0.0;
+};
+
+class AudioClip {
+ public:
+  AudioClip() = default;  // no clip
+  explicit AudioClip(std::shared_ptr<const AudioClipAsset> asset) : asset_(std::move(asset)) {}
+
+  // The clip `name` ("sounds/<recipe>") of the current engine (Engine::Current()). Rendered
+  // once per process; a broken recipe is logged once per engine, prefixed by `where` when
+  // given. An empty name gives no clip.
+  static AudioClip Load(std::string_view name, std::string_view where = {});
+  static AudioClip Load(Engine& engine, std::string_view name, std::string_view where = {});
+  // A clip of the given samples (tests, generated sounds); not cached by name.
+  static AudioClip FromPcm(std::string name, PcmClip pcm);
+
+  explicit operator bool() const { return asset_ != nullptr; }
+  bool operator==(const AudioClip& other) const { return asset_ == other.asset_; }
+
+  // "" for no clip.
+  const std::string& Name() const;
+  // Length in seconds; 0 for no clip and for a broken recipe.
+  float Length() const { return asset_ ? static_cast<float>(asset_->LengthExact()) : 0.0f; }
+  double LengthExact() const { return asset_ ? asset_->LengthExact() : 0.0; }
+  // False for no clip and for a broken recipe.
+  bool Usable() const { return asset_ && asset_->Usable(); }
+  // Null for no clip.
+  const std::shared_ptr<const AudioClipAsset>& Asset() const { return asset_; }
+
+ private:
+  std::shared_ptr<const AudioClipAsset> asset_;
+};
+
+template <class T>
+struct FieldCodec;
+
+// A document names a clip by text ("sounds/duck_1"); null or "" is no clip. A recipe that
+// cannot be used is logged with the document's file, object and field and becomes silence;
+// the document still loads.
+template <>
+struct FieldCodec<AudioClip> {
+  static void Read(const nlohmann::json& v, AudioClip& out, FieldContext& ctx);
+};
+
+}  // namespace fl

@@ -1,0 +1,129 @@
+#include "platform/audio/AudioSystem.h"
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/MixerDevice.h"
+#include "platform/base/Log.h"
+
+namespace fl {
+
+FL_ENGINE_SYSTEM(AudioSystem, 60, [](Engine& e) { e.AddSystem<AudioSystem>(e); });
+
+AudioSystem::AudioSystem(Engine& engine) : engine_(engine), channels_(kInitialChannels) {
+  if (engine.Options().headless) return;
+  std::string error;
+  device_ = MixerDevice::Open(kInitialChannels, error);
+  if (!device_) Log::Warning("sound: " + error + "; the game runs without sound");
+}
+
+AudioSystem::~AudioSystem() = default;
+
+void AudioSystem::SetListenerOn(bool on) {
+  listenerOn_ = on;
+  SyncAudible();
+}
+
+bool AudioSystem::WantsAudible() const {
+  return listenerOn_ && !engine_.ApplicationPaused() && (listeners_ == 0 || enabledListeners_ > 0);
+}
+
+void AudioSystem::Prepare(const AudioClip& clip) {
+  if (device_ && clip.Usable()) device_->Prepare(clip.Asset()->Pcm());
+}
+
+int AudioSystem::HeldChannels() const {
+  int n = 0;
+  for (const Channel& c : channels_) n += c.held;
+  return n;
+}
+
+float AudioSystem::GainOf(const AudioSource& source) const {
+  return audible_ ? source.Volume() : 0.0f;
+}
+
+void AudioSystem::SyncAudible() {
+  bool audible = WantsAudible();
+  if (audible == audible_) return;
+  audible_ = audible;
+  if (!device_) return;
+  for (size_t i = 0; i < channels_.size(); ++i)
+    if (const AudioSource* s = channels_[i].owner.Get(); s && channels_[i].held)
+      device_->SetGain(static_cast<int>(i), GainOf(*s));
+}
+
+int AudioSystem::FreeChannel() {
+  // Lowest free number first, so the same play order always lands on the same channels.
+  for (size_t i = 0; i < channels_.size(); ++i)
+    if (!channels_[i].held) return static_cast<int>(i);
+  int first = ChannelCount();
+  channels_.resize(channels_.size() * 2);
+  if (device_) device_->SetChannelCount(ChannelCount());
+  Log::Verbose("sound: every channel was taken; now " + std::to_string(ChannelCount()));
+  return first;
+}
+
+int AudioSystem::StartVoice(AudioSource& source) {
+  int ch = source.channel_;
+  if (ch < 0 || ch >= ChannelCount() || channels_[ch].owner.Get() != &source) ch = FreeChannel();
+  channels_[ch].owner = &source;
+  channels_[ch].held = true;
+  source.channel_ = ch;
+  if (device_) device_->Start(ch, source.playing_.Asset()->Pcm(), source.looping_, GainOf(source));
+  return ch;
+}
+
+void AudioSystem::Free(int channel) {
+  if (device_) device_->Halt(channel);
+  Channel& c = channels_[channel];
+  if (AudioSource* s = c.owner.Get(); s && s->channel_ == channel) s->channel_ = -1;
+  c.owner.Reset();
+  c.held = false;
+}
+
+void AudioSystem::ReleaseVoice(AudioSource& source) {
+  int ch = source.channel_;
+  if (ch >= 0 && ch < ChannelCount() && channels_[ch].owner.Get() == &source) Free(ch);
+  source.channel_ = -1;
+}
+
+void AudioSystem::UpdateVoice(const AudioSource& source) {
+  int ch = source.channel_;
+  if (device_ && ch >= 0 && ch < ChannelCount() && channels_[ch].owner.Get() == &source)
+    device_->SetGain(ch, GainOf(source));
+}
+
+// Listener changes are taken up at the end of the frame: a camera object being replaced at a
+// scene change passes through "listeners, none enabled" for a moment, and sound must not
+// drop out for that.
+void AudioSystem::ListenerAdded() {
+  ++listeners_;
+}
+void AudioSystem::ListenerRemoved() {
+  --listeners_;
+}
+void AudioSystem::ListenerEnabled(bool enabled) {
+  enabledListeners_ += enabled ? 1 : -1;
+}
+
+void AudioSystem::AfterFrame(Engine& engine) {
+  // The application pause is set between frames by the window; it is followed here too.
+  SyncAudible();
+  const double now = engine.GetTime().unscaledTime;
+  for (size_t i = 0; i < channels_.size(); ++i) {
+    Channel& c = channels_[i];
+    if (!c.held) continue;
+    const AudioSource* s = c.owner.Get();
+    // Sources free their channel when they go away; this catches one that could not.
+    if (!s) {
+      Free(static_cast<int>(i));
+      continue;
+    }
+    if (s->IsPlaying()) continue;
+    const double end = s->startTime_ + s->playing_.LengthExact();
+    if (!device_ || !device_->Busy(static_cast<int>(i)) || now >= end + kGraceSeconds)
+      Free(static_cast<int>(i));
+  }
+  if (device_) device_->DropUnused();
+}
+
+}  // namespace fl

@@ -1,0 +1,115 @@
+#include "platform/audio/MixerDevice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "platform/base/Log.h"
+
+namespace fl {
+
+namespace {
+
+// Clips are rendered at 44.1 kHz; asking for the same rate spares the mixer a resampling
+// step. 1024 frames (23 ms) keeps effects in step with the picture without underruns on a
+// busy desktop.
+constexpr int kRate = 44100;
+constexpr int kOutputChannels = 2;
+constexpr int kBufferFrames = 1024;
+
+bool g_deviceInUse = false;
+
+int MixerVolume(float gain) {
+  if (!(gain > 0.0f)) return 0;  // NaN too
+  return std::clamp(static_cast<int>(std::lround(gain * MIX_MAX_VOLUME)), 0, MIX_MAX_VOLUME);
+}
+
+}  // namespace
+
+std::unique_ptr<MixerDevice> MixerDevice::Open(int channels, std::string& error) {
+  if (g_deviceInUse) {
+    error = "the sound device is already used by another engine in this process";
+    return nullptr;
+  }
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error = std::string("SDL audio could not start: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferFrames) != 0) {
+    error = std::string("the sound device could not be opened: ") + Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  g_deviceInUse = true;
+  std::unique_ptr<MixerDevice> device(new MixerDevice());
+  device->SetChannelCount(channels);
+  return device;
+}
+
+MixerDevice::~MixerDevice() {
+  // Chunks may only be freed once no channel plays them.
+  Mix_HaltChannel(-1);
+  for (auto& [key, chunk] : chunks_)
+    if (chunk) Mix_FreeChunk(chunk);
+  chunks_.clear();
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  g_deviceInUse = false;
+}
+
+void MixerDevice::SetChannelCount(int channels) {
+  Mix_AllocateChannels(channels);
+}
+
+Mix_Chunk* MixerDevice::ChunkFor(const std::shared_ptr<const PcmClip>& pcm) {
+  if (auto it = chunks_.find(pcm); it != chunks_.end()) return it->second;
+  // The WAV form is the one input every SDL_mixer build converts to the device format.
+  std::vector<uint8_t> wav = EncodeWav16(*pcm);
+  Mix_Chunk* chunk = nullptr;
+  if (SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())))
+    chunk = Mix_LoadWAV_RW(rw, 1);
+  if (!chunk)
+    Log::Error(std::string("sound: a clip could not be handed to the mixer (") + Mix_GetError() +
+               "); it stays silent");
+  chunks_.emplace(pcm, chunk);
+  return chunk;
+}
+
+void MixerDevice::DropUnused() {
+  for (auto it = chunks_.begin(); it != chunks_.end();) {
+    if (!it->first.expired()) {
+      ++it;
+      continue;
+    }
+    // Mix_FreeChunk halts any channel still playing it first.
+    if (it->second) Mix_FreeChunk(it->second);
+    it = chunks_.erase(it);
+  }
+}
+
+void MixerDevice::Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop,
+                        float gain) {
+  Mix_HaltChannel(channel);
+  if (!pcm || pcm->samples.empty()) return;
+  Mix_Chunk* chunk = ChunkFor(pcm);
+  if (!chunk) return;
+  // Volume first: a channel must not sound for a buffer at its previous user's loudness.
+  Mix_Volume(channel, MixerVolume(gain));
+  Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
+}
+
+void MixerDevice::SetGain(int channel, float gain) {
+  Mix_Volume(channel, MixerVolume(gain));
+}
+
+void MixerDevice::Halt(int channel) {
+  Mix_HaltChannel(channel);
+}
+
+bool MixerDevice::Busy(int channel) const {
+  return Mix_Playing(channel) != 0;
+}
+
+}  // namespace fl

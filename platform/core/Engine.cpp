@@ -1,0 +1,581 @@
+#include "platform/core/Engine.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/core/ComponentType.h"
+
+namespace fl {
+
+namespace {
+
+Engine* g_current = nullptr;
+
+// Drag starts once the pointer has moved this far (canvas units) from where it went down;
+// until then a release is still a click.
+constexpr float kDragThreshold = 10.0f;
+
+bool WantsPointer(const Object& o) {
+  for (auto& c : o.Components())
+    if (c->IsActiveAndEnabled() && c->ReceivesPointer()) return true;
+  return false;
+}
+
+bool WantsDrag(const Object& o) {
+  for (auto& c : o.Components())
+    if (c->IsActiveAndEnabled() && c->ReceivesDrag()) return true;
+  return false;
+}
+
+Object* HandlerFor(Object* target, bool (*wants)(const Object&)) {
+  for (Object* o = target; o; o = o->Parent())
+    if (wants(*o)) return o;
+  return nullptr;
+}
+
+template <class Fn>
+void ToPointerComponents(Object* o, Fn fn, bool drag) {
+  if (!o) return;
+  std::vector<Ref<Component>> list;
+  for (auto& c : o->Components())
+    if (c->IsActiveAndEnabled() && (drag ? c->ReceivesDrag() : c->ReceivesPointer()))
+      list.emplace_back(c.get());
+  for (auto& r : list)
+    if (Component* c = r.Get(); c && c->IsActiveAndEnabled()) fn(*c);
+}
+
+std::vector<SystemInstaller>& Installers() {
+  static std::vector<SystemInstaller> list;
+  return list;
+}
+
+}  // namespace
+
+bool RegisterSystemInstaller(SystemInstaller installer) {
+  Installers().push_back(installer);
+  return true;
+}
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)),
+      previous_(g_current),
+      resources_(options_.assetRoot.empty() ? Resources::DefaultRoot() : options_.assetRoot) {
+  g_current = this;
+  if (options_.dataDir.empty()) {
+    prefs_ = PrefStore::OpenInMemory();
+  } else {
+    prefs_ = PrefStore::Open(options_.dataDir, options_.prefs);
+    Log::OpenFile(options_.dataDir);
+  }
+  Random::Seed(options_.seed);
+  worldRoot_ = std::make_unique<Object>(*this, "<world>");
+  auto installers = Installers();
+  std::stable_sort(
+      installers.begin(), installers.end(),
+      [](const SystemInstaller& a, const SystemInstaller& b) { return a.order < b.order; });
+  for (auto& i : installers) i.install(*this);
+}
+
+Engine::~Engine() {
+  // The world goes first: components may still talk to systems while they are removed.
+  for (Object* root : Roots()) Destroy(root);
+  ApplyRemovals();
+  worldRoot_.reset();
+  systemsByType_.clear();
+  systems_.clear();
+  if (!options_.dataDir.empty()) Log::CloseFile();
+  g_current = previous_;
+}
+
+Engine& Engine::Current() {
+  if (!g_current) {
+    Log::Error("no engine is running");
+    std::abort();
+  }
+  return *g_current;
+}
+
+Engine* Engine::CurrentOrNull() {
+  return g_current;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::WakeComponent(Component& c) {
+  if (c.destroyed_ || !c.owner_->ActiveInHierarchy()) return;
+  if (!c.awoken_) {
+    c.awoken_ = true;
+    c.Awake();
+  }
+  if (c.destroyed_ || !c.enabled_ || c.enabledState_ || !c.owner_->ActiveInHierarchy()) return;
+  c.enabledState_ = true;
+  c.OnEnable();
+  if (!c.started_) pendingStart_.emplace_back(&c);
+}
+
+void Engine::SleepComponent(Component& c) {
+  if (!c.enabledState_) return;
+  c.enabledState_ = false;
+  c.OnDisable();
+}
+
+void Engine::Activate(Object& object) {
+  Ref<Object> self(&object);
+  // Callbacks may add components and children, or hide this object again: walk by index
+  // and re-check after every call.
+  for (size_t i = 0; i < object.components_.size(); ++i) {
+    if (!self || !object.ActiveInHierarchy()) return;
+    Component& c = *object.components_[i];
+    if (!c.awoken_ || (c.enabled_ && !c.enabledState_)) WakeComponent(c);
+  }
+  for (size_t i = 0; self && i < object.children_.size(); ++i) {
+    Object& child = *object.children_[i];
+    if (child.activeSelf_ && object.ActiveInHierarchy()) Activate(child);
+  }
+}
+
+void Engine::Deactivate(Object& object) {
+  for (size_t i = 0; i < object.components_.size(); ++i) SleepComponent(*object.components_[i]);
+  for (size_t i = 0; i < object.children_.size(); ++i)
+    if (object.children_[i]->activeSelf_) Deactivate(*object.children_[i]);
+}
+
+void Engine::RunStarts() {
+  std::vector<Ref<Component>> due;
+  due.swap(pendingStart_);
+  for (auto& r : due) {
+    Component* c = r.Get();
+    if (!c || c->destroyed_ || c->started_) continue;
+    if (!c->IsActiveAndEnabled()) {
+      pendingStart_.push_back(r);  // starts when it is next enabled
+      continue;
+    }
+    c->started_ = true;
+    c->Start();
+  }
+}
+
+void Engine::RunUpdates() {
+  std::vector<Ref<Component>> list;
+  ForEachObject(
+      [&](Object& o) {
+        if (o.destroyed_) return;
+        for (auto& c : o.components_)
+          if (c->started_ && c->enabledState_ && !c->destroyed_) list.emplace_back(c.get());
+      },
+      /*activeOnly=*/true);
+  for (auto& r : list) {
+    Component* c = r.Get();
+    if (c && !c->destroyed_ && !c->owner_->destroyed_ && c->IsActiveAndEnabled()) c->Update();
+  }
+}
+
+void Engine::Frame(float deltaSeconds) {
+  time_.Advance(deltaSeconds);
+  mainQueue_.Drain();
+  DispatchInput();
+  for (auto& s : systems_) s->Contacts(*this);
+  RunStarts();
+  RunUpdates();
+  for (auto& s : systems_) s->AfterUpdate(*this);
+  scheduler_.RunDelayedCalls(*this, time_.time);
+  scheduler_.RunSequences(time_);
+  ApplyRemovals();
+  ApplySceneChange();
+  for (auto& s : systems_) s->AfterFrame(*this);
+}
+
+// ---------------------------------------------------------------- objects
+
+Object* Engine::CreateObject(std::string name, Object* parent) {
+  auto object = std::make_unique<Object>(*this, std::move(name));
+  Object* raw = object.get();
+  Attach(std::move(object), parent, false);
+  return raw;
+}
+
+void Engine::Attach(std::unique_ptr<Object> object, Object* parent, bool keepWorld) {
+  Object* target = parent ? parent : worldRoot_.get();
+  Object* raw = object.get();
+  if (keepWorld && target != worldRoot_.get()) {
+    // The authored placement is read as a placement on the canvas.
+    raw->parent_ = worldRoot_.get();
+    Affine world = raw->transform.WorldMatrix();
+    float rotation = raw->transform.rotation;
+    raw->parent_ = target;
+    Affine local = target->transform.WorldMatrix().Inverse() * world;
+    raw->transform.rotation = rotation - target->transform.WorldRotation();
+    Vec2 s = local.ScaleXY();
+    raw->transform.localScale = {s.x, s.y, raw->transform.localScale.z};
+    raw->transform.SetLocalPosition(local.Translation());
+  }
+  raw->parent_ = target;
+  target->children_.push_back(std::move(object));
+  if (raw->ActiveInHierarchy()) Activate(*raw);
+}
+
+// A built tree goes into the world only if every part of it was right; otherwise nothing
+// of it was ever woken, and the errors say why.
+Object* Engine::AttachBuilt(std::unique_ptr<Object> object, const DocumentBuilder& builder,
+                            Object* parent, bool keepWorld) {
+  if (!object || builder.Failed()) {
+    for (auto& e : builder.Errors()) Log::Error(e);
+    return nullptr;
+  }
+  Object* raw = object.get();
+  Attach(std::move(object), parent, keepWorld);
+  return raw;
+}
+
+Object* Engine::Instantiate(std::shared_ptr<const Document> prefab, Object* parent,
+                            bool keepWorld) {
+  if (!prefab) return nullptr;
+  DocumentBuilder builder(*this, prefab);
+  std::unique_ptr<Object> object = builder.Build(prefab->root, "");
+  if (object) {
+    Object* root = object.get();
+    builder.Finish([root](const std::string& path) { return root->FindPath(path); });
+  }
+  return AttachBuilt(std::move(object), builder, parent, keepWorld);
+}
+
+Object* Engine::InstantiateResource(std::string_view path, Object* parent, bool keepWorld) {
+  return Instantiate(resources_.Load(path), parent, keepWorld);
+}
+
+Object* Engine::Clone(const Object& original, Object* parent, bool keepWorld) {
+  const auto& src = original.Source();
+  if (!src || !src->node) {
+    Log::Error("cannot copy object '" + original.PathName() +
+               "': it was not built from a document");
+    return nullptr;
+  }
+  DocumentBuilder builder(*this, src->doc);
+  std::unique_ptr<Object> object = builder.Build(*src->node, src->path);
+  if (object) {
+    // References inside the copied part go to the copy, the rest to the original's world.
+    const Object* top = &original;
+    for (const Object* o = original.Parent(); o && o->Source() && o->Source()->doc == src->doc;
+         o = o->Parent())
+      top = o;
+    const std::string topPath = top->Source()->path;
+    Object* copy = object.get();
+    const std::string base = src->path;
+    builder.Finish([&, copy](const std::string& path) -> Object* {
+      if (path == base) return copy;
+      if (!base.empty() && path.rfind(base + "/", 0) == 0)
+        return copy->FindPath(path.substr(base.size() + 1));
+      if (base.empty()) return copy->FindPath(path);
+      if (topPath.empty()) return top->FindPath(path);
+      if (path == topPath) return const_cast<Object*>(top);
+      if (path.rfind(topPath + "/", 0) == 0) return top->FindPath(path.substr(topPath.size() + 1));
+      return nullptr;
+    });
+  }
+  return AttachBuilt(std::move(object), builder, parent, keepWorld);
+}
+
+void Engine::MarkDestroyed(Object& o) {
+  o.destroyed_ = true;
+  for (auto& c : o.components_) c->destroyed_ = true;
+  for (auto& child : o.children_) MarkDestroyed(*child);
+}
+
+void Engine::Destroy(Object* object, float delay) {
+  if (!object || object == worldRoot_.get() || object->destroyed_) return;
+  if (delay > 0.0f) {
+    scheduler_.DestroyLater(*object, time_.time + static_cast<double>(delay));
+    return;
+  }
+  MarkDestroyed(*object);  // out of Update and look-ups at once; freed at the removal step
+  doomedObjects_.emplace_back(object);
+}
+
+void Engine::Destroy(Component* component, float delay) {
+  if (!component || component->destroyed_) return;
+  if (delay > 0.0f) {
+    scheduler_.DestroyLater(*component, time_.time + static_cast<double>(delay));
+    return;
+  }
+  component->destroyed_ = true;
+  doomedComponents_.emplace_back(component);
+}
+
+void Engine::DestroyNow(Object& object) {
+  // Everything in the subtree hears OnDisable, then OnDestroy, before anything is freed.
+  std::vector<Object*> all;
+  std::function<void(Object&)> collect = [&](Object& o) {
+    all.push_back(&o);
+    for (auto& c : o.children_) collect(*c);
+  };
+  collect(object);
+  std::vector<Ref<Component>> comps;
+  for (Object* o : all)
+    for (auto& c : o->components_) comps.emplace_back(c.get());
+  MarkDestroyed(object);
+  for (auto& r : comps)
+    if (Component* c = r.Get()) SleepComponent(*c);
+  for (auto& r : comps)
+    if (Component* c = r.Get(); c && c->awoken_) c->OnDestroy();
+  for (auto& r : comps)
+    if (Component* c = r.Get()) scheduler_.Forget(*c);
+  if (Object* parent = object.parent_) {
+    auto& sib = parent->children_;
+    for (auto it = sib.begin(); it != sib.end(); ++it)
+      if (it->get() == &object) {
+        std::unique_ptr<Object> doomed = std::move(*it);
+        sib.erase(it);
+        return;  // freed here
+      }
+  }
+}
+
+void Engine::ApplyRemovals() {
+  // OnDestroy may remove more; keep going until nothing is left.
+  while (!doomedObjects_.empty() || !doomedComponents_.empty()) {
+    std::vector<Ref<Component>> comps;
+    comps.swap(doomedComponents_);
+    for (auto& r : comps) {
+      Component* c = r.Get();
+      if (!c) continue;
+      SleepComponent(*c);
+      if (c->awoken_) c->OnDestroy();
+      scheduler_.Forget(*c);
+      if (Component* still = r.Get()) {
+        auto& list = still->owner_->components_;
+        std::erase_if(list, [still](auto& p) { return p.get() == still; });
+      }
+    }
+    std::vector<Ref<Object>> objects;
+    objects.swap(doomedObjects_);
+    for (auto& r : objects)
+      if (Object* o = r.Get()) DestroyNow(*o);
+  }
+}
+
+void Engine::DontDestroyOnLoad(Object* object) {
+  if (!object) return;
+  if (object->Parent()) object->SetParent(nullptr, true);
+  object->persistent_ = true;
+}
+
+std::vector<Object*> Engine::Roots() const {
+  std::vector<Object*> roots;
+  for (auto& c : worldRoot_->children_) roots.push_back(c.get());
+  return roots;
+}
+
+void Engine::ForEachObject(const std::function<void(Object&)>& visit, bool activeOnly) const {
+  std::function<void(Object&)> walk = [&](Object& o) {
+    if (activeOnly && !o.activeSelf_) return;
+    visit(o);
+    for (size_t i = 0; i < o.children_.size(); ++i) walk(*o.children_[i]);
+  };
+  for (size_t i = 0; i < worldRoot_->children_.size(); ++i) walk(*worldRoot_->children_[i]);
+}
+
+bool Engine::FindFirst(const std::function<bool(Object&)>& test) const {
+  std::function<bool(Object&)> walk = [&](Object& o) {
+    if (!o.activeSelf_ || o.destroyed_) return false;
+    if (test(o)) return true;
+    for (size_t i = 0; i < o.children_.size(); ++i)
+      if (walk(*o.children_[i])) return true;
+    return false;
+  };
+  for (size_t i = 0; i < worldRoot_->children_.size(); ++i)
+    if (walk(*worldRoot_->children_[i])) return true;
+  return false;
+}
+
+Object* Engine::FindObject(std::string_view name) const {
+  Object* found = nullptr;
+  FindFirst([&](Object& o) {
+    if (o.Name() == name) found = &o;
+    return found != nullptr;
+  });
+  return found;
+}
+
+void Engine::SetApplicationPaused(bool paused) {
+  if (paused == appPaused_) return;
+  appPaused_ = paused;
+  std::vector<Ref<Component>> list;
+  ForEachObject(
+      [&](Object& o) {
+        for (auto& c : o.components_)
+          if (c->IsActiveAndEnabled()) list.emplace_back(c.get());
+      },
+      true);
+  for (auto& r : list)
+    if (Component* c = r.Get(); c && c->IsActiveAndEnabled()) c->OnApplicationPause(paused);
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::LoadScene(std::string name) {
+  requestedScene_ = std::move(name);
+}
+
+bool Engine::LoadSceneNow(const std::string& name) {
+  requestedScene_.clear();
+  return BuildScene(name);
+}
+
+void Engine::ApplySceneChange() {
+  if (requestedScene_.empty()) return;
+  std::string name = std::move(requestedScene_);
+  requestedScene_.clear();
+  BuildScene(name);
+}
+
+bool Engine::BuildScene(const std::string& name) {
+  std::shared_ptr<const Document> doc = resources_.LoadScene(name);
+  if (!doc) return false;
+  if (!doc->root.is_object() || !doc->root.contains("objects") ||
+      !doc->root["objects"].is_array()) {
+    Log::Error(doc->file + ": field 'objects': a scene must hold a list of objects");
+    return false;
+  }
+  DocumentBuilder builder(*this, doc);
+  std::vector<std::unique_ptr<Object>> roots;
+  for (const auto& node : doc->root["objects"]) {
+    std::string rootName = node.is_object() && node.contains("name") && node["name"].is_string()
+                               ? node["name"].get<std::string>()
+                               : std::string("?");
+    if (auto built = builder.Build(node, rootName)) roots.push_back(std::move(built));
+  }
+  builder.Finish([&](const std::string& path) -> Object* {
+    size_t slash = path.find('/');
+    std::string first = path.substr(0, slash);
+    for (auto& r : roots)
+      if (r->Name() == first)
+        return slash == std::string::npos ? r.get() : r->FindPath(path.substr(slash + 1));
+    return nullptr;
+  });
+  if (builder.Failed()) {
+    for (auto& e : builder.Errors()) Log::Error(e);
+    Log::Error("scene '" + name + "' was not loaded; staying in '" + sceneName_ + "'");
+    return false;
+  }
+  // The old scene goes, except what was kept alive on purpose.
+  for (Object* root : Roots())
+    if (!root->persistent_) DestroyNow(*root);
+  ApplyRemovals();
+  std::vector<Object*> added;
+  for (auto& r : roots) {
+    r->parent_ = worldRoot_.get();
+    added.push_back(r.get());
+    worldRoot_->children_.push_back(std::move(r));
+  }
+  sceneName_ = name;
+  ++scenesLoaded_;
+  for (Object* o : added) {
+    Ref<Object> alive(o);
+    if (alive && o->ActiveInHierarchy()) Activate(*o);
+  }
+  Log::Verbose("scene '" + name + "' loaded");
+  return true;
+}
+
+// ---------------------------------------------------------------- input
+
+void Engine::PostPointer(PointerAction action, Vec2 screenPosition, int pointerId) {
+  pointerQueue_.push_back({action, screenPosition, pointerId});
+}
+
+Object* Engine::HitTest(Vec2 screenPosition) const {
+  Vec2 world = camera_.ScreenToWorld(screenPosition);
+  Object* top = nullptr;
+  ForEachObject(
+      [&](Object& o) {
+        if (o.destroyed_) return;
+        for (auto& c : o.components_)
+          if (c->IsActiveAndEnabled() && c->IsPointerTarget() &&
+              c->ContainsWorldPoint(world.x, world.y)) {
+            top = &o;  // later in tree order is drawn on top
+            return;
+          }
+      },
+      /*activeOnly=*/true);
+  return top;
+}
+
+void Engine::DispatchInput() {
+  backThisFrame_ = backPosted_;
+  backPosted_ = false;
+  std::vector<QueuedPointer> queue;
+  queue.swap(pointerQueue_);
+  for (auto& q : queue) DispatchPointer(q.action, q.position, q.pointerId);
+}
+
+void Engine::DispatchPointer(PointerAction action, Vec2 position, int pointerId) {
+  PointerState& st = pointers_[pointerId];
+  PointerEvent ev;
+  ev.pointerId = pointerId;
+  ev.position = position;
+  ev.pressPosition = st.pressPosition;
+
+  switch (action) {
+    case PointerAction::Down: {
+      Object* handler = HandlerFor(HitTest(position), WantsPointer);
+      st = PointerState{};
+      st.pressed = handler;
+      st.pressPosition = position;
+      st.last = position;
+      st.down = true;
+      ev.pressPosition = position;
+      ev.pressed = handler;
+      selected_ = handler;
+      ToPointerComponents(
+          handler, [&](Component& c) { c.OnPointerDown(ev); }, false);
+      break;
+    }
+    case PointerAction::Move: {
+      if (!st.down) return;
+      ev.delta = position - st.last;
+      st.last = position;
+      ev.pressed = st.pressed.Get();
+      float moved = (position - st.pressPosition).Magnitude() / camera_.Scale();
+      if (!st.dragging && moved >= kDragThreshold) {
+        st.dragging = true;
+        st.dragTarget = HandlerFor(st.pressed.Get(), WantsDrag);
+        if (!st.dragTarget && st.pressed) {
+          // A press that does not drag (a button) hands the drag to whatever holds it
+          // (a scroll view).
+          st.dragTarget = HandlerFor(st.pressed->Parent(), WantsDrag);
+        }
+        ev.dragging = true;
+        ToPointerComponents(
+            st.dragTarget.Get(), [&](Component& c) { c.OnBeginDrag(ev); }, true);
+      }
+      ev.dragging = st.dragging;
+      // Pressed objects follow every move, dragged or not (a lighter in the hand).
+      ToPointerComponents(
+          st.pressed.Get(), [&](Component& c) { c.OnDrag(ev); }, true);
+      if (st.dragging && st.dragTarget != st.pressed)
+        ToPointerComponents(
+            st.dragTarget.Get(), [&](Component& c) { c.OnDrag(ev); }, true);
+      break;
+    }
+    case PointerAction::Up: {
+      if (!st.down) return;
+      st.down = false;
+      ev.pressed = st.pressed.Get();
+      ev.dragging = st.dragging;
+      if (st.dragging)
+        ToPointerComponents(
+            st.dragTarget.Get(), [&](Component& c) { c.OnEndDrag(ev); }, true);
+      ToPointerComponents(
+          st.pressed.Get(), [&](Component& c) { c.OnPointerUp(ev); }, false);
+      Object* under = HandlerFor(HitTest(position), WantsPointer);
+      if (!st.dragging && under && under == st.pressed.Get())
+        ToPointerComponents(
+            under, [&](Component& c) { c.OnPointerClick(ev); }, false);
+      break;
+    }
+  }
+}
+
+}  // namespace fl

@@ -1,0 +1,257 @@
+#pragma once
+// The running world: the object tree, the frame clock, the scheduler, scenes, assets,
+// the preference store and the systems that presentation adds (physics, particles,
+// animators). One Engine per process in the game; tests make one per test.
+//
+// Order of one frame (Frame):
+//   1. clock: the frame time is added (scaled by the time scale) and the frame counted;
+//      completions handed over by worker threads run (main-thread queue)
+//   2. input: queued pointer events and the back key go to components
+//   3. contacts: systems step (physics) and deliver trigger contacts that began
+//   4. frame step: Start of components that have not started, then Update of every
+//      active, enabled component, in tree order; then systems' per-frame work
+//      (animators, particles)
+//   5. delayed calls that are due, in (wake time, scheduling order)
+//   6. timed sequences that are due, each resumed at most once
+//   7. removals requested during the frame are applied (OnDisable, OnDestroy, freed)
+//   8. a requested scene change is applied
+// Drawing happens after the frame, outside it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/MainThreadQueue.h"
+#include "platform/core/Camera.h"
+#include "platform/core/Object.h"
+#include "platform/core/PointerEvent.h"
+#include "platform/core/Scheduler.h"
+#include "platform/core/Time.h"
+#include "platform/documents/Document.h"
+#include "platform/documents/Resources.h"
+#include "platform/store/PrefStore.h"
+
+namespace fl {
+
+// Work a presentation module does at fixed points of the frame.
+class FrameSystem {
+ public:
+  virtual ~FrameSystem() = default;
+  virtual void Contacts(Engine&) {}     // step 3
+  virtual void AfterUpdate(Engine&) {}  // end of step 4
+  virtual void AfterFrame(Engine&) {}   // after step 8
+};
+
+enum class Reachability { None, Carrier, LocalNetwork };
+
+struct EngineOptions {
+  bool headless = true;   // no window, no audio device; the desktop program clears it
+  std::string dataDir;    // preference store and log file; empty: memory only, no files
+  std::string assetRoot;  // empty: Resources::DefaultRoot()
+  PrefStoreOptions prefs;
+  uint32_t seed = 1;
+};
+
+// Presentation modules put their FrameSystem into every engine from a static initialiser:
+//   FL_ENGINE_SYSTEM(Physics2D, 10, [](Engine& e) { e.AddSystem<Physics2D>(e); });
+// Systems are added in ascending order, which is also the order of their hooks in a frame.
+struct SystemInstaller {
+  const char* name;
+  int order;
+  void (*install)(Engine&);
+};
+bool RegisterSystemInstaller(SystemInstaller installer);
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions options = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine game code runs in (the most recently made one that is still alive).
+  static Engine& Current();
+  static Engine* CurrentOrNull();
+
+  // --- clock
+  const Time& GetTime() const { return time_; }
+  void SetTimeScale(float scale) { time_.timeScale = scale; }
+  void SetTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
+  void Frame(float deltaSeconds);
+
+  // --- services of the engine
+  PrefStore& Prefs() { return *prefs_; }
+  MainThreadQueue& MainQueue() { return mainQueue_; }
+  Camera& MainCamera() { return camera_; }
+  Resources& GetResources() { return resources_; }
+  Scheduler& GetScheduler() { return scheduler_; }
+  const EngineOptions& Options() const { return options_; }
+
+  // --- objects
+  Object* CreateObject(std::string name, Object* parent = nullptr);
+  // Builds a prefab document under `parent` (null: a scene root). keepWorld: the
+  // document's placement is taken as world placement; otherwise as local layout under
+  // the parent. Null (and the errors logged) if the document is broken.
+  Object* Instantiate(std::shared_ptr<const Document> prefab, Object* parent = nullptr,
+                      bool keepWorld = false);
+  // The resource at `path`, or null with a logged error.
+  Object* InstantiateResource(std::string_view path, Object* parent = nullptr,
+                              bool keepWorld = false);
+  // A fresh copy of an object that was built from a document, as it was authored.
+  Object* Clone(const Object& original, Object* parent, bool keepWorld = false);
+  // Removal takes effect at the removal step of this frame, or `delay` game seconds later.
+  void Destroy(Object* object, float delay = 0.0f);
+  void Destroy(Component* component, float delay = 0.0f);
+  void DontDestroyOnLoad(Object* object);
+
+  std::vector<Object*> Roots() const;
+  // Pre-order over the world; with activeOnly, hidden subtrees are skipped.
+  void ForEachObject(const std::function<void(Object&)>& visit, bool activeOnly = false) const;
+  // The first live component of type T on an active object, in tree order.
+  template <class T>
+  T* FindObjectOfType() const {
+    T* found = nullptr;
+    FindFirst([&](Object& o) {
+      if (T* c = o.GetComponent<T>(); c && !c->IsDestroyed()) found = c;
+      return found != nullptr;
+    });
+    return found;
+  }
+  // The first active object with this name, anywhere in the world.
+  Object* FindObject(std::string_view name) const;
+
+  // --- scenes
+  // Takes effect at the end of the frame. An unknown or broken scene is logged and the
+  // current scene stays.
+  void LoadScene(std::string name);
+  // Builds the scene at once (start-up and tests); false if it cannot be loaded.
+  bool LoadSceneNow(const std::string& name);
+  const std::string& SceneName() const { return sceneName_; }
+  int ScenesLoaded() const { return scenesLoaded_; }
+
+  // --- input
+  void PostPointer(PointerAction action, Vec2 screenPosition, int pointerId = 0);
+  void PostBackKey() { backPosted_ = true; }
+  // True during the frame in which the back key was released.
+  bool BackKeyReleased() const { return backThisFrame_; }
+  Object* SelectedObject() const { return selected_.Get(); }
+  void SetSelectedObject(Object* object) { selected_ = object; }
+  // Topmost pointer target under a screen point, or null.
+  Object* HitTest(Vec2 screenPosition) const;
+
+  // --- device
+  Reachability InternetReachability() const { return reachability_; }
+  void SetInternetReachability(Reachability r) { reachability_ = r; }
+  // The window lost or regained focus (a phone app going to the background and back);
+  // every active component hears OnApplicationPause, once per change.
+  void SetApplicationPaused(bool paused);
+  bool ApplicationPaused() const { return appPaused_; }
+  void Quit() { quitRequested_ = true; }
+  bool QuitRequested() const { return quitRequested_; }
+
+  // --- presentation systems
+  template <class T, class... Args>
+  T& AddSystem(Args&&... args) {
+    auto system = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *system;
+    systemsByType_[std::type_index(typeid(T))] = system.get();
+    systems_.push_back(std::move(system));
+    return ref;
+  }
+  template <class T>
+  T* GetSystem() const {
+    auto it = systemsByType_.find(std::type_index(typeid(T)));
+    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // Called by Object and Component; not for game code.
+  void Activate(Object& object);
+  void Deactivate(Object& object);
+  void WakeComponent(Component& component);
+  void SleepComponent(Component& component);
+  uint64_t NextSerial() { return ++serial_; }
+  Object& WorldRoot() { return *worldRoot_; }
+
+ private:
+  bool FindFirst(const std::function<bool(Object&)>& test) const;
+  void DispatchInput();
+  void DispatchPointer(PointerAction action, Vec2 position, int pointerId);
+  void RunStarts();
+  void RunUpdates();
+  void ApplyRemovals();
+  void ApplySceneChange();
+  bool BuildScene(const std::string& name);
+  void Attach(std::unique_ptr<Object> object, Object* parent, bool keepWorld);
+  Object* AttachBuilt(std::unique_ptr<Object> object, const DocumentBuilder& builder,
+                      Object* parent, bool keepWorld);
+  void DestroyNow(Object& object);
+  static void MarkDestroyed(Object& object);
+
+  struct PointerState {
+    Ref<Object> pressed;
+    Vec2 pressPosition{};
+    Vec2 last{};
+    bool down = false;
+    bool dragging = false;
+    Ref<Object> dragTarget;
+  };
+  struct QueuedPointer {
+    PointerAction action;
+    Vec2 position;
+    int pointerId;
+  };
+
+  EngineOptions options_;
+  Engine* previous_ = nullptr;
+  Time time_;
+  std::unique_ptr<PrefStore> prefs_;
+  MainThreadQueue mainQueue_;
+  Camera camera_;
+  Resources resources_;
+  Scheduler scheduler_;
+  std::unique_ptr<Object> worldRoot_;
+  std::vector<std::unique_ptr<FrameSystem>> systems_;
+  std::unordered_map<std::type_index, FrameSystem*> systemsByType_;
+
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<Object>> doomedObjects_;
+  std::vector<Ref<Component>> doomedComponents_;
+  std::string sceneName_;
+  std::string requestedScene_;
+  int scenesLoaded_ = 0;
+
+  std::vector<QueuedPointer> pointerQueue_;
+  std::unordered_map<int, PointerState> pointers_;
+  bool backPosted_ = false;
+  bool backThisFrame_ = false;
+  Ref<Object> selected_;
+  Reachability reachability_ = Reachability::LocalNetwork;
+  bool quitRequested_ = false;
+  bool appPaused_ = false;
+  uint64_t serial_ = 0;
+};
+
+#define FL_ENGINE_SYSTEM(Name, Order, Install)         \
+  [[maybe_unused]] static const bool flSystem_##Name = \
+      ::fl::RegisterSystemInstaller({#Name, Order, Install})
+
+// Short forms for game code, on the current engine.
+inline Engine& CurrentEngine() {
+  return Engine::Current();
+}
+inline PrefStore& Prefs() {
+  return Engine::Current().Prefs();
+}
+inline const Time& GameTime() {
+  return Engine::Current().GetTime();
+}
+template <class T>
+T* FindObjectOfType() {
+  return Engine::Current().FindObjectOfType<T>();
+}
+
+}  // namespace fl

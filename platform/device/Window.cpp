@@ -1,0 +1,242 @@
+#include "platform/device/Window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/device/Renderer.h"
+#include "platform/device/Screenshot.h"
+
+namespace fl {
+
+namespace {
+constexpr float kLongestFrame = 0.1f;  // a stall (a dragged window, a debugger) is not game time
+constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+}  // namespace
+
+Window::Window(Engine& engine) : engine_(engine) {}
+
+std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& options,
+                                     std::string& error) {
+  // Touches arrive as finger events; mouse events SDL would make from them are ignored,
+  // and mouse clicks must not come back a second time as touches.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  if (SDL_InitSubSystem(kSubsystems) != 0) {
+    error = std::string("no display to open a window on: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<Window> w(new Window(engine));
+  w->window_ =
+      SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       std::max(options.width, 1), std::max(options.height, 1),
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w->window_) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (!options.forceSoftware) {
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, flags);
+  }
+  if (!w->sdlRenderer_) {
+    w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+    w->software_ = true;
+  }
+  if (!w->sdlRenderer_) {
+    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(w->sdlRenderer_, &info);
+  w->software_ = w->software_ || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  w->renderer_ = std::make_unique<Renderer>(w->sdlRenderer_);
+  w->SyncSize();
+  Log::Info("window " + std::to_string(w->pixelWidth_) + "x" + std::to_string(w->pixelHeight_) +
+            " pixels, " + (info.name ? info.name : "unknown") + " renderer" +
+            ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ""));
+  return w;
+}
+
+Window::~Window() {
+  renderer_.reset();  // its textures belong to the SDL renderer
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(kSubsystems);
+}
+
+void Window::SyncSize() {
+  int pw = 0, ph = 0, ww = 0, wh = 0;
+  if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0 || pw < 1 || ph < 1) return;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  pixelsPerPointX_ = ww > 0 ? static_cast<float>(pw) / ww : 1.0f;
+  pixelsPerPointY_ = wh > 0 ? static_cast<float>(ph) / wh : 1.0f;
+  if (pw == pixelWidth_ && ph == pixelHeight_) return;
+  pixelWidth_ = pw;
+  pixelHeight_ = ph;
+  engine_.MainCamera().SetScreenSize(pw, ph);
+}
+
+void Window::SetFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    Log::Warning(std::string("full screen cannot be switched: ") + SDL_GetError());
+  SyncSize();
+}
+
+bool Window::Fullscreen() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+// Fingers get the lowest pointer id not held by another finger, so that one hand's
+// touches keep small, stable ids and id 0 stays the mouse's.
+int Window::FingerPointer(int64_t fingerId, bool release) {
+  auto it = fingers_.find(fingerId);
+  if (it != fingers_.end()) {
+    int id = it->second;
+    if (release) fingers_.erase(it);
+    return id;
+  }
+  if (release) return -1;
+  int id = 1;
+  while (std::any_of(fingers_.begin(), fingers_.end(), [&](auto& f) { return f.second == id; }))
+    ++id;
+  fingers_.emplace(fingerId, id);
+  return id;
+}
+
+void Window::HandleEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      engine_.Quit();
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      engine_.SetApplicationPaused(true);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      engine_.SetApplicationPaused(false);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          engine_.SetApplicationPaused(true);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          engine_.SetApplicationPaused(false);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+          SyncSize();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat) SetFullscreen(!Fullscreen());
+      break;
+    case SDL_KEYUP:
+      if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE ||
+          e.key.keysym.scancode == SDL_SCANCODE_AC_BACK)
+        engine_.PostBackKey();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      if (!down && !mouseDown_) break;
+      mouseDown_ = down;
+      engine_.PostPointer(down ? PointerAction::Down : PointerAction::Up,
+                          {e.button.x * pixelsPerPointX_, e.button.y * pixelsPerPointY_}, 0);
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      engine_.PostPointer(PointerAction::Move,
+                          {e.motion.x * pixelsPerPointX_, e.motion.y * pixelsPerPointY_}, 0);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      bool up = e.type == SDL_FINGERUP;
+      int id = FingerPointer(e.tfinger.fingerId, up);
+      if (id < 0) break;
+      // Finger positions are fractions of the window.
+      Vec2 at{e.tfinger.x * static_cast<float>(pixelWidth_),
+              e.tfinger.y * static_cast<float>(pixelHeight_)};
+      PointerAction action = e.type == SDL_FINGERDOWN ? PointerAction::Down
+                             : up                     ? PointerAction::Up
+                                                      : PointerAction::Move;
+      engine_.PostPointer(action, at, id);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Window::PumpEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(e);
+  SyncSize();
+}
+
+void Window::Draw() {
+  SyncSize();
+  renderer_->Render(engine_);
+}
+
+void Window::Present() {
+  SDL_RenderPresent(sdlRenderer_);
+}
+
+void Window::Pace(uint64_t frameStart) {
+  int fps = engine_.GetTime().targetFrameRate;
+  if (fps <= 0) return;
+  double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
+                 static_cast<double>(SDL_GetPerformanceFrequency());
+  double left = 1.0 / fps - spent;
+  if (left > 0.001) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+}
+
+int64_t Window::Run(int64_t frames) {
+  const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+  uint64_t last = SDL_GetPerformanceCounter();
+  int64_t ran = 0;
+  while ((frames < 0 || ran < frames) && !engine_.QuitRequested()) {
+    uint64_t start = SDL_GetPerformanceCounter();
+    PumpEvents();
+    if (engine_.QuitRequested()) break;
+    float dt = static_cast<float>(static_cast<double>(start - last) / frequency);
+    last = start;
+    engine_.Frame(std::clamp(dt, 0.0f, kLongestFrame));
+    Draw();
+    Present();
+    ++ran;
+    Pace(start);
+  }
+  return ran;
+}
+
+int64_t Window::RunFixed(int64_t frames, float frameSeconds) {
+  int64_t ran = 0;
+  while (ran < frames && !engine_.QuitRequested()) {
+    PumpEvents();
+    engine_.Frame(frameSeconds);
+    Draw();
+    Present();
+    ++ran;
+  }
+  return ran;
+}
+
+bool Window::Capture(const std::string& path, std::string& error) {
+  Draw();
+  bool ok = Screenshot::CaptureRenderer(sdlRenderer_, path, error);
+  Present();
+  return ok;
+}
+
+}  // namespace fl

@@ -1,0 +1,438 @@
+// The renderer on the real software renderer: blending, letterboxing, batching, the
+// texture cache (sizes, buckets, caps, release) and the placeholder for failed sources.
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Camera.h"
+#include "platform/device/Renderer.h"
+#include "platform/render/DrawList.h"
+#include "tests/support/RenderWorld.h"
+
+namespace {
+
+using fl::BlendMode;
+using fl::Color;
+using fl::DrawList;
+using fl::Vec2;
+
+// A plain-colour picture that records the sizes it was asked for.
+class CountingSource : public fl::TextureSource {
+ public:
+  explicit CountingSource(std::string key, Vec2 native = {100, 100}, bool fixed = false,
+                          bool fails = false)
+      : key_(std::move(key)), native_(native), fixed_(fixed), fails_(fails) {}
+  const std::string& Key() const override { return key_; }
+  Vec2 NativeSize() const override { return native_; }
+  bool FixedResolution() const override { return fixed_; }
+  SDL_Surface* Rasterize(int w, int h) const override {
+    asked.push_back({w, h});
+    if (fails_) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    return s;
+  }
+  mutable std::vector<std::pair<int, int>> asked;
+
+ private:
+  std::string key_;
+  Vec2 native_;
+  bool fixed_;
+  bool fails_;
+};
+
+// Draws lists straight through a screenshot's renderer.
+class Rendering : public ::testing::Test {
+ protected:
+  void Draw(fl::Screenshot& shot, const DrawList& list) {
+    fl::Camera camera;
+    camera.SetScreenSize(shot.Width(), shot.Height());
+    shot.GetRenderer().Render(list, camera);
+  }
+  static fl::Rgba At(fl::Screenshot& shot, Vec2 world) {
+    fl::Camera camera;
+    camera.SetScreenSize(shot.Width(), shot.Height());
+    Vec2 p = camera.WorldToScreen(world);
+    return shot.At(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+  static void Square(DrawList& list, Vec2 centre, float size, Color color,
+                     BlendMode blend = BlendMode::Alpha,
+                     const std::shared_ptr<const fl::TextureSource>& texture = nullptr) {
+    fl::Affine at = fl::Affine::Trs(centre, 0, {1, 1});
+    list.AddQuad(texture, at, {-size / 2, -size / 2}, {size / 2, size / 2}, color, blend);
+  }
+};
+
+TEST_F(Rendering, AdditiveQuadsAddUpAndAlphaQuadsCover) {
+  fl::Screenshot shot(270, 480);
+  DrawList list;
+  // Additive: two overlapping dim red quads are twice as bright where they overlap.
+  Square(list, {-200, 0}, 300, Color{0.4f, 0, 0, 1}, BlendMode::Additive);
+  Square(list, {-100, 0}, 300, Color{0.4f, 0, 0, 1}, BlendMode::Additive);
+  // Alpha: a half-transparent quad over another one mixes, it does not add.
+  Square(list, {200, 400}, 300, Color{0.4f, 0, 0, 1});
+  Square(list, {300, 400}, 300, Color{0.4f, 0, 0, 0.5f});
+  Draw(shot, list);
+  int one = At(shot, {-300, 0}).r, both = At(shot, {-150, 0}).r;
+  EXPECT_NEAR(one, 102, 3);
+  EXPECT_NEAR(both, 204, 4);
+  EXPECT_NEAR(At(shot, {250, 400}).r, 102, 3);
+  EXPECT_NEAR(At(shot, {420, 400}).r, 51, 3);
+  // Additive textured quads add too.
+  auto glow = std::make_shared<CountingSource>("glow");
+  DrawList textured;
+  Square(textured, {0, 0}, 300, Color{0, 0.3f, 0, 1}, BlendMode::Additive, glow);
+  Square(textured, {50, 0}, 300, Color{0, 0.3f, 0, 1}, BlendMode::Additive, glow);
+  Draw(shot, textured);
+  EXPECT_NEAR(At(shot, {-120, 0}).g, 77, 3);
+  EXPECT_NEAR(At(shot, {20, 0}).g, 153, 4);
+}
+
+TEST_F(Rendering, LetterboxKeepsTheCanvasCentredBetweenBlackBars) {
+  struct Case {
+    int w, h;
+    SDL_Rect canvas;  // where the canvas must land, in pixels
+  };
+  const Case cases[] = {
+      {800, 400, {288, 0, 225, 400}},   // landscape: bars left and right
+      {540, 1200, {0, 120, 540, 960}},  // tall: bars above and below
+      {270, 480, {0, 0, 270, 480}},     // exact fit
+  };
+  for (const Case& c : cases) {
+    fl::Screenshot shot(c.w, c.h);
+    DrawList list;
+    Square(list, {0, 0}, 4000, Color::White());  // far larger than the canvas
+    Draw(shot, list);
+    const SDL_Rect& r = c.canvas;
+    auto white = [&](int x, int y) { return shot.At(x, y) == fl::Rgba{255, 255, 255, 255}; };
+    auto black = [&](int x, int y) { return shot.At(x, y) == fl::Rgba{0, 0, 0, 255}; };
+    EXPECT_TRUE(white(r.x + 1, r.y + 1)) << c.w << "x" << c.h;
+    EXPECT_TRUE(white(r.x + r.w - 2, r.y + r.h - 2)) << c.w << "x" << c.h;
+    EXPECT_TRUE(white(c.w / 2, c.h / 2));
+    if (r.x > 0) {
+      EXPECT_TRUE(black(r.x - 2, c.h / 2)) << "left bar " << c.w;
+      EXPECT_TRUE(black(r.x + r.w + 1, c.h / 2)) << "right bar " << c.w;
+      EXPECT_TRUE(black(0, 0));
+      EXPECT_TRUE(black(c.w - 1, c.h - 1));
+    }
+    if (r.y > 0) {
+      EXPECT_TRUE(black(c.w / 2, r.y - 2)) << "top bar " << c.h;
+      EXPECT_TRUE(black(c.w / 2, r.y + r.h + 1)) << "bottom bar " << c.h;
+    }
+  }
+}
+
+TEST_F(Rendering, NeighboursWithTheSameTextureAndBlendShareADrawCall) {
+  fl::Screenshot shot(270, 480);
+  auto a = std::make_shared<CountingSource>("a");
+  auto b = std::make_shared<CountingSource>("b");
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::shared_ptr<const fl::TextureSource>, BlendMode>> quads;
+    int calls;
+  };
+  const Case cases[] = {
+      {"one texture", {{a, BlendMode::Alpha}, {a, BlendMode::Alpha}, {a, BlendMode::Alpha}}, 1},
+      {"alternating", {{a, BlendMode::Alpha}, {b, BlendMode::Alpha}, {a, BlendMode::Alpha}}, 3},
+      {"blend splits", {{a, BlendMode::Alpha}, {a, BlendMode::Additive}, {a, BlendMode::Alpha}}, 3},
+      {"flat colour", {{nullptr, BlendMode::Alpha}, {nullptr, BlendMode::Alpha}}, 1},
+  };
+  for (const Case& c : cases) {
+    DrawList list;
+    float x = -300;
+    // Slightly different sizes make separate commands but are served by one texture.
+    float size = 100;
+    for (auto& [texture, blend] : c.quads) {
+      Square(list, {x, 0}, size, Color::White(), blend, texture);
+      x += 200;
+      size -= 1;
+    }
+    Draw(shot, list);
+    EXPECT_EQ(shot.GetRenderer().Stats().drawCalls, c.calls) << c.label;
+  }
+}
+
+TEST_F(Rendering, TexturesAreMadeAtTheirScreenSizeThenInBuckets) {
+  auto source = std::make_shared<CountingSource>("sized");
+  auto draw = [&](fl::Screenshot& shot, float size) {
+    DrawList list;
+    Square(list, {}, size, Color::White(), BlendMode::Alpha, source);
+    Draw(shot, list);
+  };
+  fl::Screenshot half(540, 960), full(1080, 1920);
+  draw(half, 200);  // 100 pixels on a half-size screen
+  draw(full, 200);  // 200 pixels on a full-size one
+  ASSERT_EQ(source->asked.size(), 2u);
+  EXPECT_EQ(source->asked[0], std::make_pair(100, 100));
+  EXPECT_EQ(source->asked[1], std::make_pair(200, 200));
+
+  // Small changes of size are served by the texture already made; the bucket is never
+  // more than a sixteenth bigger than the screen size.
+  source->asked.clear();
+  for (float s = 200; s >= 190; s -= 1) draw(full, s);
+  EXPECT_TRUE(source->asked.empty());
+  draw(full, 541);
+  ASSERT_EQ(source->asked.size(), 1u);
+  EXPECT_GT(source->asked[0].first, 541);
+  EXPECT_LE(source->asked[0].first, 541 + 541 / 16);
+  EXPECT_EQ(full.GetRenderer().Stats().rasterized, 1);
+
+  // The first texture of a picture is exact: shown at its size, it is copied texel for
+  // texel.
+  fl::Screenshot fresh(1080, 1920);
+  source->asked.clear();
+  draw(fresh, 541);
+  ASSERT_EQ(source->asked.size(), 1u);
+  EXPECT_EQ(source->asked[0], std::make_pair(541, 541));
+}
+
+TEST_F(Rendering, HugeAndFixedSizesAreCapped) {
+  struct Case {
+    const char* label;
+    Vec2 native;
+    bool fixed;
+    float shown;
+    int maxSide;
+  };
+  const Case cases[] = {
+      {"huge vector picture", {100, 100}, false, 50000, 4096},
+      {"bitmap shown larger than it is", {64, 64}, true, 1000, 64},
+  };
+  for (const Case& c : cases) {
+    fl::Screenshot shot(1080, 1920);
+    auto source = std::make_shared<CountingSource>(c.label, c.native, c.fixed);
+    DrawList list;
+    Square(list, {}, c.shown, Color::White(), BlendMode::Alpha, source);
+    Draw(shot, list);
+    ASSERT_EQ(source->asked.size(), 1u) << c.label;
+    EXPECT_EQ(source->asked[0].first, c.maxSide) << c.label;
+    EXPECT_EQ(source->asked[0].second, c.maxSide) << c.label;
+  }
+}
+
+TEST_F(Rendering, FailedSourcesShowThePlaceholderOnce) {
+  fl::Screenshot shot(540, 960);
+  auto broken = std::make_shared<CountingSource>("broken", Vec2{100, 100}, false, true);
+  for (int frame = 0; frame < 3; ++frame) {
+    DrawList list;
+    Square(list, {}, 600, Color::White(), BlendMode::Alpha, broken);
+    Draw(shot, list);
+  }
+  EXPECT_EQ(broken->asked.size(), 1u);  // not asked again every frame
+  int magenta = 0, dark = 0;
+  for (int y = -280; y <= 280; y += 40)
+    for (int x = -280; x <= 280; x += 40) {
+      fl::Rgba c = At(shot, {static_cast<float>(x), static_cast<float>(y)});
+      magenta += c == fl::Rgba{255, 0, 255, 255};
+      dark += c == fl::Rgba{40, 40, 40, 255};
+    }
+  EXPECT_GT(magenta, 20);
+  EXPECT_GT(dark, 20);
+}
+
+TEST_F(Rendering, TexturesNotDrawnForAWhileAreReleased) {
+  fl::Screenshot shot(54, 96);
+  auto source = std::make_shared<CountingSource>("once");
+  DrawList list;
+  Square(list, {}, 500, Color::White(), BlendMode::Alpha, source);
+  Draw(shot, list);
+  EXPECT_EQ(shot.GetRenderer().Stats().textures, 1);
+  DrawList empty;
+  for (int i = 0; i < 400; ++i) Draw(shot, empty);
+  EXPECT_EQ(shot.GetRenderer().Stats().textures, 0);
+  Draw(shot, list);  // and made again when it is back
+  EXPECT_EQ(source->asked.size(), 2u);
+}
+
+// One-texel black and white columns.
+class StripeSource : public fl::TextureSource {
+ public:
+  const std::string& Key() const override { return key_; }
+  fl::Vec2 NativeSize() const override { return {100, 100}; }
+  SDL_Surface* Rasterize(int w, int h) const override {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int x = 0; x < w; ++x) {
+      SDL_Rect column{x, 0, 1, h};
+      Uint8 v = x % 2 ? 255 : 0;
+      SDL_FillRect(s, &column, SDL_MapRGBA(s->format, v, v, v, 255));
+    }
+    return s;
+  }
+
+ private:
+  std::string key_ = "stripes";
+};
+
+TEST_F(Rendering, ATextureShownSmallerThanMadeIsFiltered) {
+  fl::Screenshot shot(1080, 1920);
+  auto stripes = std::make_shared<StripeSource>();
+  DrawList first, smaller;
+  Square(first, {}, 100, Color::White(), BlendMode::Alpha, stripes);
+  Square(smaller, {}, 92, Color::White(), BlendMode::Alpha, stripes);
+  Draw(shot, first);
+  Draw(shot, smaller);  // the 100-pixel texture serves, a little scaled down
+  EXPECT_EQ(shot.GetRenderer().Stats().rasterized, 0);
+  // Filtering mixes neighbouring columns into greys; unfiltered sampling would only ever
+  // pick black or white and drop columns.
+  int grey = 0;
+  for (int x = 540 - 40; x < 540 + 40; ++x) {
+    int v = shot.At(x, 960).r;
+    grey += v > 40 && v < 215;
+  }
+  EXPECT_GT(grey, 20);
+}
+
+TEST_F(Rendering, TurnedPicturesAreFilteredToo) {
+  fl::Screenshot shot(1080, 1920);
+  auto stripes = std::make_shared<StripeSource>();
+  struct Case {
+    float degrees;
+    float scaleX;  // -1: mirrored
+  };
+  for (Case c : {Case{30, 1}, Case{-50, 1}, Case{30, -1}}) {
+    DrawList list;
+    list.AddQuad(stripes, fl::Affine::Trs({}, c.degrees, {c.scaleX, 1}), {-200, -200}, {200, 200},
+                 Color::White());
+    Draw(shot, list);
+    int grey = 0, sampled = 0;
+    for (int y = 960 - 60; y < 960 + 60; y += 3)
+      for (int x = 540 - 60; x < 540 + 60; x += 3) {
+        int v = shot.At(x, y).r;
+        grey += v > 40 && v < 215;
+        ++sampled;
+      }
+    EXPECT_GT(grey, sampled / 4) << c.degrees << " degrees, scale " << c.scaleX;
+  }
+}
+
+TEST_F(Rendering, TintsDoNotCarryOverBetweenDrawsOfOnePicture) {
+  fl::Screenshot shot(540, 960);
+  auto white = std::make_shared<CountingSource>("white");
+  DrawList list;
+  // Straight, turned and fanned draws of one texture in different colours, in one call.
+  Square(list, {-300, 400}, 200, Color{1, 0, 0, 1}, BlendMode::Alpha, white);
+  list.AddQuad(white, fl::Affine::Trs({300, 400}, 30, {1, 1}), {-100, -100}, {100, 100},
+               Color{0, 1, 0, 1});
+  fl::Vertex fan[3] = {{{-400, -500}, Color{0, 0, 1, 1}, {0, 0}},
+                       {{-100, -500}, Color{0, 0, 1, 1}, {1, 0}},
+                       {{-400, -200}, Color{0, 0, 1, 1}, {0, 1}}};
+  const uint32_t tri[3] = {0, 1, 2};
+  list.AddTriangles(white, {300, 300}, BlendMode::Alpha, fan, 3, tri, 3);
+  Square(list, {300, -400}, 200, Color::White(), BlendMode::Alpha, white);
+  Draw(shot, list);
+  EXPECT_EQ(At(shot, {-300, 400}), (fl::Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(At(shot, {300, 400}), (fl::Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(At(shot, {-350, -450}), (fl::Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(At(shot, {300, -400}), (fl::Rgba{255, 255, 255, 255}));
+}
+
+class RendererWorld : public fltest::RenderWorld {};
+
+TEST_F(RendererWorld, CollectsActiveEnabledComponentsInTreeOrder) {
+  fl::Object* a = engine->CreateObject("A");
+  AddImage("A1", {}, {10, 10}, Color::White(), "", a);
+  fl::Image* a2 = AddImage("A2", {}, {10, 10}, Color{1, 0, 0, 1}, "", a);
+  AddImage("B", {}, {10, 10}, Color{0, 1, 0, 1});
+  fl::Image* hidden = AddImage("Hidden", {}, {10, 10}, Color{0, 0, 1, 1});
+  hidden->Owner().SetActive(false);
+  a2->SetEnabled(false);
+  DrawList list;
+  fl::Renderer::Collect(*engine, list);
+  // A1 (white) then B (green); A2 is disabled and Hidden inactive.
+  ASSERT_EQ(list.Vertices().size(), 8u);
+  EXPECT_EQ(list.Vertices()[0].color, Color::White());
+  EXPECT_EQ(list.Vertices()[4].color, (Color{0, 1, 0, 1}));
+}
+
+// Four coloured quadrants: red top-left, green top-right, blue bottom-left, white
+// bottom-right (as the picture is seen).
+std::string Quadrants(int w, int h) {
+  std::string hw = std::to_string(w / 2), hh = std::to_string(h / 2);
+  return fltest::Svg(w, h,
+                     "<rect width=\"" + hw + "\" height=\"" + hh +
+                         "\" fill=\"#ff0000\"/>"
+                         "<rect x=\"" +
+                         hw + "\" width=\"" + hw + "\" height=\"" + hh +
+                         "\" fill=\"#00ff00\"/>"
+                         "<rect y=\"" +
+                         hh + "\" width=\"" + hw + "\" height=\"" + hh +
+                         "\" fill=\"#0000ff\"/>"
+                         "<rect x=\"" +
+                         hw + "\" y=\"" + hh + "\" width=\"" + hw + "\" height=\"" + hh +
+                         "\" fill=\"#ffffff\"/>");
+}
+
+TEST_F(RendererWorld, LargePicturesKeepTheirTexelsWhateverTheirPlacement) {
+  // Full-screen, mirrored and turned pictures at full resolution: the sizes at which a
+  // software triangle filler's fixed point runs out, and placements a rectangle copy
+  // cannot show.
+  WriteSvg("test/quadrants", Quadrants(1080, 1920));
+  WriteSvg("test/square", Quadrants(1000, 1000));
+  struct Case {
+    const char* label;
+    const char* sprite;
+    fl::Vec2 size;
+    float rotation;
+    float scaleX;
+    fl::FillMethod fill;
+    float amount;
+  };
+  const Case cases[] = {
+      {"full screen", "test/quadrants", {1080, 1920}, 0, 1, fl::FillMethod::Horizontal, 1},
+      {"full screen, radial fill",
+       "test/quadrants",
+       {1080, 1920},
+       0,
+       1,
+       fl::FillMethod::Radial360,
+       0.999f},
+      {"mirrored", "test/quadrants", {1080, 1920}, 0, -1, fl::FillMethod::Horizontal, 1},
+      {"rotated", "test/square", {1000, 1000}, 10, 1, fl::FillMethod::Horizontal, 1},
+      {"a quarter turn", "test/square", {1000, 1000}, 90, 1, fl::FillMethod::Horizontal, 1},
+      {"three quarter turns", "test/square", {1000, 1000}, 270, 1, fl::FillMethod::Horizontal, 1},
+      {"half a turn, mirrored",
+       "test/square",
+       {1000, 1000},
+       180,
+       -1,
+       fl::FillMethod::Horizontal,
+       1},
+      {"rotated radial fill",
+       "test/square",
+       {1000, 1000},
+       30,
+       1,
+       fl::FillMethod::Radial360,
+       0.999f},
+  };
+  for (const Case& c : cases) {
+    fl::Image* image = AddImage("Picture", {}, c.size, Color::White(), c.sprite);
+    image->Owner().transform.rotation = c.rotation;
+    image->Owner().transform.localScale = {c.scaleX, 1, 1};
+    image->type = fl::ImageType::Filled;
+    image->fillMethod = c.fill;
+    image->SetFillAmount(c.amount);
+    auto shot = Shoot(1080, 1920);
+    // Sample each quadrant near its middle, in the picture's own (rotated) frame.
+    fl::Affine frame = image->Owner().transform.WorldMatrix();
+    struct Probe {
+      fl::Vec2 at;  // fraction of the picture, x right, y up
+      int r, g, b;
+    };
+    for (Probe p : {Probe{{0.25f, 0.75f}, 255, 0, 0}, Probe{{0.75f, 0.75f}, 0, 255, 0},
+                    Probe{{0.25f, 0.25f}, 0, 0, 255}, Probe{{0.75f, 0.25f}, 255, 255, 255},
+                    Probe{{0.2f, 0.8f}, 255, 0, 0}, Probe{{0.8f, 0.2f}, 255, 255, 255},
+                    Probe{{0.45f, 0.2f}, 0, 0, 255}, Probe{{0.55f, 0.8f}, 0, 255, 0}}) {
+      fl::Vec2 local{(p.at.x - 0.5f) * c.size.x, (p.at.y - 0.5f) * c.size.y};
+      fl::Rgba got = AtWorld(*shot, frame.Apply(local));
+      EXPECT_TRUE(Near(got, p.r, p.g, p.b, 24))
+          << c.label << " at (" << p.at.x << ", " << p.at.y << "): " << got;
+    }
+    engine->Destroy(&image->Owner());
+    Frames(1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// Building object trees from documents: references, placement under a parent, copies,
+// scene changes, and the errors a broken document must produce.
+
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+class Holder : public fl::Component {
+  FL_COMPONENT(Holder)
+ public:
+  fl::Ref<fl::Object> target;
+  fl::Ref<Holder> other;
+  std::vector<fl::Ref<fl::Object>> list;
+  int32_t count = 0;
+  float speed = 0.0f;
+  bool flag = false;
+  std::string text;
+  fl::Color color;
+  int awakes = 0;
+  void Awake() override { ++awakes; }
+};
+
+FL_COMPONENT_TYPE(Holder) {
+  type.Field("target", &Holder::target)
+      .Field("other", &Holder::other)
+      .Field("list", &Holder::list)
+      .Field("count", &Holder::count)
+      .Field("speed", &Holder::speed)
+      .Field("flag", &Holder::flag)
+      .Field("text", &Holder::text)
+      .Field("color", &Holder::color);
+}
+
+using nlohmann::json;
+
+class Documents : public fltest::TestWorld {};
+
+TEST_F(Documents, FieldsAndReferencesResolveInsideTheDocument) {
+  json doc = {{"name", "Root"},
+              {"components",
+               {{{"type", "Holder"},
+                 {"target", "Fuse/Spark"},
+                 {"other", "Fuse"},
+                 {"list", {"Fuse", ".", "Fuse/Spark"}},
+                 {"count", 7},
+                 {"speed", 0.25},
+                 {"flag", true},
+                 {"text", "₹ 100"},
+                 {"color", "#FFF50080"}}}},
+              {"children",
+               {{{"name", "Fuse"},
+                 {"components", {{{"type", "Holder"}}}},
+                 {"children", {{{"name", "Spark"}, {"pos", {-40, 120}}}}}}}}};
+  fl::Object* root = engine->Instantiate(Doc(doc));
+  ASSERT_NE(root, nullptr);
+  auto* h = root->GetComponent<Holder>();
+  fl::Object* fuse = root->FindChild("Fuse");
+  EXPECT_EQ(h->target.Get(), fuse->FindChild("Spark"));
+  EXPECT_EQ(h->other.Get(), fuse->GetComponent<Holder>());
+  ASSERT_EQ(h->list.size(), 3u);
+  EXPECT_EQ(h->list[1].Get(), root);
+  EXPECT_EQ(h->count, 7);
+  EXPECT_FLOAT_EQ(h->speed, 0.25f);
+  EXPECT_TRUE(h->flag);
+  EXPECT_EQ(h->text, "₹ 100");
+  EXPECT_FLOAT_EQ(h->color.b, 0.0f);
+  EXPECT_NEAR(h->color.a, 128 / 255.0f, 1e-6);
+  EXPECT_EQ(fuse->FindChild("Spark")->transform.anchoredPosition, fl::Vec2(-40, 120));
+  EXPECT_EQ(h->awakes, 1);
+}
+
+TEST_F(Documents, BrokenDocumentsNameFileObjectAndFieldAndBuildNothing) {
+  struct Case {
+    const char* what;
+    json doc;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"unknown component",
+       {{"name", "R"}, {"components", {{{"type", "Nope"}}}}},
+       "bad.json: object 'R': components[0]: unknown component type 'Nope'"},
+      {"unknown field",
+       {{"name", "R"}, {"components", {{{"type", "Holder"}, {"speeed", 1}}}}},
+       "bad.json: object 'R': Holder.speeed: unknown field"},
+      {"wrong type",
+       {{"name", "R"}, {"components", {{{"type", "Holder"}, {"count", "seven"}}}}},
+       "bad.json: object 'R': Holder.count: expected an integer"},
+      {"dangling reference",
+       {{"name", "R"},
+        {"children",
+         {{{"name", "Kid"}, {"components", {{{"type", "Holder"}, {"target", "Nobody"}}}}}}}},
+       "bad.json: object 'Kid': Holder.target: no object at path 'Nobody'"},
+      {"reference lacking component",
+       {{"name", "R"},
+        {"components", {{{"type", "Holder"}, {"other", "Kid"}}}},
+        {"children", {{{"name", "Kid"}}}}},
+       "Holder.other: the object at 'Kid' lacks the component"},
+      {"unknown node key",
+       {{"name", "R"}, {"colour", 1}},
+       "bad.json: object 'R': unknown key 'colour'"},
+      {"missing name", {{"children", json::array()}}, "field 'name': required text is missing"},
+      {"bad transform",
+       {{"name", "R"}, {"pos", {1}}},
+       "bad.json: object 'R': field 'pos': expected [x, y]"},
+  };
+  for (const Case& c : cases) {
+    fltest::LogCapture logs;
+    size_t before = engine->Roots().size();
+    EXPECT_EQ(engine->Instantiate(Doc(c.doc, "bad.json")), nullptr) << c.what;
+    EXPECT_TRUE(logs.Has(fl::LogLevel::Error, c.expected))
+        << c.what << ": got " << (logs.lines.empty() ? "" : logs.lines[0].text);
+    EXPECT_EQ(engine->Roots().size(), before) << c.what;
+  }
+}
+
+TEST_F(Documents, InstanceKeepsLocalLayoutOrWorldPlacementUnderAParent) {
+  fl::Object* parent = engine->CreateObject("LighterParent");
+  parent->transform.anchoredPosition = {100, -200};
+  parent->transform.localScale = {2, 2, 1};
+  json doc = {{"name", "Lighter"}, {"pos", {10, 20}}};
+  fl::Object* local = engine->Instantiate(Doc(doc), parent, /*keepWorld=*/false);
+  EXPECT_EQ(local->transform.anchoredPosition, fl::Vec2(10, 20));
+  EXPECT_EQ(local->transform.WorldPosition(), fl::Vec2(120, -160));
+  fl::Object* world = engine->Instantiate(Doc(doc), parent, /*keepWorld=*/true);
+  EXPECT_EQ(world->transform.WorldPosition(), fl::Vec2(10, 20));
+  EXPECT_EQ(world->transform.localScale, fl::Vec3(0.5f, 0.5f, 1));
+}
+
+TEST_F(Documents, ResourcesByPathAndUnsafePathsRefused) {
+  WriteAsset("resources/Crackers/1.json", json{{"name", "Cracker1"}});
+  fltest::LogCapture logs;
+  fl::Object* c = engine->InstantiateResource("Crackers/1");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Name(), "Cracker1");
+  EXPECT_EQ(engine->InstantiateResource("Crackers/99"), nullptr);
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "resource 'Crackers/99': no such asset"));
+  for (const char* bad : {"../scenes/x", "/etc/passwd", "Lighters/..", "a//b", "Lighters/L;rm"})
+    EXPECT_FALSE(fl::Resources::IsSafePath(bad)) << bad;
+  EXPECT_TRUE(fl::Resources::IsSafePath("Lighters/Lighter1"));
+  WriteText("resources/Broken.json", "{ \"name\": ");
+  EXPECT_EQ(engine->InstantiateResource("Broken"), nullptr);
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "Broken.json: not valid JSON"));
+}
+
+TEST_F(Documents, CopyRebuildsAsAuthoredAndKeepsOutsideReferences) {
+  json doc = {
+      {"name", "Gun"},
+      {"children",
+       {{{"name", "MuzzleFire"},
+         {"pos", {5, 5}},
+         {"components", {{{"type", "Holder"}, {"target", "MuzzleFire/Glow"}, {"other", "."}}}},
+         {"children", {{{"name", "Glow"}}}}}}},
+      {"components", {{{"type", "Holder"}}}}};
+  fl::Object* gun = engine->Instantiate(Doc(doc));
+  fl::Object* muzzle = gun->FindChild("MuzzleFire");
+  muzzle->transform.anchoredPosition = {99, 99};  // run-time changes are not copied
+  fl::Object* copy = engine->Clone(*muzzle, gun);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->transform.anchoredPosition, fl::Vec2(5, 5));
+  auto* h = copy->GetComponent<Holder>();
+  EXPECT_EQ(h->target.Get(), copy->FindChild("Glow"));     // inside the copy: the copy's
+  EXPECT_EQ(h->other.Get(), gun->GetComponent<Holder>());  // outside: the original's
+}
+
+TEST_F(Documents, SceneChangeKeepsSurvivorsAndABrokenSceneKeepsTheCurrentOne) {
+  WriteAsset("scenes/A.json", json{{"objects", {{{"name", "Keep"}}, {{"name", "Drop"}}}}});
+  WriteAsset(
+      "scenes/B.json",
+      json{{"objects",
+            {{{"name", "New"}, {"components", {{{"type", "Holder"}, {"target", "Old"}}}}}}}});
+  WriteAsset("scenes/C.json",
+             json{{"objects",
+                   {{{"name", "Fresh"},
+                     {"components", {{{"type", "Holder"}, {"target", "Fresh/Kid"}}}},
+                     {"children", {{{"name", "Kid"}}}}}}}});
+  ASSERT_TRUE(engine->LoadSceneNow("A"));
+  engine->DontDestroyOnLoad(engine->FindObject("Keep"));
+  {
+    fltest::LogCapture logs;
+    engine->LoadScene("B");  // its reference points nowhere
+    Frames(1);
+    EXPECT_TRUE(logs.Has(fl::LogLevel::Error,
+                         "B.json: object 'New': Holder.target: no object at path 'Old'"));
+    EXPECT_EQ(engine->SceneName(), "A");
+    EXPECT_NE(engine->FindObject("Drop"), nullptr);
+  }
+  engine->LoadScene("C");
+  Frames(1);
+  EXPECT_EQ(engine->SceneName(), "C");
+  EXPECT_NE(engine->FindObject("Keep"), nullptr);
+  EXPECT_EQ(engine->FindObject("Drop"), nullptr);
+  fl::Object* fresh = engine->FindObject("Fresh");
+  EXPECT_EQ(fresh->GetComponent<Holder>()->target.Get(), fresh->FindChild("Kid"));
+  fltest::LogCapture logs;
+  EXPECT_FALSE(engine->LoadSceneNow("Missing"));
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "scene 'Missing': no such scene"));
+}
+
+TEST_F(Documents, LookUpsSkipHiddenAndRemovedObjects) {
+  fl::Object* hidden = engine->CreateObject("Hidden");
+  hidden->AddComponent<Holder>();
+  hidden->SetActive(false);
+  fl::Object* gone = engine->CreateObject("Gone");
+  gone->AddComponent<Holder>();
+  engine->Destroy(gone);
+  fl::Object* live = engine->CreateObject("Live");
+  auto* h = live->AddComponent<Holder>();
+  EXPECT_EQ(engine->FindObjectOfType<Holder>(), h);
+  EXPECT_EQ(engine->FindObject("Hidden"), nullptr);
+  EXPECT_EQ(engine->FindObject("Gone"), nullptr);
+}
+
+}  // namespace

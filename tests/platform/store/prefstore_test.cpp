@@ -1,0 +1,498 @@
+#include "platform/store/PrefStore.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fl::PrefStore;
+using fl::PrefStoreOptions;
+
+using fltest::LogCapture;
+
+class PrefStoreTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<PrefStore> Open(PrefStoreOptions options = {}) {
+    return PrefStore::Open(dir_.string(), options);
+  }
+  fs::path DbPath() const { return dir_ / "prefs.sqlite3"; }
+  std::vector<fs::path> FilesStartingWith(const std::string& prefix) const {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.path().filename().string().rfind(prefix, 0) == 0) found.push_back(e.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  fltest::TempDir temp_;
+  fs::path dir_ = temp_.Path();
+};
+
+using Value = std::variant<int32_t, float, std::string>;
+
+void Put(PrefStore& s, const std::string& key, const Value& v) {
+  if (auto* i = std::get_if<int32_t>(&v)) s.SetInt(key, *i);
+  if (auto* f = std::get_if<float>(&v)) s.SetFloat(key, *f);
+  if (auto* t = std::get_if<std::string>(&v)) s.SetString(key, *t);
+}
+
+// Reads the key back with its own type and compares bit-exactly.
+::testing::AssertionResult Holds(const PrefStore& s, const std::string& key, const Value& v) {
+  if (!s.HasKey(key)) return ::testing::AssertionFailure() << "missing key " << key;
+  if (auto* i = std::get_if<int32_t>(&v)) {
+    int32_t got = s.GetInt(key, ~*i);
+    if (got != *i) return ::testing::AssertionFailure() << key << ": " << got << " != " << *i;
+  }
+  if (auto* f = std::get_if<float>(&v)) {
+    float got = s.GetFloat(key, 12345.0f);
+    if (std::bit_cast<uint32_t>(got) != std::bit_cast<uint32_t>(*f)) {
+      return ::testing::AssertionFailure()
+             << key << ": bits " << std::hex << std::bit_cast<uint32_t>(got)
+             << " != " << std::bit_cast<uint32_t>(*f);
+    }
+  }
+  if (auto* t = std::get_if<std::string>(&v)) {
+    std::string got = s.GetString(key, "<fallback>");
+    if (got != *t) return ::testing::AssertionFailure() << key << ": \"" << got << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+struct KeyValue {
+  std::string key;
+  Value value;
+};
+
+const std::vector<KeyValue>& Samples() {
+  static const std::vector<KeyValue> samples = {
+      {"Rupees", int32_t{100000}},
+      {"IntMax", std::numeric_limits<int32_t>::max()},
+      {"IntMin", std::numeric_limits<int32_t>::min()},
+      {"MusicPrefValue", 0.2f},
+      {"NegZero", -0.0f},
+      {"Nan", std::bit_cast<float>(0x7fc01234u)},  // payload must survive too
+      {"Denormal", std::numeric_limits<float>::denorm_min()},
+      {"FloatMax", std::numeric_limits<float>::max()},
+      {"Inf", -std::numeric_limits<float>::infinity()},
+      {"CurrentLighter", std::string("Lighter1")},
+      {"NEXT_DAILY_REWARD_TIME", std::string("-8589379928547758808")},
+      {"Long", std::string(20000, 'x')},
+      {"EmbeddedNul", std::string("a\0b", 3)},
+  };
+  return samples;
+}
+
+TEST_F(PrefStoreTest, EveryTypeRoundTripsAcrossAReopen) {
+  {
+    auto s = Open();
+    ASSERT_TRUE(s->IsPersistent());
+    EXPECT_EQ(s->Path(), DbPath().string());
+    for (const auto& kv : Samples()) Put(*s, kv.key, kv.value);
+    for (const auto& kv : Samples()) EXPECT_TRUE(Holds(*s, kv.key, kv.value)) << "before reopen";
+  }
+  auto s = Open();
+  for (const auto& kv : Samples()) EXPECT_TRUE(Holds(*s, kv.key, kv.value)) << "after reopen";
+}
+
+TEST_F(PrefStoreTest, AbsentKeysReadAsTheFallback) {
+  auto s = Open();
+  EXPECT_FALSE(s->HasKey("Abc"));
+  EXPECT_EQ(s->GetInt("Abc"), 0);
+  EXPECT_EQ(s->GetFloat("SoundPref"), 0.0f);
+  EXPECT_EQ(s->GetString("CurrentBg"), "");
+  EXPECT_EQ(s->GetInt("Abc", -7), -7);
+  EXPECT_EQ(s->GetFloat("SoundPref", 320.0f), 320.0f);
+  EXPECT_EQ(s->GetString("CurrentBg", "1"), "1");
+}
+
+TEST_F(PrefStoreTest, OverwritesAndDeletesPersist) {
+  {
+    auto s = Open();
+    s->SetString("k", "text");
+    s->SetInt("k", 5);  // a key changes type with the value
+    s->SetInt("gone", 1);
+    s->DeleteKey("gone");
+    s->DeleteKey("never-there");
+    s->SetInt("kept", 3);
+  }
+  {
+    auto s = Open();
+    EXPECT_EQ(s->GetInt("k"), 5);
+    EXPECT_EQ(s->GetString("k", "fb"), "fb");
+    EXPECT_FALSE(s->HasKey("gone"));
+    EXPECT_EQ(s->GetInt("kept"), 3);
+    s->DeleteAll();
+    EXPECT_FALSE(s->HasKey("kept"));
+    s->SetInt("after", 9);
+  }
+  auto s = Open();
+  EXPECT_FALSE(s->HasKey("k"));
+  EXPECT_FALSE(s->HasKey("kept"));
+  EXPECT_EQ(s->GetInt("after"), 9);
+}
+
+// A read whose type differs from the stored one. The ad pause really does this: integer 0/1
+// under "MusicPref", which the slider reads as a float.
+TEST_F(PrefStoreTest, CrossTypeReadsFollowTheDocumentedRule) {
+  enum class Read { Int, Float, Text };
+  struct Case {
+    const char* name;
+    Value stored;
+    Read read;
+    Value expected;  // with fallbacks 77 / 7.5f / "fb"
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {"float_to_int_truncates", 2.9f, Read::Int, int32_t{2}},
+      {"negative_float_truncates_toward_zero", -2.9f, Read::Int, int32_t{-2}},
+      {"float_below_one", 0.2f, Read::Int, int32_t{0}},
+      {"huge_float_saturates", 1e10f, Read::Int, std::numeric_limits<int32_t>::max()},
+      {"huge_negative_float_saturates", -1e10f, Read::Int, std::numeric_limits<int32_t>::min()},
+      {"nan_reads_as_fallback", nan, Read::Int, int32_t{77}},
+      {"int_zero_to_float", int32_t{0}, Read::Float, 0.0f},
+      {"int_one_to_float", int32_t{1}, Read::Float, 1.0f},
+      {"int_rounds_to_nearest_float", int32_t{16777217}, Read::Float, 16777216.0f},
+      {"text_to_int", std::string("5"), Read::Int, int32_t{77}},
+      {"text_to_float", std::string("0.5"), Read::Float, 7.5f},
+      {"int_to_text", int32_t{5}, Read::Text, std::string("fb")},
+      {"float_to_text", 0.5f, Read::Text, std::string("fb")},
+  };
+  auto check = [&](const PrefStore& s, const char* when) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + when);
+      switch (c.read) {
+        case Read::Int:
+          EXPECT_EQ(s.GetInt(c.name, 77), std::get<int32_t>(c.expected));
+          break;
+        case Read::Float:
+          EXPECT_EQ(s.GetFloat(c.name, 7.5f), std::get<float>(c.expected));
+          break;
+        case Read::Text:
+          EXPECT_EQ(s.GetString(c.name, "fb"), std::get<std::string>(c.expected));
+          break;
+      }
+    }
+  };
+  {
+    auto s = Open();
+    for (const auto& c : cases) Put(*s, c.name, c.stored);
+    check(*s, "live");
+  }
+  check(*Open(), "reopened");
+}
+
+TEST_F(PrefStoreTest, AdPauseIntegerReplacesTheSliderFloat) {
+  auto s = Open();
+  s->SetFloat("MusicPref", 80.0f);
+  s->SetInt("MusicPref", 0);
+  EXPECT_EQ(s->GetFloat("MusicPref", 80.0f), 0.0f);
+  s->SetInt("MusicPref", 1);
+  EXPECT_EQ(Open()->GetFloat("MusicPref"), 1.0f);
+}
+
+TEST_F(PrefStoreTest, KeysAreCaseSensitive) {
+  {
+    auto s = Open();
+    s->SetInt("RATIngPref", 1);
+    s->SetInt("RatingPref", 2);
+    s->SetInt("ratingpref", 3);
+  }
+  auto s = Open();
+  EXPECT_EQ(s->GetInt("RATIngPref"), 1);
+  EXPECT_EQ(s->GetInt("RatingPref"), 2);
+  EXPECT_EQ(s->GetInt("ratingpref"), 3);
+  EXPECT_FALSE(s->HasKey("RATINGPREF"));
+}
+
+TEST_F(PrefStoreTest, OddKeysAndValuesAreStoredLiterally) {
+  const std::vector<KeyValue> odd = {
+      {"it's", std::string("\"quoted\" 'single'")},
+      {"'; DROP TABLE prefs; --", std::string("'); DELETE FROM prefs; --")},
+      {"?1", std::string("%s %n ?2 :key @v $x")},
+      {"₹", std::string("<color=#FFF500><b>₹</b></color> 100")},
+      {"", std::string("empty key")},
+      {"empty value", std::string()},
+      {" padded ", std::string(" padded ")},
+      {"line\nbreak", std::string("tab\there")},
+  };
+  {
+    auto s = Open();
+    s->SetInt("canary", 42);
+    for (const auto& kv : odd) Put(*s, kv.key, kv.value);
+  }
+  auto s = Open();
+  EXPECT_EQ(s->GetInt("canary"), 42);
+  for (const auto& kv : odd) EXPECT_TRUE(Holds(*s, kv.key, kv.value)) << "[" << kv.key << "]";
+  EXPECT_FALSE(s->HasKey("padded"));
+}
+
+// Every commit appends to the WAL, so its size shows whether a Set reached the disk.
+TEST_F(PrefStoreTest, RewritingTheSameValueDoesNoDiskWork) {
+  auto s = Open();
+  const fs::path wal = DbPath().string() + "-wal";
+  s->SetInt("vibro", 1);
+  s->SetFloat("SoundPref", 0.0f);
+  s->SetString("CurrentBg", "1");
+  auto size = fs::file_size(wal);
+  s->SetInt("vibro", 1);
+  s->SetFloat("SoundPref", 0.0f);
+  s->SetString("CurrentBg", "1");
+  EXPECT_EQ(fs::file_size(wal), size);
+
+  // Same bits or it is a change: -0.0 == 0.0 as numbers, but they are different values to keep,
+  // and an int 1 is not the float 1.
+  s->SetFloat("SoundPref", -0.0f);
+  s->SetFloat("vibro", 1.0f);
+  EXPECT_GT(fs::file_size(wal), size);
+  auto again = Open();
+  EXPECT_TRUE(std::signbit(again->GetFloat("SoundPref", 1.0f)));
+  EXPECT_TRUE(Holds(*again, "vibro", 1.0f));
+}
+
+TEST_F(PrefStoreTest, FlushLeavesEverythingInTheMainFile) {
+  auto s = Open();
+  s->SetString("NEXT_DAILY_REWARD_TIME", "-8589379928547758808");
+  s->Flush();
+  EXPECT_EQ(fs::file_size(DbPath().string() + "-wal"), 0u);
+  // The main file alone, without its WAL, must already hold the value.
+  fs::path copy = dir_ / "copy";
+  fs::create_directory(copy);
+  fs::copy_file(DbPath(), copy / "prefs.sqlite3");
+  auto c = PrefStore::Open(copy.string());
+  EXPECT_EQ(c->GetString("NEXT_DAILY_REWARD_TIME"), "-8589379928547758808");
+}
+
+// Runs body in a forked child that reports through a pipe; returns the child's pid and the
+// read end. The child never returns into the test framework.
+std::pair<pid_t, int> Spawn(const std::function<void(int fd)>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return {-1, -1};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    body(fds[1]);
+    _exit(0);
+  }
+  close(fds[1]);
+  return {pid, fds[0]};
+}
+
+std::string ReadAll(int fd) {
+  std::string out;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fd);
+  return out;
+}
+
+void Say(int fd, const std::string& text) {
+  std::string line = text + "\n";
+  (void)!write(fd, line.data(), line.size());
+}
+
+class PrefStoreKillTest : public PrefStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PrefStoreKillTest, WritesSurviveSigkillRightAfterTheSetReturns) {
+  PrefStoreOptions options{.powerLossDurable = GetParam()};
+  {
+    auto s = Open(options);
+    s->SetInt("Rupees", 100);
+    s->SetString("doomed", "x");
+  }
+  const std::string folder = dir_.string();
+  auto [pid, fd] = Spawn([&](int out) {
+    auto s = PrefStore::Open(folder, options);
+    s->SetInt("Rupees", 104);
+    s->SetFloat("MusicPref", 0.25f);
+    s->SetString("NEXT_DAILY_REWARD_TIME", "-8589379928547758808");
+    s->DeleteKey("doomed");
+    Say(out, "written");
+    for (;;) pause();
+  });
+  ASSERT_GT(pid, 0);
+  char buf[8] = {};
+  ASSERT_EQ(read(fd, buf, 7), 7);
+  EXPECT_STREQ(buf, "written");
+  close(fd);
+  kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  auto s = Open(options);
+  EXPECT_EQ(s->GetInt("Rupees"), 104);
+  EXPECT_TRUE(Holds(*s, "MusicPref", 0.25f));
+  EXPECT_EQ(s->GetString("NEXT_DAILY_REWARD_TIME"), "-8589379928547758808");
+  EXPECT_FALSE(s->HasKey("doomed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sync, PrefStoreKillTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Full" : "Normal"; });
+
+// A real write failure: the child caps its own file size (as a full disk would stop it), so the
+// next commit cannot grow the WAL.
+TEST_F(PrefStoreTest, FailedWriteLogsKeepsTheValueAndFlushRetriesIt) {
+  const std::string folder = dir_.string();
+  const std::string wal = DbPath().string() + "-wal";
+  auto [pid, fd] = Spawn([&](int out) {
+    signal(SIGXFSZ, SIG_IGN);
+    LogCapture log;
+    auto s = PrefStore::Open(folder);
+    s->SetInt("Rupees", 100);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit capped = old;
+    capped.rlim_cur = fs::file_size(wal);
+    setrlimit(RLIMIT_FSIZE, &capped);
+    s->SetInt("Rupees", 200);
+    Say(out, "read " + std::to_string(s->GetInt("Rupees")));
+    for (const auto& e : log.Errors()) Say(out, "error " + e);
+    setrlimit(RLIMIT_FSIZE, &old);
+    s->Flush();  // the disk has room again: the value that only lived in memory is written now
+    Say(out, "flushed");
+  });
+  ASSERT_GT(pid, 0);
+  std::string report = ReadAll(fd);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << report;
+
+  EXPECT_NE(report.find("read 200\n"), std::string::npos) << report;
+  size_t errors = 0;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("error ", 0) != 0) continue;
+    ++errors;
+    EXPECT_NE(line.find("\"Rupees\""), std::string::npos) << line;
+  }
+  EXPECT_EQ(errors, 1u) << report;
+  EXPECT_NE(report.find("flushed"), std::string::npos) << report;
+  EXPECT_EQ(Open()->GetInt("Rupees"), 200);
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(const fs::path& db)> apply;
+  bool leavesSidecars;  // also drop garbage -wal and -shm files next to it
+};
+
+void Scribble(const fs::path& file, std::streamoff at, size_t count) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(at);
+  for (size_t i = 0; i < count; ++i) f.put(static_cast<char>((i * 151 + 7) & 0xff));
+}
+
+class PrefStoreDamageTest : public PrefStoreTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(PrefStoreDamageTest, DamagedFileIsMovedAsideAndAFreshStoreStarts) {
+  {
+    auto s = Open();
+    for (int i = 0; i < 300; ++i) s->SetString("key" + std::to_string(i), std::string(100, 'v'));
+  }
+  GetParam().apply(DbPath());
+  if (GetParam().leavesSidecars) {
+    std::ofstream(DbPath().string() + "-wal") << "not a wal";
+    std::ofstream(DbPath().string() + "-shm") << "not a shm";
+  }
+
+  LogCapture log;
+  auto s = Open();
+  ASSERT_TRUE(s->IsPersistent());
+  EXPECT_FALSE(s->HasKey("key0"));
+
+  auto aside = FilesStartingWith("prefs.sqlite3.damaged-");
+  ASSERT_FALSE(aside.empty());
+  const std::string main = aside.front().string();
+  // prefs.sqlite3.damaged-YYYYMMDD-HHMMSS
+  EXPECT_EQ(aside.front().filename().string().size(),
+            std::string("prefs.sqlite3.damaged-").size() + 15);
+  for (const auto& p : aside) {
+    EXPECT_TRUE(p == main || p == main + "-shm" || p == main + "-wal") << p;
+  }
+  if (GetParam().leavesSidecars) {
+    ASSERT_EQ(aside.size(), 3u);
+    std::ifstream wal(main + "-wal");
+    std::string content((std::istreambuf_iterator<char>(wal)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "not a wal");  // the old WAL, not one the fresh store made
+  }
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find(DbPath().string()), std::string::npos) << log.Errors()[0];
+  EXPECT_NE(log.Errors()[0].find(main), std::string::npos) << log.Errors()[0];
+
+  s->SetInt("Rupees", 4);
+  s.reset();
+  EXPECT_EQ(Open()->GetInt("Rupees"), 4);
+  EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PrefStoreDamageTest,
+    ::testing::Values(
+        Damage{"GarbageOverTheWholeFile",
+               [](const fs::path& db) { Scribble(db, 0, fs::file_size(db)); }, false},
+        Damage{"GarbageWithStaleSidecars", [](const fs::path& db) { Scribble(db, 0, 4096); }, true},
+        // The header survives, so the file opens; only the integrity check sees the damage.
+        Damage{"ScrambledTablePages",
+               [](const fs::path& db) { Scribble(db, 4096, fs::file_size(db) - 4096); }, false},
+        Damage{"SomeoneElsesDatabase",
+               [](const fs::path& db) {
+                 fs::remove(db);
+                 // An SQLite file with a table of the same name but another shape.
+                 sqlite3* other = nullptr;
+                 ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+                 EXPECT_EQ(
+                     sqlite3_exec(other, "CREATE TABLE prefs(a, b); INSERT INTO prefs VALUES(1, 2)",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+                 sqlite3_close(other);
+               },
+               false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefStoreTest, UnusableFolderFallsBackToMemory) {
+  std::ofstream(dir_ / "plain") << "a regular file";
+  const std::string folder = (dir_ / "plain" / "data").string();
+  LogCapture log;
+  auto s = PrefStore::Open(folder);
+  EXPECT_FALSE(s->IsPersistent());
+  EXPECT_EQ(s->Path(), "");
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors()[0].find(folder), std::string::npos) << log.Errors()[0];
+
+  s->SetInt("Rupees", 8);
+  s->SetFloat("MusicPref", 0.5f);
+  s->Flush();
+  EXPECT_EQ(s->GetInt("Rupees"), 8);
+  EXPECT_EQ(s->GetInt("MusicPref"), 0);
+  EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+TEST_F(PrefStoreTest, MissingFoldersAreCreated) {
+  const std::string folder = (dir_ / "a" / "b").string();
+  PrefStore::Open(folder)->SetInt("Abc", 123);
+  EXPECT_EQ(PrefStore::Open(folder)->GetInt("Abc"), 123);
+}
+
+}  // namespace
