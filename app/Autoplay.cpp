@@ -49,7 +49,19 @@ fl::Collider2D* FuseCollider(fl::Component* behaviour) {
 
 AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, float dt,
                         const std::function<void(int64_t frame)>& afterFrame) {
+  StoreController::selectedItem = cracker;
+  if (!engine.LoadSceneNow("3.PlayArea")) {
+    AutoplayResult result;
+    result.report = {{"cracker", cracker}, {"error", "the play area could not be loaded"}};
+    return result;
+  }
+  return AutoplayTurn(engine, maxFrames, dt, afterFrame);
+}
+
+AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
+                            const std::function<void(int64_t frame)>& afterFrame) {
   AutoplayResult result;
+  const int32_t cracker = StoreController::selectedItem;
   nlohmann::json sounds = nlohmann::json::array();
   SoundManager::onOperation = [&](std::string_view op) {
     sounds.push_back({{"op", op}, {"frame", engine.GetTime().frameCount}});
@@ -60,19 +72,14 @@ AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, 
   std::map<std::string, int32_t> countersBefore;
   for (const char* k : kCounters) countersBefore[k] = prefs.GetInt(k, 0);
 
-  StoreController::selectedItem = cracker;
-  if (!engine.LoadSceneNow("3.PlayArea")) {
-    SoundManager::onOperation = nullptr;
-    result.report = {{"cracker", cracker}, {"error", "the play area could not be loaded"}};
-    return result;
-  }
-
   enum class Step { Wait, Press, Drag, Hold, Count, Done } step = Step::Wait;
   fl::Vec2 finger{}, target{};
   int64_t ignitionFrame = -1, burntFrame = -1, reportFrame = -1, doneFrame = -1;
   double ignitionTime = 0, burntTime = 0, reportTime = 0;
   std::string kind;
 
+  // Frame numbers count from the start of the process; the turn counts from here.
+  const int64_t firstFrame = engine.GetTime().frameCount;
   fl::HeadlessDriver driver(engine, dt);
   driver.SetBeforeFrame([&](fl::Engine& e, int64_t frame) {
     auto* lighter = e.FindObjectOfType<LighterManage>();
@@ -97,9 +104,9 @@ AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, 
     switch (step) {
       case Step::Wait:
         // Everything has started once the lighter has settled at home.
-        if (frame > 2 && lighter && FuseCollider(behaviour))
+        if (frame > firstFrame + 2 && lighter && FuseCollider(behaviour))
           step = Step::Press;
-        else if (frame > kGiveUpFrames)
+        else if (frame > firstFrame + kGiveUpFrames)
           step = Step::Done;  // nothing here to light
         break;
       case Step::Press: {

@@ -22,3 +22,8 @@ struct AutoplayResult {
 // `afterFrame`, if given, sees the number of every frame just run.
 AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, float dt,
                         const std::function<void(int64_t frame)>& afterFrame = {});
+
+// The same turn on the play area that is already running (its cracker is the selected
+// one); the scene is left on the well-done panel with its buttons alive.
+AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
+                            const std::function<void(int64_t frame)>& afterFrame = {});

@@ -28,6 +28,8 @@ std::string CommandLine::Usage() {
          "  --cracker N         start the play area on cracker N (1-78)\n"
          "  --autoplay N        headless: play one turn on cracker N and print a JSON report\n"
          "                      (its data stays in memory unless --data-dir is given)\n"
+         "  --script FILE       headless: play the steps in FILE, one JSON line per step\n"
+         "                      (its data is thrown away unless --data-dir is given)\n"
          "  --verbose           print verbose log lines\n"
          "  --help              show this text\n";
 }
@@ -95,6 +97,13 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
       }
       (a == "--cracker" ? cl.cracker : cl.autoplay) = n;
       if (a == "--autoplay") cl.headless = true;
+    } else if (a == "--script") {
+      if (!value(cl.script)) return std::nullopt;
+      if (cl.script.empty()) {
+        error = "--script needs the name of a script file";
+        return std::nullopt;
+      }
+      cl.headless = true;
     } else if (a == "--data-dir") {
       if (!value(cl.dataDir)) return std::nullopt;
     } else if (a == "--scene") {

@@ -18,6 +18,7 @@ struct CommandLine {
   int height = 0;
   int32_t cracker = 0;   // --cracker N: start the play area on cracker N
   int32_t autoplay = 0;  // --autoplay N: play one turn on cracker N headless, report as JSON
+  std::string script;    // --script FILE: play the session FILE describes, headless
   bool verbose = false;
   bool help = false;
 

@@ -5,12 +5,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/Script.h"
+#include "app/ThrowAwayFolder.h"
 #include "menus/StoreController.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -77,6 +82,50 @@ int RunAutoplay(fl::Engine& engine, const CommandLine& cl) {
   return result.finished ? 0 : 1;
 }
 
+// The scene a start opens on: the one asked for, else the first of kFirstScenes there is.
+std::string FirstScene(const CommandLine& cl, const fl::Resources& resources) {
+  if (!cl.scene.empty()) return cl.scene;
+  if (cl.cracker) return kPlayScene;
+  for (const char* name : kFirstScenes)
+    if (resources.SceneExists(name)) return name;
+  return kFirstScenes[0];
+}
+
+// Plays the script in `cl.script`; 0 when every step passed, 2 when it does not parse.
+int RunScript(const CommandLine& cl, fl::EngineOptions options) {
+  std::ifstream in(cl.script);
+  if (!in) {
+    std::fprintf(stderr, "fuselight: cannot read the script '%s'\n", cl.script.c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  ParsedScript parsed = ParseScript(text.str());
+  if (parsed.errorLine) {
+    std::fprintf(stderr, "fuselight: %s: %s\n", cl.script.c_str(), parsed.error.c_str());
+    return 2;
+  }
+  ThrowAwayFolder folder;
+  if (options.dataDir.empty()) options.dataDir = folder.Path();
+  ScriptSetup setup;
+  setup.engine = options;
+  setup.firstScene = FirstScene(
+      cl,
+      fl::Resources(options.assetRoot.empty() ? fl::Resources::DefaultRoot() : options.assetRoot));
+  setup.dt = cl.dt;
+  if (cl.width) {
+    setup.shotWidth = cl.width;
+    setup.shotHeight = cl.height;
+  }
+  ScriptRunner runner(setup);
+  if (!runner.Start()) return 1;
+  bool passed = runner.RunAll(parsed.steps, [](const nlohmann::ordered_json& line) {
+    std::printf("%s\n", line.dump().c_str());
+    std::fflush(stdout);
+  });
+  return passed ? 0 : 1;
+}
+
 int RunGame(const CommandLine& cl) {
   const bool shooting = !cl.screenshot.empty();
   if (cl.headless) {
@@ -87,9 +136,11 @@ int RunGame(const CommandLine& cl) {
 
   fl::EngineOptions options;
   options.headless = cl.headless;
-  // An autoplayed turn is a test drive: it keeps its rupees in memory unless told where.
-  options.dataDir = !cl.dataDir.empty() ? cl.dataDir : cl.autoplay ? "" : DefaultDataDir();
-  if (options.dataDir.empty() && !cl.autoplay) {
+  // An autoplayed turn or a script is a test drive: it keeps its rupees in memory or in a
+  // throw-away folder unless told where.
+  const bool testDrive = cl.autoplay || !cl.script.empty();
+  options.dataDir = !cl.dataDir.empty() ? cl.dataDir : testDrive ? "" : DefaultDataDir();
+  if (options.dataDir.empty() && !testDrive) {
     fl::Log::Error(
         "no per-user data folder is available; progress will not be kept (use --data-dir)");
   }
@@ -99,6 +150,7 @@ int RunGame(const CommandLine& cl) {
       : cl.headless
           ? 1u
           : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  if (!cl.script.empty()) return RunScript(cl, options);
   fl::Engine engine(options);
 
   // The window comes before the scene, so that the scene starts with the real screen size.
@@ -120,11 +172,7 @@ int RunGame(const CommandLine& cl) {
 
   if (cl.autoplay) return RunAutoplay(engine, cl);
 
-  std::string first = cl.scene;
-  if (first.empty() && cl.cracker) first = kPlayScene;
-  for (const char* name : kFirstScenes)
-    if (first.empty() && engine.GetResources().SceneExists(name)) first = name;
-  if (first.empty()) first = kFirstScenes[0];
+  std::string first = FirstScene(cl, engine.GetResources());
   if (cl.cracker) StoreController::selectedItem = cl.cracker;
   if (first == kPlayScene) StandInForTheHomeScreen();
   if (!engine.LoadSceneNow(first)) {

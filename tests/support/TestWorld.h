@@ -11,27 +11,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/ThrowAwayFolder.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 
 namespace fltest {
 
-class TempDir {
+class TempDir : public ThrowAwayFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fltest-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    path_ = mkdtemp(buf.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
+  TempDir() : ThrowAwayFolder("fltest") {}
 };
 
 // Collects log lines while alive; keeps stderr quiet when asked.

@@ -1,0 +1,325 @@
+#include "app/Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "app/Autoplay.h"
+#include "menus/StoreController.h"
+#include "platform/base/Log.h"
+#include "platform/dates/DateTime.h"
+#include "platform/device/Screenshot.h"
+#include "services/Initiator.h"
+
+namespace {
+
+constexpr int64_t kAutoplayFrames = 4000;
+
+std::vector<std::string> Words(std::string_view line) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(line)};
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+bool ParseFloat(const std::string& text, float& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
+}
+
+std::string Trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+// Why a line is not a step; empty when it is one.
+std::string ParseLine(const std::string& text, ScriptStep& step) {
+  std::vector<std::string> w = Words(text);
+  const std::string& verb = w[0];
+  auto count = [&](size_t n, const char* usage) {
+    return w.size() == n ? std::string() : std::string("expected '") + usage + "'";
+  };
+  using K = ScriptStep::Kind;
+  if (verb == "tap" || verb == "scene" || verb == "screenshot") {
+    step.kind = verb == "tap" ? K::Tap : verb == "scene" ? K::Scene : K::Screenshot;
+    std::string why = count(2, (verb + (verb == "screenshot" ? " FILE" : " NAME")).c_str());
+    if (why.empty()) step.name = w[1];
+    return why;
+  }
+  if (verb == "drag") {
+    step.kind = K::Drag;
+    std::string why = count(5, "drag NAME DX DY SECONDS");
+    if (!why.empty()) return why;
+    step.name = w[1];
+    if (!ParseFloat(w[2], step.delta.x) || !ParseFloat(w[3], step.delta.y))
+      return "DX and DY must be numbers of canvas units";
+    if (!ParseFloat(w[4], step.seconds) || step.seconds < 0)
+      return "SECONDS must be a number of seconds, 0 or more";
+    return "";
+  }
+  if (verb == "wait") {
+    step.kind = K::Wait;
+    std::string why = count(2, "wait SECONDS");
+    if (!why.empty()) return why;
+    if (!ParseFloat(w[1], step.seconds) || step.seconds < 0)
+      return "SECONDS must be a number of seconds, 0 or more";
+    return "";
+  }
+  if (verb == "pref") {
+    step.kind = K::Pref;
+    if (w.size() < 3) return "expected 'pref KEY VALUE'";
+    step.name = w[1];
+    // The value is the rest of the line: stored texts may hold spaces (a date and a time).
+    size_t at = text.find(w[1]) + w[1].size();
+    step.value = Trim(std::string_view(text).substr(at));
+    return "";
+  }
+  if (verb == "autoplay" || verb == "restart" || verb == "back") {
+    step.kind = verb == "autoplay" ? K::Autoplay : verb == "restart" ? K::Restart : K::Back;
+    return count(1, verb.c_str());
+  }
+  return "unknown step '" + verb + "'";
+}
+
+// What the game of one process keeps outside its engine, forgotten as a relaunch would.
+void ForgetTheRunningGame() {
+  StoreController::selectedItem = 0;
+  Initiator::FirstBool = false;
+}
+
+// A stored value as the script sees it: text as text, numbers as numbers, absent as null.
+nlohmann::json StoredValue(const fl::PrefStore& prefs, const std::string& key) {
+  if (!prefs.HasKey(key)) return nullptr;
+  static constexpr std::string_view kNotText = "\x01not text";
+  std::string text = prefs.GetString(key, kNotText);
+  if (text != kNotText) return text;
+  float f = prefs.GetFloat(key);
+  int32_t i = prefs.GetInt(key);
+  if (static_cast<float>(i) == f) return i;
+  return f;
+}
+
+}  // namespace
+
+ParsedScript ParseScript(std::string_view text) {
+  ParsedScript parsed;
+  std::istringstream in{std::string(text)};
+  int number = 0;
+  for (std::string raw; std::getline(in, raw);) {
+    ++number;
+    std::string line = Trim(raw.substr(0, raw.find('#')));
+    if (line.empty()) continue;
+    ScriptStep step;
+    step.line = number;
+    step.text = line;
+    std::string why = ParseLine(line, step);
+    if (!why.empty()) {
+      parsed.errorLine = number;
+      parsed.error = "line " + std::to_string(number) + ": " + why + ": " + line;
+      parsed.steps.clear();
+      return parsed;
+    }
+    parsed.steps.push_back(std::move(step));
+  }
+  return parsed;
+}
+
+ScriptRunner::ScriptRunner(ScriptSetup setup) : setup_(std::move(setup)) {
+  startTicks_ = fl::DateTime::UtcNow().Ticks();
+  fl::DateTime::SetClockOverride(
+      [this] { return startTicks_ + std::llround(elapsedSeconds_ * 1e7); });
+}
+
+ScriptRunner::~ScriptRunner() {
+  engine_.reset();
+  ForgetTheRunningGame();
+  fl::DateTime::SetClockOverride(nullptr);
+}
+
+bool ScriptRunner::Start() {
+  engine_ = std::make_unique<fl::Engine>(setup_.engine);
+  if (engine_->LoadSceneNow(setup_.firstScene)) return true;
+  fl::Log::Error("script: the first scene '" + setup_.firstScene + "' could not be loaded");
+  return false;
+}
+
+bool ScriptRunner::Restart() {
+  engine_.reset();
+  ForgetTheRunningGame();
+  return Start();
+}
+
+void ScriptRunner::Frame() {
+  engine_->Frame(setup_.dt);
+  elapsedSeconds_ += setup_.dt;
+}
+
+void ScriptRunner::Frames(int64_t n) {
+  for (int64_t i = 0; i < n && !engine_->QuitRequested(); ++i) Frame();
+}
+
+int64_t ScriptRunner::FramesFor(float seconds) const {
+  return std::llround(static_cast<double>(seconds) / setup_.dt);
+}
+
+fl::Object* ScriptRunner::PressTarget(const std::string& name, fl::Vec2& screen,
+                                      std::string& error) {
+  fl::Object* target = nullptr;
+  // Later in tree order is drawn on top.
+  engine_->ForEachObject(
+      [&](fl::Object& o) {
+        if (o.Name() == name && !o.IsDestroyed()) target = &o;
+      },
+      /*activeOnly=*/true);
+  if (!target) {
+    error = "no active object named '" + name + "'";
+    return nullptr;
+  }
+  const fl::Transform& t = target->transform;
+  fl::Vec2 centre = t.LocalToWorld((t.RectMin() + t.RectMax()) * 0.5f);
+  screen = engine_->MainCamera().WorldToScreen(centre);
+  fl::Object* hit = engine_->HitTest(screen);
+  bool reaches =
+      hit && (hit == target || hit->IsDescendantOf(*target) || target->IsDescendantOf(*hit));
+  if (!reaches) {
+    error = "'" + target->PathName() + "' is covered by " +
+            (hit ? "'" + hit->PathName() + "'" : std::string("nothing that takes a press"));
+    return nullptr;
+  }
+  return target;
+}
+
+nlohmann::json ScriptRunner::Tap(const ScriptStep& step) {
+  fl::Vec2 screen;
+  std::string error;
+  fl::Object* target = PressTarget(step.name, screen, error);
+  if (!target) return {{"ok", false}, {"found", nullptr}, {"error", error}};
+  std::string path = target->PathName();
+  engine_->PostPointer(fl::PointerAction::Down, screen);
+  Frame();
+  engine_->PostPointer(fl::PointerAction::Up, screen);
+  Frame();
+  return {{"ok", true}, {"found", path}};
+}
+
+nlohmann::json ScriptRunner::Drag(const ScriptStep& step) {
+  fl::Vec2 screen;
+  std::string error;
+  fl::Object* target = PressTarget(step.name, screen, error);
+  if (!target) return {{"ok", false}, {"found", nullptr}, {"error", error}};
+  std::string path = target->PathName();
+  fl::Camera& camera = engine_->MainCamera();
+  fl::Vec2 from = camera.ScreenToWorld(screen);
+  int64_t moves = std::max<int64_t>(1, FramesFor(step.seconds));
+  engine_->PostPointer(fl::PointerAction::Down, screen);
+  Frame();
+  for (int64_t i = 1; i <= moves; ++i) {
+    float f = static_cast<float>(i) / static_cast<float>(moves);
+    engine_->PostPointer(fl::PointerAction::Move, camera.WorldToScreen(from + step.delta * f));
+    Frame();
+  }
+  engine_->PostPointer(fl::PointerAction::Up, camera.WorldToScreen(from + step.delta));
+  Frame();
+  return {{"ok", true}, {"found", path}};
+}
+
+nlohmann::json ScriptRunner::Pref(const ScriptStep& step) {
+  nlohmann::json found = StoredValue(engine_->Prefs(), step.name);
+  bool ok = false;
+  if (found.is_string()) {
+    ok = found.get<std::string>() == step.value;
+  } else if (found.is_number()) {
+    float expected = 0;
+    ok = ParseFloat(step.value, expected) && found.get<float>() == expected;
+  }
+  nlohmann::json r = {{"ok", ok}, {"found", found}};
+  if (!ok)
+    r["error"] = found.is_null() ? "'" + step.name + "' is not stored"
+                                 : "'" + step.name + "' reads " + found.dump();
+  return r;
+}
+
+nlohmann::json ScriptRunner::Screenshot(const ScriptStep& step) {
+  fl::Screenshot shot(setup_.shotWidth, setup_.shotHeight);
+  std::string error = shot.Error();
+  if (shot.Ok()) {
+    shot.Render(*engine_);
+    if (shot.SavePng(step.name, error)) return {{"ok", true}, {"found", step.name}};
+  }
+  return {{"ok", false}, {"found", nullptr}, {"error", error}};
+}
+
+nlohmann::ordered_json ScriptRunner::Run(const ScriptStep& step) {
+  using K = ScriptStep::Kind;
+  nlohmann::json r;
+  if (engine_->QuitRequested() && step.kind != K::Restart) {
+    r = {{"ok", false}, {"found", nullptr}, {"error", "the game has quit"}};
+  } else {
+    switch (step.kind) {
+      case K::Tap:
+        r = Tap(step);
+        break;
+      case K::Drag:
+        r = Drag(step);
+        break;
+      case K::Wait:
+        Frames(FramesFor(step.seconds));
+        r = {{"ok", true}, {"found", engine_->SceneName()}};
+        break;
+      case K::Autoplay: {
+        if (engine_->SceneName() != "3.PlayArea") {
+          r = {{"ok", false},
+               {"found", engine_->SceneName()},
+               {"error", "autoplay needs the play area"}};
+          break;
+        }
+        AutoplayResult turn = AutoplayTurn(*engine_, kAutoplayFrames, setup_.dt,
+                                           [this](int64_t) { elapsedSeconds_ += setup_.dt; });
+        r = {{"ok", turn.finished}, {"found", turn.report}};
+        if (!turn.finished) r["error"] = "the turn did not finish";
+        break;
+      }
+      case K::Scene: {
+        bool ok = engine_->SceneName() == step.name;
+        r = {{"ok", ok}, {"found", engine_->SceneName()}};
+        if (!ok) r["error"] = "the active scene is '" + engine_->SceneName() + "'";
+        break;
+      }
+      case K::Pref:
+        r = Pref(step);
+        break;
+      case K::Screenshot:
+        r = Screenshot(step);
+        break;
+      case K::Back:
+        engine_->PostBackKey();
+        Frame();
+        r = {{"ok", true}, {"found", {{"quit", engine_->QuitRequested()}}}};
+        break;
+      case K::Restart: {
+        bool ok = Restart();
+        r = {{"ok", ok}, {"found", engine_->SceneName()}};
+        if (!ok) r["error"] = "the game could not start again";
+        break;
+      }
+    }
+  }
+  // Read by people too: the step first, then what came of it.
+  nlohmann::ordered_json line = {{"line", step.line}, {"step", step.text}};
+  for (const char* key : {"ok", "found", "error"})
+    if (r.contains(key)) line[key] = r[key];
+  return line;
+}
+
+bool ScriptRunner::RunAll(const std::vector<ScriptStep>& steps,
+                          const std::function<void(const nlohmann::ordered_json&)>& report) {
+  bool all = true;
+  for (const ScriptStep& step : steps) {
+    nlohmann::ordered_json r = Run(step);
+    all = all && r["ok"].get<bool>();
+    if (report) report(r);
+  }
+  return all;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// `fuselight --headless --script FILE`: a whole session played from a text file, one step
+// a line, through the real input path and at the fixed frame time. `#` starts a comment.
+//
+//   tap NAME                 press and release the topmost active object named NAME
+//   drag NAME DX DY SECONDS  press on NAME, move DX, DY canvas units (y up) over SECONDS,
+//                            release
+//   wait SECONDS             let the game run
+//   autoplay                 play the turn of the cracker now in the play area
+//   scene NAME               check that NAME is the active scene
+//   pref KEY VALUE           check that the stored value reads as VALUE (the rest of the line)
+//   screenshot FILE          write what the screen shows as a PNG
+//   back                     press the back key
+//   restart                  end the running game and start again on the same data, as a
+//                            relaunch would
+//
+// Each step reports one JSON line: {"line", "step", "ok", "found"} and, when it failed,
+// "error". The clock the game reads is the script's own: it starts at the wall clock and
+// moves on with the frames, so a run repeats whatever the machine's speed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Math.h"
+#include "platform/core/Engine.h"
+
+struct ScriptStep {
+  enum class Kind { Tap, Drag, Wait, Autoplay, Scene, Pref, Screenshot, Back, Restart };
+  Kind kind = Kind::Wait;
+  int line = 0;
+  std::string text;   // the step as written, without its comment
+  std::string name;   // object, scene, key or file
+  std::string value;  // what a pref step expects
+  fl::Vec2 delta{};   // how far a drag moves
+  float seconds = 0.0f;
+};
+
+struct ParsedScript {
+  std::vector<ScriptStep> steps;
+  int errorLine = 0;  // the first line that does not parse; 0 when all did
+  std::string error;
+};
+
+// Reads every line before anything runs, so a script with a typo plays nothing.
+ParsedScript ParseScript(std::string_view text);
+
+struct ScriptSetup {
+  fl::EngineOptions engine;  // every start uses these (the same data folder)
+  std::string firstScene;    // the scene every start opens on
+  float dt = 1.0f / 60.0f;
+  int shotWidth = 1080;
+  int shotHeight = 1920;
+};
+
+class ScriptRunner {
+ public:
+  explicit ScriptRunner(ScriptSetup setup);
+  ~ScriptRunner();
+  ScriptRunner(const ScriptRunner&) = delete;
+  ScriptRunner& operator=(const ScriptRunner&) = delete;
+
+  // Starts the game; false (and logged) when its first scene cannot be loaded.
+  bool Start();
+  // Runs one step and describes it.
+  nlohmann::ordered_json Run(const ScriptStep& step);
+  // Runs every step, handing each report on; true when all passed.
+  bool RunAll(const std::vector<ScriptStep>& steps,
+              const std::function<void(const nlohmann::ordered_json&)>& report);
+
+  fl::Engine& GetEngine() { return *engine_; }
+
+ private:
+  void Frame();
+  void Frames(int64_t n);
+  int64_t FramesFor(float seconds) const;
+  nlohmann::json Tap(const ScriptStep& step);
+  nlohmann::json Drag(const ScriptStep& step);
+  nlohmann::json Pref(const ScriptStep& step);
+  nlohmann::json Screenshot(const ScriptStep& step);
+  bool Restart();
+  // The point to press on an object, or an error when there is no object to press there.
+  fl::Object* PressTarget(const std::string& name, fl::Vec2& screen, std::string& error);
+
+  ScriptSetup setup_;
+  std::unique_ptr<fl::Engine> engine_;
+  int64_t startTicks_ = 0;     // universal ticks of the wall clock when the script began
+  double elapsedSeconds_ = 0;  // frame time played since, over every start
+};
