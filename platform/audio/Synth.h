@@ -60,6 +60,9 @@
 //              own pitch, "+" joins a chord. A note is held `gate` of its steps. Note pitches
 //              scale the source freq taken as A4 (freq 440 = concert pitch).
 //
+// The parts: SynthRecipe reads a recipe, SynthSignal holds the filters and oscillators,
+// SynthEffects the echo, reverb and limiter, Synth.cpp renders voices, layers and the clip.
+//
 // Cost: the whole shipped set (about 70 s of audio) renders in roughly 0.2 s on one desktop
 // core; the bench binary measures it.
 
