@@ -242,7 +242,7 @@ Object* Engine::Instantiate(std::shared_ptr<const Document> prefab, Object* pare
 }
 
 Object* Engine::InstantiateResource(std::string_view path, Object* parent, bool keepWorld) {
-  return Instantiate(resources_.Load(path), parent, keepWorld);
+  return Instantiate(resources_.LoadPrefab(path), parent, keepWorld);
 }
 
 Object* Engine::Clone(const Object& original, Object* parent, bool keepWorld) {

@@ -55,7 +55,7 @@ std::unique_ptr<Object> DocumentBuilder::BuildNode(const nlohmann::json& node,
   if (node.contains("prefab")) {
     const auto& p = node["prefab"];
     std::shared_ptr<const Document> inner =
-        p.is_string() ? engine_.GetResources().Load(p.get<std::string>()) : nullptr;
+        p.is_string() ? engine_.GetResources().LoadPrefab(p.get<std::string>()) : nullptr;
     if (!inner) {
       errors_.push_back(where + ": prefab " + (p.is_string() ? Quote(p.get<std::string>()) : "?") +
                         " cannot be loaded");

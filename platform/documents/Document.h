@@ -13,6 +13,8 @@
 // activity, and add components and children. A field that refers to another object holds
 // its path from the document's root object ("" or "." is the root itself; in a scene the
 // first name is a root object). A scene document is { "objects": [ node, ... ] }.
+// A prefab may also start from a base prefab and list only its differences (PrefabVariant.h);
+// the builder sees the finished node.
 
 #include <functional>
 #include <memory>

@@ -1,5 +1,6 @@
 #include "platform/documents/Resources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <SDL.h>
 
 #include "platform/base/Log.h"
+#include "platform/documents/PrefabVariant.h"
 
 namespace fl {
 
@@ -76,6 +78,50 @@ std::shared_ptr<const Document> Resources::Load(std::string_view path) {
     return nullptr;
   }
   return LoadFile(file);
+}
+
+std::shared_ptr<const Document> Resources::LoadPrefab(std::string_view path) {
+  std::vector<std::string> chain;
+  return LoadPrefab(path, chain);
+}
+
+// `chain` holds the variants whose bases are being loaded, to catch a base that leads back.
+std::shared_ptr<const Document> Resources::LoadPrefab(std::string_view path,
+                                                      std::vector<std::string>& chain) {
+  if (auto it = prefabs_.find(path); it != prefabs_.end()) return it->second;
+  std::shared_ptr<const Document> doc = Load(path);
+  if (!doc || !doc->root.is_object() || !doc->root.contains("base")) return doc;
+
+  const auto& field = doc->root["base"];
+  const std::string where = doc->file + ": field 'base'";
+  if (!field.is_string()) {
+    Log::Error(where + ": expected the path of a prefab");
+    return nullptr;
+  }
+  const std::string base = field.get<std::string>();
+  chain.emplace_back(path);
+  if (std::find(chain.begin(), chain.end(), base) != chain.end()) {
+    std::string loop;
+    for (auto& p : chain) loop += p + " -> ";
+    Log::Error(where + ": the bases lead back to themselves: " + loop + base);
+    return nullptr;
+  }
+  std::shared_ptr<const Document> baseDoc = LoadPrefab(base, chain);
+  chain.pop_back();
+  if (!baseDoc) {
+    Log::Error(where + ": base '" + base + "' cannot be loaded");
+    return nullptr;
+  }
+  std::vector<std::string> errors;
+  auto merged = std::make_shared<Document>();
+  merged->file = doc->file;
+  merged->root = ApplyVariant(baseDoc->root, doc->root, doc->file, errors);
+  if (!errors.empty()) {
+    for (auto& e : errors) Log::Error(e);
+    return nullptr;
+  }
+  prefabs_.emplace(std::string(path), merged);
+  return merged;
 }
 
 bool Resources::Exists(std::string_view path) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/documents/Document.h"
 
@@ -21,6 +22,8 @@ class Resources {
   std::string FilePath(std::string_view relative) const;
 
   std::shared_ptr<const Document> Load(std::string_view path);
+  // A prefab, with its base applied if it names one (see PrefabVariant.h).
+  std::shared_ptr<const Document> LoadPrefab(std::string_view path);
   std::shared_ptr<const Document> LoadScene(std::string_view name);
   std::shared_ptr<const Document> LoadFile(const std::string& file);
   bool Exists(std::string_view path) const;
@@ -35,8 +38,12 @@ class Resources {
   static std::string DefaultRoot();
 
  private:
+  std::shared_ptr<const Document> LoadPrefab(std::string_view path,
+                                             std::vector<std::string>& chain);
+
   std::string root_;
   std::map<std::string, std::shared_ptr<const Document>, std::less<>> cache_;
+  std::map<std::string, std::shared_ptr<const Document>, std::less<>> prefabs_;
 };
 
 }  // namespace fl
