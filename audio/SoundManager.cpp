@@ -148,7 +148,12 @@ void SoundManager::StartLoop(std::string_view op, Level level, const fl::AudioCl
                              fl::Ref<fl::Object>& field) {
   Tell(op);
   Vibrate(level);
-  if (Usable(clip, op)) field = StartVoice(clip, true, "LoopVoice");
+  // Without a clip there is no new loop, and the field must not keep naming the older
+  // one: the Stop that follows this start would end the wrong loop.
+  if (Usable(clip, op))
+    field = StartVoice(clip, true, "LoopVoice");
+  else
+    field.Reset();
 }
 
 void SoundManager::StopLoop(std::string_view op, const fl::Ref<fl::Object>& field) {

@@ -77,6 +77,47 @@ TEST_F(Sounds, LoopVoicesStopByNameAndStopsWithoutALoopDoNothing) {
   EXPECT_TRUE(first->GetComponent<fl::AudioSource>()->IsPlaying());
 }
 
+TEST_F(Sounds, ALoopStartedWithoutAClipLeavesNoStopForTheOlderLoop) {
+  struct Loop {
+    const char* name;
+    fl::AudioClip SoundManager::*clip;  // null: the caller hands the clip over
+    void (SoundManager::*start)();
+    void (SoundManager::*stop)();
+    fl::Ref<fl::Object> SoundManager::*field;
+  };
+  const Loop loops[] = {
+      {"fuse", &SoundManager::stringBurnClip, &SoundManager::OnStringBurn,
+       &SoundManager::StopString, &SoundManager::StringObj},
+      {"wheel", &SoundManager::roundFireClip, &SoundManager::OnRoundFire, &SoundManager::StopRound,
+       &SoundManager::roundObj},
+      {"money", nullptr, nullptr, &SoundManager::StopMoney, &SoundManager::moneyObj},
+  };
+  fltest::LogCapture quiet;
+  for (const Loop& l : loops) {
+    SCOPED_TRACE(l.name);
+    SoundManager* sm = Sound();
+    fl::AudioClip kept = l.clip ? sm->*l.clip : sm->buyClip;
+    auto start = [&](const fl::AudioClip& clip) {
+      if (l.clip) {
+        sm->*l.clip = clip;
+        (sm->*l.start)();
+      } else {
+        sm->OnMoneyThrow(clip);
+      }
+    };
+    start(kept);
+    fl::Ref<fl::Object> older = sm->*l.field;
+    ASSERT_TRUE(older);
+    start({});
+    (sm->*l.stop)();
+    Frames(1);
+    EXPECT_TRUE(older);  // the stop belonged to the loop that never started
+    EXPECT_TRUE(older->GetComponent<fl::AudioSource>()->IsPlaying());
+    if (l.clip) sm->*l.clip = kept;
+    engine->Destroy(older.Get());
+  }
+}
+
 TEST_F(Sounds, NoteSeriesStartsNotesApartEachLastingOneSecondAndVibratesOnce) {
   Prefs().SetInt(keys::Vibro, 1);
   SoundManager* sm = Sound();
