@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
@@ -97,6 +98,21 @@ bool SameValue(const std::variant<int32_t, float, std::string>& a,
 
 std::string Quoted(std::string_view key) {
   return "\"" + std::string(key) + "\"";
+}
+
+bool IsText(const std::variant<int32_t, float, std::string>& v) {
+  return std::holds_alternative<std::string>(v);
+}
+
+// "the integer 4", "the float 0.5", "the text \"abc\"", for log lines.
+std::string Describe(const std::variant<int32_t, float, std::string>& v) {
+  if (const int32_t* i = std::get_if<int32_t>(&v)) return "the integer " + std::to_string(*i);
+  if (const float* f = std::get_if<float>(&v)) {
+    std::ostringstream out;
+    out << "the float " << *f;
+    return out.str();
+  }
+  return "the text " + Quoted(std::get<std::string>(v));
 }
 
 }  // namespace
@@ -315,6 +331,9 @@ void PrefStore::SetString(std::string_view key, std::string_view value) {
 void PrefStore::Set(std::string_view key, Value value) {
   auto it = cache_.find(key);
   if (it != cache_.end() && it->second.stored && SameValue(it->second.value, value)) return;
+  if (it != cache_.end() && IsText(it->second.value) != IsText(value))
+    Log::Warning("the preference " + Quoted(key) + " held " + Describe(it->second.value) +
+                 ", not the type it is read as; replaced by " + Describe(value));
   bool stored = !db_ || Write(key, value);
   if (it == cache_.end()) it = cache_.try_emplace(std::string(key)).first;
   it->second.value = std::move(value);

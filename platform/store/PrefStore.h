@@ -19,6 +19,9 @@
 //   stored int,   read as float -> the int converted (rounded to the nearest float)
 //   stored text,  read as number, or stored number, read as text -> the reader's fallback
 // (The ad pause writes integer 0/1 under a key that normally holds a float slider position.)
+// Writing a number over text, or text over a number, replaces a value its readers could not
+// read, and logs one warning naming the key, what it held and what replaces it; an int and a
+// float replace each other quietly, since either reads as the other.
 //
 // Main thread only.
 

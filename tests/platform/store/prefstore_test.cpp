@@ -211,6 +211,42 @@ TEST_F(PrefStoreTest, AdPauseIntegerReplacesTheSliderFloat) {
   EXPECT_EQ(Open()->GetFloat("MusicPref"), 1.0f);
 }
 
+TEST_F(PrefStoreTest, ReplacingAValueOfAnotherKindSaysWhatWasLost) {
+  struct Case {
+    const char* key;
+    Value stored, written;
+    const char* warning;  // "" for none
+  };
+  const std::vector<Case> cases = {
+      {"Rupees", std::string("1200"), int32_t{4},
+       "the preference \"Rupees\" held the text \"1200\", not the type it is read as; "
+       "replaced by the integer 4"},
+      {"CurrentBg", int32_t{2}, std::string("1"),
+       "the preference \"CurrentBg\" held the integer 2, not the type it is read as; "
+       "replaced by the text \"1\""},
+      {"SoundPrefValue", std::string("loud"), 0.5f, "held the text \"loud\""},
+      {"CurrentLighter", 0.25f, std::string("Lighter1"), "held the float 0.25"},
+      // Numbers of either kind read as each other: nothing is lost.
+      {"MusicPref", 80.0f, int32_t{0}, ""},
+      {"vibro", int32_t{1}, 1.0f, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    auto s = Open();
+    Put(*s, c.key, c.stored);
+    LogCapture log;
+    Put(*s, c.key, c.written);
+    Put(*s, c.key, c.written);  // the second write of the same kind is quiet
+    EXPECT_TRUE(Holds(*s, c.key, c.written));
+    if (*c.warning) {
+      EXPECT_EQ(log.Count(fl::LogLevel::Warning), 1u);
+      EXPECT_TRUE(log.Has(fl::LogLevel::Warning, c.warning));
+    } else {
+      EXPECT_EQ(log.Count(fl::LogLevel::Warning), 0u);
+    }
+  }
+}
+
 TEST_F(PrefStoreTest, KeysAreCaseSensitive) {
   {
     auto s = Open();
