@@ -82,6 +82,9 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
   const int64_t firstFrame = engine.GetTime().frameCount;
   fl::HeadlessDriver driver(engine, dt);
   driver.SetBeforeFrame([&](fl::Engine& e, int64_t frame) {
+    // A cracker that cannot be played sends the player on to another: not this turn.
+    if (step == Step::Wait && StoreController::selectedItem != cracker) step = Step::Done;
+    if (step == Step::Done) return;
     auto* lighter = e.FindObjectOfType<LighterManage>();
     fl::Component* behaviour = CrackerBehaviour(e);
     if (behaviour && kind.empty()) kind = behaviour->Type().Name();

@@ -31,6 +31,7 @@ FL_COMPONENT_TYPE(Controller) {
       .Op("retryWait", &Controller::retryWait)
       .Op("next", &Controller::next)
       .Op("NxtWait", &Controller::NxtWait)
+      .Op("FallbackWait", &Controller::FallbackWait)
       .Op("spawnCracker", &Controller::spawnCracker);
 }
 
@@ -38,6 +39,7 @@ namespace {
 
 constexpr const char* kHomeScene = "1.Home";
 constexpr const char* kPlayScene = "3.PlayArea";
+constexpr float kLeaveDelay = 2.0f;  // as long as the alert shows
 
 bool Active(const fl::Ref<fl::Object>& o) {
   return o && o->ActiveSelf();
@@ -90,12 +92,40 @@ void Controller::spawnCracker() {
   std::string path = "Crackers/" + std::to_string(StoreController::selectedItem);
   fl::Object* parent = GetEngine().FindObject("CrackerParent");
   if (GetEngine().InstantiateResource(path, parent, /*keepWorld=*/false)) return;
-  // The loader has logged why; the player sees a message and is taken home.
+  // The loader has logged why. A stage with a lighter and nothing to light is a dead end,
+  // so after the message the player is taken home, or, in a build without a home screen,
+  // back to the nearest playable cracker before this one.
+  int32_t missing = StoreController::selectedItem;
   bool home = HomeExists(GetEngine());
-  fl::Log::Error("cracker " + std::to_string(StoreController::selectedItem) + " cannot be played" +
-                 (home ? "; returning to the home screen" : ""));
+  int32_t fallback = home ? 0 : PlayableBefore(missing);
+  std::string where = home       ? "; returning to the home screen"
+                      : fallback ? "; going back to cracker " + std::to_string(fallback)
+                                 : "; no cracker can be played";
+  fl::Log::Error("cracker " + std::to_string(missing) + " cannot be played" + where);
   if (SoundManager* sound = sManager.Get()) sound->GiveAlert("This cracker is not ready yet..");
-  if (home) Invoke("HomeWait", 2.0f);
+  if (home) {
+    Invoke("HomeWait", kLeaveDelay);
+  } else if (fallback) {
+    fallback_ = fallback;
+    Invoke("FallbackWait", kLeaveDelay);
+  }
+}
+
+void Controller::FallbackWait() {
+  StoreController::selectedItem = fallback_;
+  GetEngine().LoadScene(kPlayScene);
+}
+
+int32_t Controller::PlayableBefore(int32_t missing) {
+  fl::Resources& assets = GetEngine().GetResources();
+  // Walk backwards through the missing cracker's own cycle (ordinary or premium).
+  int32_t first = missing >= 62 ? 62 : 1, last = missing >= 62 ? 78 : 61;
+  if (missing < first || missing > last) missing = first;
+  for (int32_t n = missing - 1, tried = 0; tried < last - first; --n, ++tried) {
+    if (n < first) n = last;
+    if (assets.Exists("Crackers/" + std::to_string(n))) return n;
+  }
+  return 0;
 }
 
 void Controller::Start() {
@@ -116,6 +146,17 @@ void Controller::Update() {
     return;
   }
   moneyDisplay->SetText(GameState::RupeeLabel(fl::Prefs().GetInt(keys::Rupees, 0)));
+}
+
+// Two presses in one frame (two fingers, a quick double tap) must not both act: two Nexts
+// would skip a cracker, count twice toward the interstitial and ask for it. Only the first
+// press of a frame acts, and none after a press that leaves the play area.
+bool Controller::AcceptPress(bool leaves) {
+  int64_t frame = GetEngine().GetTime().frameCount;
+  if (leaving_ || frame == pressFrame_) return false;
+  pressFrame_ = frame;
+  leaving_ = leaves;
+  return true;
 }
 
 void Controller::SetDollarText(int32_t amount) {
@@ -151,7 +192,7 @@ fl::Sequence Controller::countDown() {
 void Controller::RewardForDouble() {
   fl::Object* pressed = GetEngine().SelectedObject();
   auto* image = pressed ? pressed->GetComponent<fl::Image>() : nullptr;
-  if (!image || image->color.a != 1.0f || !Active(DollarBurst)) return;
+  if (!image || image->color.a != 1.0f || !Active(DollarBurst) || !AcceptPress(false)) return;
   if (GetEngine().InternetReachability() == fl::Reachability::None) {
     if (SoundManager* sound = sManager.Get()) sound->GiveAlert("No Net Connection..");
     return;
@@ -171,7 +212,7 @@ void Controller::AfterRewardVideo() {
 }
 
 void Controller::home() {
-  if (!Active(DollarBurst)) return;
+  if (!Active(DollarBurst) || !AcceptPress(true)) return;
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
   if (AdsManager* ads = AdsManager::Instance)
     ads->ShowInterAd({this, &Controller::HomeWait});
@@ -184,7 +225,7 @@ void Controller::HomeWait() {
 }
 
 void Controller::retry() {
-  if (!Active(DollarBurst)) return;
+  if (!Active(DollarBurst) || !AcceptPress(true)) return;
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
   if (AdsManager* ads = AdsManager::Instance)
     ads->ShowInterAd({this, &Controller::retryWait});
@@ -197,7 +238,7 @@ void Controller::retryWait() {
 }
 
 void Controller::next() {
-  if (!Active(DollarBurst)) return;
+  if (!Active(DollarBurst) || !AcceptPress(true)) return;
   GameState::AddInt(keys::NextPresses, 1);
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
   if (fl::Prefs().GetInt(keys::NextPresses, 0) % 2 == 0)

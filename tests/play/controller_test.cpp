@@ -1,9 +1,12 @@
 // The play area's controller: set-up, the rupee count and the double, the panel's buttons,
 // the next-cracker rule and the visit counters.
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/particles/ParticleSystem.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
@@ -20,10 +23,22 @@ class PlayArea : public fltest::GameWorld {
   fl::Object* PanelButton(const char* name) {
     return engine->FindObject("WellDone")->FindPath(std::string("Panel/") + name);
   }
-  // Presses the double button as a player would: it becomes the selected object.
-  void PressDouble() {
-    engine->SetSelectedObject(PanelButton("DoubleButton"));
-    Ctrl()->RewardForDouble();
+  // A finger taps a panel button: down and up on its middle, delivered in the next frame
+  // through the engine's pointer path to the button and on to the controller.
+  void Tap(const char* name, int finger = 0) {
+    fl::Vec2 at = engine->MainCamera().WorldToScreen(PanelButton(name)->transform.WorldPosition());
+    engine->PostPointer(fl::PointerAction::Down, at, finger);
+    engine->PostPointer(fl::PointerAction::Up, at, finger);
+  }
+  void Press(const char* name) {
+    Tap(name);
+    Frames(1);
+  }
+  // The first count has paid and the panel's buttons are alive.
+  void FinishCount() {
+    Ctrl()->TaskCompleted();
+    Frames(26);
+    ASSERT_TRUE(Paid());
   }
 };
 
@@ -52,11 +67,8 @@ TEST_F(PlayArea, PanelButtonsAreDeadAndSilentUntilTheCountHasPaid) {
   Ctrl()->TaskCompleted();
   Frames(5);
   ops.clear();
-  PressDouble();
-  Ctrl()->home();
-  Ctrl()->retry();
-  Ctrl()->next();
-  Frames(1);
+  for (const char* button : {"DoubleButton", "HomeButton", "RetryButton", "NextButton"})
+    Press(button);
   EXPECT_TRUE(ops.empty());
   EXPECT_EQ(Prefs().GetInt(keys::NextPresses), 0);
   EXPECT_EQ(StoreController::selectedItem, 1);
@@ -65,39 +77,48 @@ TEST_F(PlayArea, PanelButtonsAreDeadAndSilentUntilTheCountHasPaid) {
 
 TEST_F(PlayArea, DoubleCountsAnotherHundredOnceAndDimsItsButton) {
   Play(1);
-  Ctrl()->TaskCompleted();
-  Frames(26);
-  PressDouble();
+  std::vector<int> moneyAt;  // the count each money sound came at
+  SoundManager::onOperation = [&](std::string_view op) {
+    if (op == "OnMoney") moneyAt.push_back(Ctrl()->cntInt);
+  };
+  FinishCount();
+  Press("DoubleButton");
   EXPECT_EQ(Ctrl()->obj.Get(), PanelButton("DoubleButton"));
   // The ad orchestration calls this after a rewarded ad.
   Ctrl()->AfterRewardVideo();
   EXPECT_TRUE(Ctrl()->moneyBurst->ActiveSelf());
   EXPECT_EQ(PanelButton("DoubleButton")->GetComponent<fl::Image>()->color.a, 0.5f);
-  Frames(26);
+  // The end-of-count coins still fly from the first pay when the second one ends; they
+  // start over at 200.
+  auto* coins = Ctrl()->DollarBurst->GetComponent<fl::ParticleSystem>();
+  FramesUntil([&] { return Ctrl()->cntInt == 200; }, 30);
+  ASSERT_GT(coins->ParticleCount(), 0);
+  for (int i = 0; i < coins->ParticleCount(); ++i)
+    ASSERT_LE(coins->ParticleAge(i), 1.0f / 60.0f + 1e-4f) << "particle " << i;
+  EXPECT_EQ(moneyAt, (std::vector<int>{100, 200}));
+  Frames(2);
   EXPECT_EQ(DollarText(), "₹ 200");
   EXPECT_EQ(Prefs().GetInt(keys::Rupees), 200);
   // A dimmed button no longer asks for an ad.
   fltest::LogCapture logs;
-  PressDouble();
+  Press("DoubleButton");
   EXPECT_FALSE(logs.Has(fl::LogLevel::Verbose, "rewarded ad requested"));
 }
 
 TEST_F(PlayArea, DoubleWhileOfflineShowsTheAlertAndAsksForNoAd) {
   Play(1);
-  Ctrl()->TaskCompleted();
-  Frames(26);
+  FinishCount();
   engine->SetInternetReachability(fl::Reachability::None);
   fltest::LogCapture logs;
-  PressDouble();
+  Press("DoubleButton");
   EXPECT_FALSE(logs.Has(fl::LogLevel::Verbose, "rewarded ad requested"));
   fl::Object* alerts = engine->FindObject("AlertParent");
   ASSERT_EQ(alerts->ChildCount(), 1u);
   EXPECT_EQ(alerts->Child(0)->Child(0)->GetComponent<fl::Text>()->GetText(), "No Net Connection..");
-  Frames(1);
   EXPECT_FALSE(Ctrl()->BannerCanvas->ActiveSelf());
   // The button stays usable once the network is back.
   engine->SetInternetReachability(fl::Reachability::Carrier);
-  PressDouble();
+  Press("DoubleButton");
   EXPECT_TRUE(logs.Has(fl::LogLevel::Verbose, "rewarded ad requested"));
 }
 
@@ -111,14 +132,14 @@ TEST_F(PlayArea, NextFollowsTheCatalogueAndAsksForAnInterstitialEverySecondPress
   Play(1);
   std::vector<bool> asked;
   for (int press = 1; press <= 4; ++press) {
-    Ctrl()->TaskCompleted();
-    Frames(26);
+    FinishCount();
     fltest::LogCapture logs;
-    Ctrl()->next();
+    int scenes = engine->ScenesLoaded();
+    Press("NextButton");  // the scene is opened again at once, without waiting for the ad
     asked.push_back(logs.Has(fl::LogLevel::Verbose, "interstitial requested"));
     EXPECT_EQ(Prefs().GetInt(keys::NextPresses), press);
-    Frames(1);  // the scene is opened again at once, without waiting for the ad
     EXPECT_EQ(StoreController::selectedItem, 1 + press);
+    EXPECT_EQ(engine->ScenesLoaded(), scenes + 1);
   }
   EXPECT_EQ(asked, (std::vector<bool>{false, true, false, true}));
 }
@@ -163,28 +184,139 @@ TEST_F(PlayArea, FirstVisitFallsBackToTheDefaultCrackerBackgroundAndLighter) {
   }
 }
 
-TEST_F(PlayArea, MissingCrackerSaysSoAndDoesNotCrash) {
-  fltest::LogCapture logs;
-  Play(59);  // not made yet
-  EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "resource 'Crackers/59': no such asset"));
-  EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "cracker 59 cannot be played"));
-  fl::Object* alerts = engine->FindObject("AlertParent");
-  EXPECT_EQ(alerts->ChildCount(), 1u);
-  Frames(200);
+// The game's assets, seen through links, with only the scenes a case names.
+class AssetView {
+ public:
+  explicit AssetView(bool withHome) {
+    namespace fs = std::filesystem;
+    fs::path real = FL_SOURCE_ASSET_DIR;
+    for (const auto& entry : fs::directory_iterator(real))
+      if (entry.path().filename() != "scenes")
+        fs::create_directory_symlink(entry.path(), fs::path(dir_.Path()) / entry.path().filename());
+    fs::create_directories(fs::path(dir_.Path()) / "scenes");
+    fs::create_symlink(real / "scenes/3.PlayArea.json",
+                       fs::path(dir_.Path()) / "scenes/3.PlayArea.json");
+    if (withHome)
+      std::ofstream(fs::path(dir_.Path()) / "scenes/1.Home.json")
+          << R"({"objects": [{"name": "HomeStandIn"}]})";
+  }
+  const std::string& Root() const { return dir_.Path(); }
+
+ private:
+  fltest::TempDir dir_;
+};
+
+TEST_F(PlayArea, MissingCrackerAlwaysLeavesThePlayArea) {
+  struct Case {
+    int missing;
+    bool home;          // the build has a home screen
+    const char* opens;  // the scene shown after the alert
+    int cracker;        // ... on this cracker, for the play area
+  };
+  const Case cases[] = {
+      {65, false, "3.PlayArea", 64},  // Next from the last one made
+      {59, false, "3.PlayArea", 26},
+      {70, false, "3.PlayArea", 64},  // premium crackers look among the premium ones
+      {59, true, "1.Home", 59},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    AssetView assets(c.home);
+    MakeEngine(true, assets.Root());
+    fltest::LogCapture logs;
+    Play(c.missing, 1);
+    EXPECT_TRUE(logs.Has(fl::LogLevel::Error,
+                         "resource 'Crackers/" + std::to_string(c.missing) + "': no such asset"));
+    EXPECT_TRUE(logs.Has(fl::LogLevel::Error,
+                         "cracker " + std::to_string(c.missing) + " cannot be played"));
+    fl::Object* alerts = engine->FindObject("AlertParent");
+    ASSERT_EQ(alerts->ChildCount(), 1u);
+    int scenes = engine->ScenesLoaded();
+    // The alert is read for its two seconds, then the player is taken on.
+    Frames(118);
+    EXPECT_EQ(engine->ScenesLoaded(), scenes);
+    Frames(3);
+    EXPECT_EQ(engine->ScenesLoaded(), scenes + 1);
+    EXPECT_EQ(engine->SceneName(), c.opens);
+    if (std::string(c.opens) != "3.PlayArea") continue;
+    EXPECT_EQ(StoreController::selectedItem, c.cracker);
+    fl::Object* spawned = engine->FindObject("CrackerParent")->Child(0);
+    ASSERT_NE(spawned, nullptr);
+    EXPECT_EQ(spawned->Name(), "Cracker" + std::to_string(c.cracker));
+  }
 }
 
 TEST_F(PlayArea, LeavingDuringTheSecondCountKeepsWhatWasCounted) {
   Play(1);
-  Ctrl()->TaskCompleted();
-  Frames(26);
-  engine->SetSelectedObject(PanelButton("DoubleButton"));
-  Ctrl()->AfterRewardVideo();
+  FinishCount();
+  Press("DoubleButton");
+  Ctrl()->AfterRewardVideo();  // what the ad orchestration does after a rewarded ad
   Frames(10);
-  Ctrl()->home();
-  Frames(1);  // the scene changes at the end of this frame, after one more step
+  Press("HomeButton");  // the scene changes at the end of this frame, after one more step
   EXPECT_EQ(Prefs().GetInt(keys::Rupees), 144);
   Frames(30);
   EXPECT_EQ(Prefs().GetInt(keys::Rupees), 144);  // the count ended with its scene
+}
+
+TEST_F(PlayArea, TwoPressesInOneFrameActOnlyOnce) {
+  // Two fingers land on the panel in the same frame; only the first press counts.
+  struct Case {
+    const char* first;
+    const char* second;
+    int nextPresses;  // "DNextInter" afterwards
+    int cracker;      // the cracker of the scene that opens
+    bool leaves;      // the first press opens a scene
+  };
+  const Case cases[] = {
+      {"NextButton", "NextButton", 1, 2, true},    {"NextButton", "HomeButton", 1, 2, true},
+      {"HomeButton", "NextButton", 0, 1, true},    {"RetryButton", "NextButton", 0, 1, true},
+      {"DoubleButton", "NextButton", 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " + " + c.second);
+    MakeEngine();
+    Play(1);
+    FinishCount();
+    int taps = 0;
+    SoundManager::onOperation = [&](std::string_view op) { taps += op == "OnButtonTap"; };
+    int scenes = engine->ScenesLoaded();
+    Tap(c.first, 0);
+    Tap(c.second, 1);
+    Frames(1);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(Prefs().GetInt(keys::NextPresses), c.nextPresses);
+    EXPECT_EQ(StoreController::selectedItem, c.cracker);
+    EXPECT_EQ(engine->ScenesLoaded(), scenes + (c.leaves ? 1 : 0));
+    if (c.leaves) continue;
+    Press(c.second);  // a later frame's press acts again
+    EXPECT_EQ(taps, 2);
+  }
+}
+
+TEST_F(PlayArea, RetryAndNextReopenThePlayArea) {
+  struct Case {
+    const char* button;
+    int cracker;  // what the new scene plays
+  };
+  // Without a home screen in this build, home plays on as well.
+  for (Case c : {Case{"RetryButton", 1}, Case{"NextButton", 2}, Case{"HomeButton", 1}}) {
+    SCOPED_TRACE(c.button);
+    MakeEngine();
+    Play(1);
+    FinishCount();
+    fl::Ref<Controller> old(Ctrl());
+    Press(c.button);
+    ASSERT_FALSE(old);  // the old scene is gone with its controller
+    Frames(2);
+    EXPECT_EQ(engine->SceneName(), "3.PlayArea");
+    ASSERT_NE(Ctrl(), nullptr);
+    EXPECT_FALSE(Ctrl()->welldonePop->ActiveSelf());
+    fl::Object* parent = engine->FindObject("CrackerParent");
+    ASSERT_EQ(parent->ChildCount(), 1u);
+    EXPECT_EQ(parent->Child(0)->Name(), "Cracker" + std::to_string(c.cracker));
+    EXPECT_NE(Lighter(), nullptr);
+    EXPECT_EQ(Prefs().GetInt(keys::Rupees), 100);  // the pay of the turn before stays
+  }
 }
 
 }  // namespace

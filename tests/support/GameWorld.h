@@ -37,7 +37,8 @@ class GameWorld : public ::testing::Test {
   }
 
   // A new engine; with `freshData` the store starts empty again.
-  fl::Engine& MakeEngine(bool freshData = true) {
+  // `assetRoot`: another asset folder than the game's own.
+  fl::Engine& MakeEngine(bool freshData = true, const std::string& assetRoot = "") {
     engine.reset();
     if (freshData) {
       std::error_code ec;
@@ -47,7 +48,7 @@ class GameWorld : public ::testing::Test {
     }
     fl::EngineOptions options;
     options.dataDir = data.Path();
-    options.assetRoot = FL_SOURCE_ASSET_DIR;
+    options.assetRoot = assetRoot.empty() ? FL_SOURCE_ASSET_DIR : assetRoot;
     engine = std::make_unique<fl::Engine>(options);
     return *engine;
   }
