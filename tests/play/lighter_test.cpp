@@ -1,7 +1,10 @@
 // The lighter in the real play area, driven by real pointer events.
 
+#include "platform/animation/AnimationClip.h"
+#include "platform/animation/Animator.h"
 #include "platform/particles/ParticleSystem.h"
 #include "platform/render/Image.h"
+#include "play/CrackerManage.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -33,6 +36,44 @@ TEST_F(Lighters, HintShowsForTheFirstTwoCrackersUntilTheFirstPress) {
     Release(WorldAt());
     Frames(5);
     EXPECT_FALSE(hint->ActiveSelf());
+  }
+}
+
+// The hint's finger is a promise: pressing where it presses and sliding where it slides
+// must light the cracker the hint is shown for.
+TEST_F(Lighters, HintShowsTheGestureThatLightsTheFuse) {
+  const fl::Vec2 fingertip{-15, 71};  // the glove's hot spot, from its centre
+  for (int cracker : {1, 2}) {
+    SCOPED_TRACE(cracker);
+    MakeEngine();
+    Play(cracker);
+    fl::Object* hint = Lighter()->tutorialObj.Get();
+    ASSERT_TRUE(hint && hint->ActiveSelf());
+    auto* animator = hint->GetComponent<fl::Animator>();
+    ASSERT_TRUE(animator && animator->Controller());
+    const fl::AnimationTrack* slide = nullptr;
+    for (const auto& state : animator->Controller()->states)
+      if (state.clip)
+        for (const auto& track : state.clip->tracks)
+          if (track.path == "Hand" && track.property == fl::TrackProperty::Position) slide = &track;
+    ASSERT_NE(slide, nullptr);
+    auto key = [](const fl::AnimationKey& k) { return fl::Vec2{k.value[0], k.value[1]}; };
+    fl::Vec2 from = key(slide->keys.front()), to = from;
+    for (const auto& k : slide->keys)
+      if ((key(k) - from).Magnitude() > (to - from).Magnitude()) to = key(k);
+    fl::Vec2 origin = hint->transform.WorldPosition() + fingertip;
+
+    auto* fuse = Cracker<CrackerManage>();
+    ASSERT_NE(fuse, nullptr);
+    Press(origin + from);
+    Frames(1);
+    for (fl::Vec2 at = origin + from; at != origin + to;) {
+      at = fl::MoveTowards(at, origin + to, 40.0f);
+      Move(at);
+      Frames(1);
+    }
+    Frames(2);
+    EXPECT_TRUE(fuse->isHited);
   }
 }
 
