@@ -1,13 +1,15 @@
 // Renders every sound recipe of a folder to WAV files for listening and measuring:
 //   render_sounds <recipes_dir> <out_dir>
-// Prints one line per clip (name, length, peak and RMS in dBFS, synthesis time). Stops with
-// exit code 1 and the recipe's error line at the first bad recipe.
+// Prints one line per clip: name, length, sample peak in dBFS, integrated loudness in LUFS, the
+// same through a phone speaker's band (500 Hz-8 kHz), true peak in dBTP and synthesis time.
+// Stops with exit code 1 and the recipe's error line at the first bad recipe.
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "platform/audio/Loudness.h"
 #include "platform/audio/Synth.h"
 
 int main(int argc, char** argv) {
@@ -25,7 +27,8 @@ int main(int argc, char** argv) {
   }
   double totalMs = 0.0;
   double totalSeconds = 0.0;
-  std::printf("%-18s %8s %9s %9s %8s\n", "name", "length", "peak", "rms", "ms");
+  std::printf("%-18s %7s %7s %7s %7s %7s %7s\n", "name", "length", "peak", "LUFS", "phone",
+              "truepk", "ms");
   for (const std::string& file : files) {
     std::string error;
     const auto begin = std::chrono::steady_clock::now();
@@ -44,8 +47,9 @@ int main(int argc, char** argv) {
     }
     totalMs += ms;
     totalSeconds += clip->LengthSeconds();
-    std::printf("%-18s %7.3fs %6.1fdBFS %6.1fdBFS %7.1f\n", name.c_str(), clip->LengthSeconds(),
-                fl::ToDbfs(clip->Peak()), fl::ToDbfs(clip->Rms()), ms);
+    std::printf("%-18s %6.3fs %7.1f %7.1f %7.1f %7.1f %7.1f\n", name.c_str(), clip->LengthSeconds(),
+                fl::ToDbfs(clip->Peak()), fl::IntegratedLoudness(*clip),
+                fl::PhoneBandLoudness(*clip), fl::TruePeakDb(*clip), ms);
   }
   std::printf("%zu clips, %.1f s of audio, synthesized in %.1f ms\n", files.size(), totalSeconds,
               totalMs);
