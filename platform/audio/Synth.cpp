@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/audio/Loudness.h"
 #include "platform/audio/SynthEffects.h"
 #include "platform/audio/SynthMath.h"
 #include "platform/audio/SynthRecipe.h"
@@ -243,6 +244,37 @@ class VoiceRenderer {
   float fmMod_ = 0.0f;
 };
 
+// Brings the clip to `target` LUFS with its peaks limited under `level`. Limiting takes a
+// little loudness off a sound with sharp peaks, so the gain is measured again after it and
+// corrected. The gains are rounded to 0.01 dB: the measurement runs on the C library's
+// maths, and the rounding keeps a last-bit difference between libraries out of the samples.
+void NormaliseLoudness(PcmClip& clip, float target, float level, float release, bool circular) {
+  const double measured = IntegratedLoudness(clip);
+  if (!std::isfinite(measured)) return;
+  const std::vector<float> dry = clip.samples;
+  const double levelDb = 20.0 * Log2d(level) / kLog2Of10;
+  double gainDb = target - measured - levelDb;
+  // Each dB of drive gains a dB of loudness until the limiter bites, then less: the next
+  // gain follows the slope seen between the last two tries.
+  double slope = 1.0;
+  double lastGain = 0.0;
+  double lastLoudness = 0.0;
+  for (int pass = 0; pass < 6; ++pass) {
+    gainDb = std::round(gainDb * 100.0) / 100.0;
+    clip.samples = dry;
+    Limit(clip.samples, static_cast<float>(DbToGain(gainDb)), level,
+          static_cast<float>(clip.sampleRate), release, circular);
+    const double loudness = IntegratedLoudness(clip);
+    const double error = target - loudness;
+    if (std::fabs(error) < 0.05 || !std::isfinite(error)) return;
+    if (pass > 0 && gainDb != lastGain)
+      slope = std::clamp((loudness - lastLoudness) / (gainDb - lastGain), 0.1, 1.0);
+    lastGain = gainDb;
+    lastLoudness = loudness;
+    gainDb += error / slope;
+  }
+}
+
 PcmClip Render(const Recipe& r) {
   const float fs = static_cast<float>(r.sampleRate);
   const size_t n = static_cast<size_t>(std::floor(r.duration * fs + 0.5f));
@@ -309,12 +341,15 @@ PcmClip Render(const Recipe& r) {
   std::vector<float>& out = clip.samples;
   float peak = 0.0f;
   for (float s : out) peak = std::max(peak, std::fabs(s));
-  if (peak > 0.0f) {
+  const float level = static_cast<float>(DbToGain(r.peak));
+  const bool circular = r.loop != LoopMode::None;
+  if (peak > 0.0f && r.byLoudness) {
+    NormaliseLoudness(clip, r.loudness, level, r.release, circular);
+  } else if (peak > 0.0f) {
     // Normalise to 0 dBFS, push by the master gain, limit back under 0 dBFS, then settle at
     // the requested peak level.
     const float drive = static_cast<float>(DbToGain(r.masterGain)) / peak;
-    const float level = static_cast<float>(DbToGain(r.peak));
-    Limit(out, drive, level, fs, r.release, r.loop != LoopMode::None);
+    Limit(out, drive, level, fs, r.release, circular);
   }
   if (r.loop == LoopMode::None && r.fade > 0.0f) {
     const size_t f = std::min(n, static_cast<size_t>(r.fade * fs));
@@ -326,6 +361,23 @@ PcmClip Render(const Recipe& r) {
 }  // namespace
 }  // namespace synth
 
+std::optional<SynthesizedSound> SynthesizeSound(const nlohmann::json& recipe,
+                                                std::string_view fileForErrors,
+                                                std::string& error) {
+  synth::Recipe r;
+  if (!synth::ParseRecipe(recipe, fileForErrors, r, error)) return std::nullopt;
+  SynthesizedSound sound;
+  sound.playPitch = r.playPitch;
+  sound.playGain = r.playGain;
+  sound.takes.push_back(synth::Render(r));
+  for (int take = 1; take < r.takes; ++take) {
+    synth::Recipe t;
+    if (!synth::ParseRecipe(recipe, fileForErrors, t, error, take)) return std::nullopt;
+    sound.takes.push_back(synth::Render(t));
+  }
+  return sound;
+}
+
 std::optional<PcmClip> SynthesizeRecipe(const nlohmann::json& recipe,
                                         std::string_view fileForErrors, std::string& error) {
   synth::Recipe r;
@@ -333,7 +385,9 @@ std::optional<PcmClip> SynthesizeRecipe(const nlohmann::json& recipe,
   return synth::Render(r);
 }
 
-std::optional<PcmClip> SynthesizeRecipeFile(const std::string& path, std::string& error) {
+namespace {
+
+std::optional<nlohmann::json> ReadRecipeFile(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = path + ": cannot open the file";
@@ -341,14 +395,26 @@ std::optional<PcmClip> SynthesizeRecipeFile(const std::string& path, std::string
   }
   std::stringstream text;
   text << in.rdbuf();
-  nlohmann::json recipe;
   try {
-    recipe = nlohmann::json::parse(text.str());
+    return nlohmann::json::parse(text.str());
   } catch (const nlohmann::json::exception& e) {
     error = path + ": invalid JSON: " + e.what();
     return std::nullopt;
   }
-  return SynthesizeRecipe(recipe, path, error);
+}
+
+}  // namespace
+
+std::optional<SynthesizedSound> SynthesizeSoundFile(const std::string& path, std::string& error) {
+  const auto recipe = ReadRecipeFile(path, error);
+  if (!recipe) return std::nullopt;
+  return SynthesizeSound(*recipe, path, error);
+}
+
+std::optional<PcmClip> SynthesizeRecipeFile(const std::string& path, std::string& error) {
+  const auto recipe = ReadRecipeFile(path, error);
+  if (!recipe) return std::nullopt;
+  return SynthesizeRecipe(*recipe, path, error);
 }
 
 std::vector<std::string> FindRecipeFiles(const std::string& folder) {

@@ -18,8 +18,14 @@
 //                         (for steady noise), wrap adds it onto the start (for event streams
 //                         such as music: exact when the events repeat).
 //              master   { gain 0 (drive into the limiter after normalising the mix to 0 dBFS),
+//                         or loudness (LUFS: normalise the mix to this integrated loudness,
+//                         measured by EBU R 128, limiting what would rise above the peak),
 //                         peak -1 (dBFS of the final peak), lowCut 20, fade 0.005 (one-shot
 //                         end fade), release 0.06 (limiter), delay, reverb (on the whole mix) }
+//              takes    { count (1..8), spread 0 (semitones) }: several renderings, each seeded
+//                         anew, their pitches and cutoffs spread evenly over +-spread
+//              vary     { pitch 0 (+- semitones), gain 0 (dB quieter at most) }: how much a
+//                         player may vary each play (the synthesizer only passes it on)
 //              layers   [ layer, ... ] (at least one)
 //   layer:     source (required)  envelope  filter (object or array, applied in order, per
 //              voice)  drive (>= 1, tanh-like saturation)  gain 0  start 0  length (gate;
@@ -77,14 +83,26 @@
 
 namespace fl {
 
-// Builds the clip a recipe describes. On a bad recipe returns nullopt and sets error to one
+// A rendered recipe: its takes (at least one) and how much each play of it may vary.
+struct SynthesizedSound {
+  std::vector<PcmClip> takes;
+  float playPitch = 0.0f;  // semitones up or down
+  float playGain = 0.0f;   // dB quieter at most
+};
+
+// Builds every take a recipe describes. On a bad recipe returns nullopt and sets error to one
 // line naming the file and the field, e.g.
 // "assets/sounds/bang.json: layers[2].filter.cutoff: expected a number or a sweep {from, to,
 // time}".
-std::optional<PcmClip> SynthesizeRecipe(const nlohmann::json& recipe,
-                                        std::string_view fileForErrors, std::string& error);
+std::optional<SynthesizedSound> SynthesizeSound(const nlohmann::json& recipe,
+                                                std::string_view fileForErrors, std::string& error);
 // Reads and parses the file first; unreadable files and JSON syntax errors are reported the
 // same way.
+std::optional<SynthesizedSound> SynthesizeSoundFile(const std::string& path, std::string& error);
+
+// The first take only, for the same arguments.
+std::optional<PcmClip> SynthesizeRecipe(const nlohmann::json& recipe,
+                                        std::string_view fileForErrors, std::string& error);
 std::optional<PcmClip> SynthesizeRecipeFile(const std::string& path, std::string& error);
 
 // The recipe files (*.json) of a folder, sorted by name; empty if the folder is missing.

@@ -493,7 +493,7 @@ class Parser {
     if (to < from) return Fail(Join(p, "to"), "must not be before from");
     // A shared explicit seed lets several layers scatter the same moments (partials of one
     // clink rendered as separate layers stay together).
-    Rng rng(seed >= 0 ? Hash(static_cast<uint64_t>(seed), 0x5CA7) : layerSeed);
+    Rng rng(seed >= 0 ? Hash(static_cast<uint64_t>(seed) + take_ * 0x7A4E, 0x5CA7) : layerSeed);
     for (int64_t i = 0; i < count; ++i) {
       Trigger t;
       const float u = rng.Uniform();
@@ -596,17 +596,21 @@ class Parser {
     return true;
   }
 
-  bool ReadRecipe(const json& j, Recipe& r) {
-    if (!Object(j, "", {"about", "duration", "seed", "sampleRate", "loop", "master", "layers"}))
+  bool ReadRecipe(const json& j, Recipe& r, int take) {
+    if (!Object(j, "",
+                {"about", "duration", "seed", "sampleRate", "loop", "master", "layers", "takes",
+                 "vary"}))
       return false;
+    take_ = static_cast<uint64_t>(take);
     int64_t seed = 1;
     int64_t rate = 44100;
     if (!Text(j, "", "about") || !Number(j, "", "duration", r.duration, {0.0, 600.0, true}, true) ||
         !Integer(j, "", "seed", seed, {0.0, 4294967295.0}) ||
         !Integer(j, "", "sampleRate", rate, {8000.0, 192000.0}))
       return false;
-    r.seed = static_cast<uint64_t>(seed);
+    r.seed = take == 0 ? static_cast<uint64_t>(seed) : Hash(static_cast<uint64_t>(seed), take);
     r.sampleRate = static_cast<int>(rate);
+    if (!ReadTakes(j, r) || !ReadVary(j, r)) return false;
     if (j.contains("loop")) {
       const json& l = j["loop"];
       int mode = 0;
@@ -618,7 +622,9 @@ class Parser {
     }
     if (j.contains("master")) {
       const json& m = j["master"];
-      if (!Object(m, "master", {"gain", "peak", "lowCut", "fade", "release", "delay", "reverb"}) ||
+      if (!Object(m, "master",
+                  {"gain", "loudness", "peak", "lowCut", "fade", "release", "delay", "reverb"}) ||
+          !Number(m, "master", "loudness", r.loudness, {-70.0, 0.0}) ||
           !ReadDelay(m, "master", r.delay, r.sampleRate * 0.5f) ||
           !ReadReverb(m, "master", r.reverb, r.sampleRate * 0.5f) ||
           !Number(m, "master", "gain", r.masterGain, {-40.0, 40.0}) ||
@@ -627,6 +633,9 @@ class Parser {
           !Number(m, "master", "fade", r.fade, {0.0, 10.0}) ||
           !Number(m, "master", "release", r.release, {0.001, 5.0}))
         return false;
+      r.byLoudness = m.contains("loudness");
+      if (r.byLoudness && m.contains("gain"))
+        return Fail("master.gain", "give either gain or loudness, not both");
     }
     const auto it = j.find("layers");
     if (it == j.end()) return Fail("layers", "missing (required)");
@@ -635,19 +644,73 @@ class Parser {
       r.layers.emplace_back();
       if (!ReadLayer((*it)[i], Index("layers", i), r, i, r.layers.back())) return false;
     }
+    if (take > 0 && r.takeSpread > 0.0f) Transpose(r, TakeOffset(take, r.takes) * r.takeSpread);
     return true;
+  }
+
+  bool ReadTakes(const json& j, Recipe& r) {
+    const auto it = j.find("takes");
+    if (it == j.end()) return true;
+    int64_t count = 1;
+    if (!Object(*it, "takes", {"count", "spread"}) ||
+        !Integer(*it, "takes", "count", count, {1.0, 8.0}) ||
+        !Number(*it, "takes", "spread", r.takeSpread, {0.0, 12.0}))
+      return false;
+    if (!it->contains("count")) return Fail("takes.count", "missing (required)");
+    r.takes = static_cast<int>(count);
+    return true;
+  }
+
+  bool ReadVary(const json& j, Recipe& r) {
+    const auto it = j.find("vary");
+    if (it == j.end()) return true;
+    return Object(*it, "vary", {"pitch", "gain"}) &&
+           Number(*it, "vary", "pitch", r.playPitch, {0.0, 2.0}) &&
+           Number(*it, "vary", "gain", r.playGain, {0.0, 6.0});
+  }
+
+  // Where take `take` of `count` sits in -1..1: the first in the middle, the others
+  // alternately above and below it, evenly out to the ends.
+  static float TakeOffset(int take, int count) {
+    const int steps = count / 2;
+    const int k = (take + 1) / 2;
+    const float x = steps > 0 ? static_cast<float>(k) / static_cast<float>(steps) : 0.0f;
+    return take % 2 == 1 ? x : -x;
+  }
+
+  static void Scale(Sweep& s, float ratio) {
+    for (float& v : s.values) v = s.exp ? v + static_cast<float>(Log2d(ratio)) : v * ratio;
+  }
+
+  // A bigger or smaller version of the same sound: every pitch, cutoff and formant moved.
+  static void Transpose(Recipe& r, float semitones) {
+    const float ratio = static_cast<float>(Exp2d(semitones / 12.0));
+    auto filters = [&](std::vector<FilterSpec>& list) {
+      for (FilterSpec& f : list) {
+        Scale(f.cutoff, ratio);
+        for (Formant& fm : f.formants) Scale(fm.freq, ratio);
+      }
+    };
+    for (Layer& layer : r.layers) {
+      if (layer.source.type != SourceType::Noise && layer.source.type != SourceType::Crackle)
+        Scale(layer.source.freq, ratio);
+      filters(layer.filters);
+      filters(layer.busFilters);
+    }
   }
 
  private:
   std::string file_;
   std::string error_;
+  uint64_t take_ = 0;
 };
 
 }  // namespace
 
-bool ParseRecipe(const json& j, std::string_view fileForErrors, Recipe& out, std::string& error) {
+bool ParseRecipe(const json& j, std::string_view fileForErrors, Recipe& out, std::string& error,
+                 int take) {
   Parser parser(fileForErrors);
-  if (!parser.ReadRecipe(j, out)) {
+  if (!parser.ReadRecipe(j, out, take)) {
     error = parser.Error();
     return false;
   }

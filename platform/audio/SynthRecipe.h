@@ -202,6 +202,8 @@ struct Recipe {
   LoopMode loop = LoopMode::None;
   float loopTime = 0.0f;
   float masterGain = 0.0f;  // dB
+  bool byLoudness = false;  // normalise to `loudness` instead of by the peak
+  float loudness = -20.0f;  // LUFS, integrated
   float peak = -1.0f;       // dBFS
   float lowCut = 20.0f;
   float fade = 0.005f;
@@ -209,11 +211,16 @@ struct Recipe {
   DelaySpec delay;    // on the whole mix, after the layers' own
   ReverbSpec reverb;  // likewise, after the delay
   std::vector<Layer> layers;
+  int takes = 1;            // differently seeded renderings of the recipe
+  float takeSpread = 0.0f;  // semitones: pitches and cutoffs of the takes spread over +-this
+  float playPitch = 0.0f;   // semitones: each play may be up to this much higher or lower
+  float playGain = 0.0f;    // dB: each play may be up to this much quieter
 };
 
 // Reads a whole recipe. On a fault returns false and sets `error` to one line naming the file
-// and the field path ("<file>: layers[2].filter.cutoff: ...").
+// and the field path ("<file>: layers[2].filter.cutoff: ..."). `take` picks one of the
+// recipe's takes (0 = the first): the others are seeded anew and spread in pitch.
 bool ParseRecipe(const nlohmann::json& j, std::string_view fileForErrors, Recipe& out,
-                 std::string& error);
+                 std::string& error, int take = 0);
 
 }  // namespace fl::synth

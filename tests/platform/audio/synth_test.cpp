@@ -1,5 +1,7 @@
 #include "platform/audio/Synth.h"
 
+#include "platform/audio/Loudness.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -247,6 +249,55 @@ TEST(Synth, LimiterHoldsThePeakWithoutSquaringTheWaveOff) {
   EXPECT_LT(double(atCeiling) / double(clip.samples.size()), 0.05);
 }
 
+// A clip normalised by loudness reads its target whatever its shape: a steady tone, and a
+// sharp click whose peaks the limiter has to hold under the ceiling while the gain is
+// measured again.
+TEST(Synth, LoudnessTargetIsMetAndThePeakHeld) {
+  const char* layers[] = {
+      R"([{ "source": { "type": "sine", "freq": 700 } }])",
+      R"([{ "source": { "type": "noise" }, "at": [0.05, 0.3, 0.55],
+            "envelope": { "attack": 0, "decay": 0.12, "sustain": 0, "curve": 8 } }])",
+  };
+  for (const char* l : layers) {
+    SCOPED_TRACE(l);
+    json recipe = json::parse(R"({ "duration": 0.8, "master": { "loudness": -16, "peak": -2 } })");
+    recipe["layers"] = json::parse(l);
+    const fl::PcmClip clip = Synth(recipe);
+    EXPECT_NEAR(fl::IntegratedLoudness(clip), -16.0, 0.1);
+    EXPECT_LE(fl::ToDbfs(clip.Peak()), -2.0f + 1e-3f);
+  }
+}
+
+// Takes are the same sound made again: each its own noise, pitched apart by the spread, and
+// as loud as each other.
+TEST(Synth, TakesDifferInDetailAndPitchButNotInLoudness) {
+  const json recipe = json::parse(R"({ "duration": 0.5, "takes": { "count": 3, "spread": 2 },
+      "vary": { "pitch": 0.5, "gain": 1.5 }, "master": { "loudness": -20 },
+      "layers": [ { "source": { "type": "sine", "freq": 1000 } },
+                  { "source": { "type": "noise" }, "gain": -50 } ] })");
+  std::string error;
+  const auto sound = fl::SynthesizeSound(recipe, "takes.json", error);
+  ASSERT_TRUE(sound) << error;
+  ASSERT_EQ(sound->takes.size(), 3u);
+  EXPECT_FLOAT_EQ(sound->playPitch, 0.5f);
+  EXPECT_FLOAT_EQ(sound->playGain, 1.5f);
+  EXPECT_NE(sound->takes[0].samples, sound->takes[1].samples);
+  // Zero crossings count the tone's pitch: the middle take at 1 kHz, the others two semitones
+  // above and below it.
+  auto crossings = [](const fl::PcmClip& c) {
+    int n = 0;
+    for (size_t i = 1; i < c.samples.size(); ++i) n += (c.samples[i - 1] < 0) != (c.samples[i] < 0);
+    return n / 2.0 / c.LengthSeconds();
+  };
+  EXPECT_NEAR(crossings(sound->takes[0]), 1000.0, 20.0);
+  EXPECT_NEAR(crossings(sound->takes[1]), 1000.0 * std::pow(2.0, 2.0 / 12), 20.0);
+  EXPECT_NEAR(crossings(sound->takes[2]), 1000.0 * std::pow(2.0, -2.0 / 12), 20.0);
+  for (const fl::PcmClip& take : sound->takes)
+    EXPECT_NEAR(fl::IntegratedLoudness(take), -20.0, 0.1);
+  // The first take is the recipe as it stands.
+  EXPECT_EQ(fl::SynthesizeRecipe(recipe, "takes.json", error)->samples, sound->takes[0].samples);
+}
+
 TEST(Synth, NotesFollowTheirStepsRestsAndHolds) {
   // One step = 0.1 s: a note held for two steps, a rest, a note.
   const json recipe = json::parse(R"({ "duration": 0.5, "master": { "fade": 0 },
@@ -335,6 +386,12 @@ TEST(SynthErrors, NameTheFileAndTheField) {
       {"unknown vowel", R"({"duration": 1, "layers": [{"source": {"type": "noise"},
            "filter": {"type": "formant", "vowel": ["a", "y"]}}]})",
        "bad.json: layers[0].filter.vowel[1]: unknown vowel \"y\" (expected a, e, i, o, u, ae)"},
+      {"gain and loudness", R"({"duration": 1, "master": {"gain": 3, "loudness": -20},
+           "layers": [{"source": {"type": "noise"}}]})",
+       "bad.json: master.gain: give either gain or loudness, not both"},
+      {"too many takes", R"({"duration": 1, "takes": {"count": 9},
+           "layers": [{"source": {"type": "noise"}}]})",
+       "bad.json: takes.count: must be from 1 to 8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
