@@ -1,7 +1,9 @@
-// Renders every sound recipe of a folder to WAV files for listening and measuring:
+// Renders every sound recipe of a folder to WAV files for listening and measuring, one file
+// per take (<name>.wav, <name>.2.wav, ...):
 //   render_sounds <recipes_dir> <out_dir>
 // Prints one line per clip: name, length, sample peak in dBFS, integrated loudness in LUFS, the
-// same through a phone speaker's band (500 Hz-8 kHz), true peak in dBTP and synthesis time.
+// same through a phone speaker's band (500 Hz-8 kHz), true peak in dBTP and the synthesis
+// time of the whole recipe (all its takes).
 // Stops with exit code 1 and the recipe's error line at the first bad recipe.
 
 #include <chrono>
@@ -29,29 +31,40 @@ int main(int argc, char** argv) {
   double totalSeconds = 0.0;
   std::printf("%-18s %7s %7s %7s %7s %7s %7s\n", "name", "length", "peak", "LUFS", "phone",
               "truepk", "ms");
+  size_t clips = 0;
   for (const std::string& file : files) {
     std::string error;
     const auto begin = std::chrono::steady_clock::now();
-    const auto clip = fl::SynthesizeRecipeFile(file, error);
+    const auto sound = fl::SynthesizeSoundFile(file, error);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-    if (!clip) {
+    if (!sound) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    const std::string name = fl::RecipeName(file);
-    const std::string out = outDir + "/" + name + ".wav";
-    if (!fl::WriteWav16(out, *clip)) {
-      std::fprintf(stderr, "%s: cannot write\n", out.c_str());
-      return 1;
-    }
     totalMs += ms;
-    totalSeconds += clip->LengthSeconds();
-    std::printf("%-18s %6.3fs %7.1f %7.1f %7.1f %7.1f %7.1f\n", name.c_str(), clip->LengthSeconds(),
-                fl::ToDbfs(clip->Peak()), fl::IntegratedLoudness(*clip),
-                fl::PhoneBandLoudness(*clip), fl::TruePeakDb(*clip), ms);
+    for (size_t take = 0; take < sound->takes.size(); ++take) {
+      const fl::PcmClip& clip = sound->takes[take];
+      // Takes after the first are "<name>.2", "<name>.3", ...
+      const std::string name =
+          fl::RecipeName(file) + (take == 0 ? std::string() : "." + std::to_string(take + 1));
+      const std::string out = outDir + "/" + name + ".wav";
+      if (!fl::WriteWav16(out, clip)) {
+        std::fprintf(stderr, "%s: cannot write\n", out.c_str());
+        return 1;
+      }
+      totalSeconds += clip.LengthSeconds();
+      ++clips;
+      std::printf("%-18s %6.3fs %7.1f %7.1f %7.1f %7.1f", name.c_str(), clip.LengthSeconds(),
+                  fl::ToDbfs(clip.Peak()), fl::IntegratedLoudness(clip),
+                  fl::PhoneBandLoudness(clip), fl::TruePeakDb(clip));
+      if (take == 0)
+        std::printf(" %7.1f\n", ms);
+      else
+        std::printf("\n");
+    }
   }
-  std::printf("%zu clips, %.1f s of audio, synthesized in %.1f ms\n", files.size(), totalSeconds,
-              totalMs);
+  std::printf("%zu recipes, %zu clips, %.1f s of audio, synthesized in %.1f ms\n", files.size(),
+              clips, totalSeconds, totalMs);
   return 0;
 }

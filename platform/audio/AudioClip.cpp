@@ -34,8 +34,14 @@ class RenderedCache {
     return cache;
   }
 
+  struct Rendered {
+    std::vector<std::shared_ptr<const PcmClip>> takes;
+    float playPitch = 0.0f;
+    float playGain = 0.0f;
+  };
+
   // Null with `error` set when the file cannot be read or the recipe is broken.
-  std::shared_ptr<const PcmClip> Get(const std::string& file, std::string& error) {
+  std::shared_ptr<const Rendered> Get(const std::string& file, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
       error = file + ": no such recipe (the file is missing or cannot be read)";
@@ -46,16 +52,20 @@ class RenderedCache {
     std::string key = text.str();
     std::lock_guard lock(mutex_);
     if (auto it = byText_.find(key); it != byText_.end()) return it->second;
-    auto pcm = SynthesizeRecipeFile(file, error);
-    if (!pcm) return nullptr;
-    auto shared = std::make_shared<const PcmClip>(std::move(*pcm));
-    byText_.emplace(std::move(key), shared);
-    return shared;
+    auto sound = SynthesizeSoundFile(file, error);
+    if (!sound) return nullptr;
+    auto rendered = std::make_shared<Rendered>();
+    for (PcmClip& take : sound->takes)
+      rendered->takes.push_back(std::make_shared<const PcmClip>(std::move(take)));
+    rendered->playPitch = sound->playPitch;
+    rendered->playGain = sound->playGain;
+    byText_.emplace(std::move(key), rendered);
+    return rendered;
   }
 
  private:
   std::mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<const PcmClip>> byText_;
+  std::unordered_map<std::string, std::shared_ptr<const Rendered>> byText_;
 };
 
 // The clips one engine has asked for, by name, so that a broken recipe is reported once per
@@ -70,19 +80,21 @@ class ClipRegistry : public FrameSystem {
     if (auto it = byName_.find(key); it != byName_.end()) return AudioClip(it->second);
     std::string error;
     std::string file;
-    std::shared_ptr<const PcmClip> pcm;
+    std::shared_ptr<const RenderedCache::Rendered> rendered;
     if (name.substr(0, kPrefix.size()) != kPrefix || !Resources::IsSafePath(name)) {
       error = "not a valid clip name (expected \"sounds/<recipe>\", like \"sounds/duck_1\")";
     } else {
       file = root_ + "/" + key + ".json";
-      pcm = RenderedCache::Instance().Get(file, error);
+      rendered = RenderedCache::Instance().Get(file, error);
     }
-    if (!pcm) {
+    if (!rendered) {
       std::string prefix = where.empty() ? std::string() : std::string(where) + ": ";
       Log::Error(prefix + "clip '" + key + "': " + error + "; it plays as silence");
-      pcm = Silence();
     }
-    AudioClip clip(std::make_shared<const AudioClipAsset>(key, file, std::move(pcm)));
+    AudioClip clip(rendered ? std::make_shared<const AudioClipAsset>(key, file, rendered->takes,
+                                                                     rendered->playPitch,
+                                                                     rendered->playGain)
+                            : std::make_shared<const AudioClipAsset>(key, file, Silence()));
     byName_.emplace(std::move(key), clip.Asset());
     // Clips are loaded with their scene; converting them for the device now keeps that work
     // out of the frame in which each is first heard.
@@ -102,9 +114,21 @@ FL_ENGINE_SYSTEM(ClipRegistry, 0, [](Engine& e) { e.AddSystem<ClipRegistry>(e); 
 
 AudioClipAsset::AudioClipAsset(std::string name, std::string file,
                                std::shared_ptr<const PcmClip> pcm)
-    : name_(std::move(name)), file_(std::move(file)), pcm_(pcm ? std::move(pcm) : Silence()) {
-  if (pcm_->sampleRate > 0 && pcm_->channels > 0)
-    length_ = static_cast<double>(pcm_->FrameCount()) / pcm_->sampleRate;
+    : AudioClipAsset(std::move(name), std::move(file),
+                     std::vector<std::shared_ptr<const PcmClip>>{std::move(pcm)}, 0.0f, 0.0f) {}
+
+AudioClipAsset::AudioClipAsset(std::string name, std::string file,
+                               std::vector<std::shared_ptr<const PcmClip>> takes, float playPitch,
+                               float playGain)
+    : name_(std::move(name)),
+      file_(std::move(file)),
+      takes_(std::move(takes)),
+      playPitch_(playPitch),
+      playGain_(playGain) {
+  if (takes_.empty() || !takes_.front()) takes_ = {Silence()};
+  const PcmClip& first = *takes_.front();
+  if (first.sampleRate > 0 && first.channels > 0)
+    length_ = static_cast<double>(first.FrameCount()) / first.sampleRate;
 }
 
 const std::string& AudioClip::Name() const {

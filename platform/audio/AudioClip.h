@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -22,16 +23,27 @@ namespace fl {
 class Engine;
 class FieldContext;
 
-// One rendered clip. Immutable once made.
+// One rendered clip. Immutable once made. A recipe may render several takes of its sound
+// and allow each play a little pitch and gain of its own (see PlayVariety.h); the first take
+// is the clip's own samples.
 class AudioClipAsset {
  public:
   AudioClipAsset(std::string name, std::string file, std::shared_ptr<const PcmClip> pcm);
+  // Takes of equal length; the first is Pcm(). Empty `takes` is a broken recipe.
+  AudioClipAsset(std::string name, std::string file,
+                 std::vector<std::shared_ptr<const PcmClip>> takes, float playPitch,
+                 float playGain);
 
   const std::string& Name() const { return name_; }
   // The recipe file; empty for a clip made from samples.
   const std::string& File() const { return file_; }
   // Never null; empty (no samples) for a broken recipe.
-  const std::shared_ptr<const PcmClip>& Pcm() const { return pcm_; }
+  const std::shared_ptr<const PcmClip>& Pcm() const { return takes_.front(); }
+  // At least one; every take has the clip's length.
+  const std::vector<std::shared_ptr<const PcmClip>>& Takes() const { return takes_; }
+  // Semitones up or down, and dB quieter, that one play may be at most.
+  float PlayPitch() const { return playPitch_; }
+  float PlayGain() const { return playGain_; }
   // Seconds, exactly frames / sample rate (the audio sources time their play by this).
   double LengthExact() const { return length_; }
   // False for a missing or broken recipe (and for any clip without samples).
@@ -40,7 +52,9 @@ class AudioClipAsset {
  private:
   std::string name_;
   std::string file_;
-  std::shared_ptr<const PcmClip> pcm_;
+  std::vector<std::shared_ptr<const PcmClip>> takes_;
+  float playPitch_ = 0.0f;
+  float playGain_ = 0.0f;
   double length_ = 0.0;
 };
 

@@ -1,0 +1,96 @@
+#include "platform/audio/PlayVariety.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fl {
+
+PlayVariety::PlayVariety(uint64_t seed) : state_(seed ^ 0x50554E4B56415259ULL) {}
+
+uint64_t PlayVariety::NextBits() {
+  // SplitMix64: tiny, and the same sequence everywhere.
+  uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+float PlayVariety::Uniform() {
+  return static_cast<float>(NextBits() >> 40) * (1.0f / 16777216.0f);
+}
+
+PlayVariety::Play PlayVariety::Next(const AudioClip& clip) {
+  const auto& asset = clip.Asset();
+  if (!asset || !clip.Usable()) return {clip, 1.0f};
+  const int takes = static_cast<int>(asset->Takes().size());
+  const bool pitched = asset->PlayPitch() > 0.0f;
+  if (takes == 1 && !pitched && asset->PlayGain() <= 0.0f) return {clip, 1.0f};
+
+  int take = 0;
+  if (takes > 1) {
+    // Uniform over the takes other than the last one.
+    auto it = lastTake_.find(asset);
+    const int last = it != lastTake_.end() ? it->second : -1;
+    const int choices = last >= 0 ? takes - 1 : takes;
+    take = std::min(static_cast<int>(Uniform() * static_cast<float>(choices)), choices - 1);
+    if (last >= 0 && take >= last) ++take;
+    lastTake_[asset] = take;
+  }
+  const float semitones = asset->PlayPitch() * (2.0f * Uniform() - 1.0f);
+  const float gainDb = -asset->PlayGain() * Uniform();
+  Play play;
+  play.gain = std::pow(10.0f, gainDb / 20.0f);
+  const std::shared_ptr<const PcmClip>& pcm = asset->Takes()[static_cast<size_t>(take)];
+  if (!pitched && take == 0) {
+    play.clip = clip;
+  } else if (!pitched) {
+    play.clip =
+        AudioClip(std::make_shared<const AudioClipAsset>(asset->Name(), asset->File(), pcm));
+  } else {
+    play.clip = AudioClip(std::make_shared<const AudioClipAsset>(
+        asset->Name(), asset->File(),
+        std::make_shared<const PcmClip>(Repitched(*pcm, std::pow(2.0, semitones / 12.0)))));
+  }
+  return play;
+}
+
+PcmClip Repitched(const PcmClip& pcm, double ratio) {
+  PcmClip out;
+  out.sampleRate = pcm.sampleRate;
+  out.channels = pcm.channels;
+  const int channels = std::max(1, pcm.channels);
+  const int64_t frames = pcm.FrameCount();
+  out.samples.assign(pcm.samples.size(), 0.0f);
+  auto at = [&](int64_t f, int c) {
+    f = std::clamp<int64_t>(f, 0, frames - 1);
+    return pcm.samples[static_cast<size_t>(f * channels + c)];
+  };
+  // Four-point Hermite interpolation: clean enough for a shift of a semitone or two.
+  int64_t end = frames;
+  for (int64_t f = 0; f < frames; ++f) {
+    const double x = static_cast<double>(f) * ratio;
+    const int64_t i = static_cast<int64_t>(x);
+    if (i >= frames - 1) {
+      end = f;
+      break;
+    }
+    const float t = static_cast<float>(x - static_cast<double>(i));
+    for (int c = 0; c < channels; ++c) {
+      const float y0 = at(i - 1, c), y1 = at(i, c), y2 = at(i + 1, c), y3 = at(i + 2, c);
+      const float c1 = 0.5f * (y2 - y0);
+      const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
+      const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
+      out.samples[static_cast<size_t>(f * channels + c)] = ((c3 * t + c2) * t + c1) * t + y1;
+    }
+  }
+  // A lower play runs past the clip's end: fade its last 10 ms rather than cut it.
+  const int64_t fade = std::min<int64_t>(end, pcm.sampleRate / 100);
+  for (int64_t k = 0; k < fade; ++k) {
+    const float g = static_cast<float>(k) / static_cast<float>(fade);
+    for (int c = 0; c < channels; ++c)
+      out.samples[static_cast<size_t>((end - 1 - k) * channels + c)] *= g;
+  }
+  return out;
+}
+
+}  // namespace fl
