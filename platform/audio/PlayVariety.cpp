@@ -19,12 +19,11 @@ float PlayVariety::Uniform() {
   return static_cast<float>(NextBits() >> 40) * (1.0f / 16777216.0f);
 }
 
-PlayVariety::Play PlayVariety::Next(const AudioClip& clip) {
+AudioClip PlayVariety::Next(const AudioClip& clip) {
   const auto& asset = clip.Asset();
-  if (!asset || !clip.Usable()) return {clip, 1.0f};
+  if (!asset || !clip.Usable()) return clip;
   const int takes = static_cast<int>(asset->Takes().size());
-  const bool pitched = asset->PlayPitch() > 0.0f;
-  if (takes == 1 && !pitched && asset->PlayGain() <= 0.0f) return {clip, 1.0f};
+  if (takes == 1 && asset->PlayPitch() <= 0.0f && asset->PlayGain() <= 0.0f) return clip;
 
   int take = 0;
   if (takes > 1) {
@@ -38,23 +37,18 @@ PlayVariety::Play PlayVariety::Next(const AudioClip& clip) {
   }
   const float semitones = asset->PlayPitch() * (2.0f * Uniform() - 1.0f);
   const float gainDb = -asset->PlayGain() * Uniform();
-  Play play;
-  play.gain = std::pow(10.0f, gainDb / 20.0f);
   const std::shared_ptr<const PcmClip>& pcm = asset->Takes()[static_cast<size_t>(take)];
-  if (!pitched && take == 0) {
-    play.clip = clip;
-  } else if (!pitched) {
-    play.clip =
-        AudioClip(std::make_shared<const AudioClipAsset>(asset->Name(), asset->File(), pcm));
-  } else {
-    play.clip = AudioClip(std::make_shared<const AudioClipAsset>(
-        asset->Name(), asset->File(),
-        std::make_shared<const PcmClip>(Repitched(*pcm, std::pow(2.0, semitones / 12.0)))));
-  }
-  return play;
+  if (semitones == 0.0f && gainDb == 0.0f)
+    return take == 0 ? clip
+                     : AudioClip(std::make_shared<const AudioClipAsset>(asset->Name(),
+                                                                        asset->File(), pcm));
+  return AudioClip(std::make_shared<const AudioClipAsset>(
+      asset->Name(), asset->File(),
+      std::make_shared<const PcmClip>(
+          Repitched(*pcm, std::pow(2.0, semitones / 12.0), std::pow(10.0f, gainDb / 20.0f)))));
 }
 
-PcmClip Repitched(const PcmClip& pcm, double ratio) {
+PcmClip Repitched(const PcmClip& pcm, double ratio, float gain) {
   PcmClip out;
   out.sampleRate = pcm.sampleRate;
   out.channels = pcm.channels;
@@ -80,7 +74,8 @@ PcmClip Repitched(const PcmClip& pcm, double ratio) {
       const float c1 = 0.5f * (y2 - y0);
       const float c2 = y0 - 2.5f * y1 + 2.0f * y2 - 0.5f * y3;
       const float c3 = 0.5f * (y3 - y0) + 1.5f * (y1 - y2);
-      out.samples[static_cast<size_t>(f * channels + c)] = ((c3 * t + c2) * t + c1) * t + y1;
+      out.samples[static_cast<size_t>(f * channels + c)] =
+          gain * (((c3 * t + c2) * t + c1) * t + y1);
     }
   }
   // A lower play runs past the clip's end: fade its last 10 ms rather than cut it.

@@ -4,10 +4,12 @@
 // the same clip, when there are others), and a small pitch and gain of its own within what
 // the clip's recipe allows.
 //
-// A pitched play keeps the clip's length (a higher one ends in silence, a lower one is faded
-// out at the clip's end), so whatever is timed by the clip's length stays as it is. The
-// numbers come from the chooser's own seeded stream: the same seed and the same plays give
-// the same sounds, and drawing them never moves any other random numbers of the game.
+// The gain is in the play's samples, not in the volume of the source that plays it, so a
+// source's volume still reads what its owner set. A pitched play keeps the clip's length (a higher
+// one ends in silence, a lower one is faded out at the clip's end), so whatever is timed by the
+// clip's length stays as it is. The numbers come from the chooser's own seeded stream: the same
+// seed and the same plays give the same sounds, and drawing them never moves any other random
+// numbers of the game.
 
 #include <cstdint>
 #include <map>
@@ -21,11 +23,8 @@ class PlayVariety {
  public:
   explicit PlayVariety(uint64_t seed);
 
-  struct Play {
-    AudioClip clip;     // the take to play, pitched; the given clip itself when nothing varies
-    float gain = 1.0f;  // multiply into the play's volume; at most 1
-  };
-  Play Next(const AudioClip& clip);
+  // The take to play, pitched and at its gain; the given clip itself when nothing varies.
+  AudioClip Next(const AudioClip& clip);
 
  private:
   uint64_t NextBits();
@@ -36,7 +35,8 @@ class PlayVariety {
   std::map<std::weak_ptr<const AudioClipAsset>, int, std::owner_less<>> lastTake_;
 };
 
-// `pcm` played `ratio` times faster (ratio > 1 is higher), with its frame count unchanged.
-PcmClip Repitched(const PcmClip& pcm, double ratio);
+// `pcm` played `ratio` times faster (ratio > 1 is higher) and scaled by `gain`, with its frame
+// count unchanged.
+PcmClip Repitched(const PcmClip& pcm, double ratio, float gain = 1.0f);
 
 }  // namespace fl

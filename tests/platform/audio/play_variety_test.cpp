@@ -46,7 +46,7 @@ TEST(PlayVariety, NeverTheSameTakeTwiceInARowAndEveryTakeHeard) {
     std::vector<int> heard(takes, 0);
     int last = -1;
     for (int play = 0; play < 300; ++play) {
-      const int take = TakeOf(variety.Next(clip).clip, clip);
+      const int take = TakeOf(variety.Next(clip), clip);
       ASSERT_GE(take, 0);
       ASSERT_NE(take, last) << "play " << play;
       ++heard[take];
@@ -62,9 +62,8 @@ TEST(PlayVariety, SameSeedSamePlays) {
   bool differs = false;
   for (int i = 0; i < 20; ++i) {
     const auto pa = a.Next(clip), pb = b.Next(clip), pc = c.Next(clip);
-    EXPECT_EQ(pa.gain, pb.gain);
-    EXPECT_EQ(pa.clip.Asset()->Pcm()->samples, pb.clip.Asset()->Pcm()->samples);
-    differs |= pa.gain != pc.gain;
+    EXPECT_EQ(pa.Asset()->Pcm()->samples, pb.Asset()->Pcm()->samples);
+    differs |= pa.Asset()->Pcm()->samples != pc.Asset()->Pcm()->samples;
   }
   EXPECT_TRUE(differs);
 }
@@ -77,14 +76,15 @@ TEST(PlayVariety, PitchAndGainWithinTheRecipesRangeAtTheClipsLength) {
   const double up = std::pow(2.0, 1.0 / 12), down = 1.0 / up;
   double lowest = 1e9, highest = 0, quietest = 1;
   for (int i = 0; i < 60; ++i) {
-    const auto play = variety.Next(clip);
-    EXPECT_EQ(play.clip.LengthExact(), clip.LengthExact());
-    EXPECT_EQ(play.clip.Name(), clip.Name());
-    EXPECT_LE(play.gain, 1.0f);
-    EXPECT_GE(play.gain, std::pow(10.0f, -3.0f / 20.0f) - 1e-6f);
-    quietest = std::min(quietest, double(play.gain));
+    const fl::AudioClip play = variety.Next(clip);
+    EXPECT_EQ(play.LengthExact(), clip.LengthExact());
+    EXPECT_EQ(play.Name(), clip.Name());
+    const float gain = play.Asset()->Pcm()->Peak() / 0.5f;
+    EXPECT_LE(gain, 1.0f + 1e-3f);
+    EXPECT_GE(gain, std::pow(10.0f, -3.0f / 20.0f) - 1e-3f);
+    quietest = std::min(quietest, double(gain));
     // The sounding part of a higher play is shorter; measure over what sounds.
-    fl::PcmClip sounding = *play.clip.Asset()->Pcm();
+    fl::PcmClip sounding = *play.Asset()->Pcm();
     while (!sounding.samples.empty() && sounding.samples.back() == 0.0f)
       sounding.samples.pop_back();
     sounding.samples.resize(sounding.samples.size() * 9 / 10);  // before the end fade
@@ -102,10 +102,8 @@ TEST(PlayVariety, PitchAndGainWithinTheRecipesRangeAtTheClipsLength) {
 TEST(PlayVariety, AClipWithNothingToVaryIsPlayedAsItIs) {
   const fl::AudioClip clip = Clip({Tone(500)}, 0.0f, 0.0f);
   fl::PlayVariety variety(1);
-  const auto play = variety.Next(clip);
-  EXPECT_TRUE(play.clip == clip);
-  EXPECT_EQ(play.gain, 1.0f);
-  EXPECT_FALSE(variety.Next(fl::AudioClip()).clip);
+  EXPECT_TRUE(variety.Next(clip) == clip);
+  EXPECT_FALSE(variety.Next(fl::AudioClip()));
 }
 
 // A lower play runs past the clip's end and is faded there, not cut off mid-wave.
