@@ -91,10 +91,10 @@ class ClipRegistry : public FrameSystem {
       std::string prefix = where.empty() ? std::string() : std::string(where) + ": ";
       Log::Error(prefix + "clip '" + key + "': " + error + "; it plays as silence");
     }
-    AudioClip clip(rendered ? std::make_shared<const AudioClipAsset>(key, file, rendered->takes,
-                                                                     rendered->playPitch,
-                                                                     rendered->playGain)
-                            : std::make_shared<const AudioClipAsset>(key, file, Silence()));
+    AudioClip clip(rendered
+                       ? std::make_shared<const AudioClipAsset>(
+                             key, file, rendered->takes, rendered->playPitch, rendered->playGain)
+                       : std::make_shared<const AudioClipAsset>(key, file, Silence()));
     byName_.emplace(std::move(key), clip.Asset());
     // Clips are loaded with their scene; converting them for the device now keeps that work
     // out of the frame in which each is first heard.
@@ -129,6 +129,13 @@ AudioClipAsset::AudioClipAsset(std::string name, std::string file,
   const PcmClip& first = *takes_.front();
   if (first.sampleRate > 0 && first.channels > 0)
     length_ = static_cast<double>(first.FrameCount()) / first.sampleRate;
+}
+
+std::shared_ptr<const AudioClipAsset> AudioClipAsset::Variant(
+    const std::shared_ptr<const AudioClipAsset>& origin, std::shared_ptr<const PcmClip> pcm) {
+  auto variant = std::make_shared<AudioClipAsset>(origin->Name(), origin->File(), std::move(pcm));
+  variant->origin_ = origin->origin_ ? origin->origin_ : origin;
+  return variant;
 }
 
 const std::string& AudioClip::Name() const {

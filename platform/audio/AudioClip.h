@@ -41,6 +41,12 @@ class AudioClipAsset {
   const std::shared_ptr<const PcmClip>& Pcm() const { return takes_.front(); }
   // At least one; every take has the clip's length.
   const std::vector<std::shared_ptr<const PcmClip>>& Takes() const { return takes_; }
+  // One play of `origin` sounding `pcm` (a take, pitched or made quieter): the same clip to
+  // everyone who compares clips, with nothing left to vary.
+  static std::shared_ptr<const AudioClipAsset> Variant(
+      const std::shared_ptr<const AudioClipAsset>& origin, std::shared_ptr<const PcmClip> pcm);
+  // The clip a variant was made from; itself otherwise.
+  const AudioClipAsset* Origin() const { return origin_ ? origin_.get() : this; }
   // Semitones up or down, and dB quieter, that one play may be at most.
   float PlayPitch() const { return playPitch_; }
   float PlayGain() const { return playGain_; }
@@ -56,6 +62,7 @@ class AudioClipAsset {
   float playPitch_ = 0.0f;
   float playGain_ = 0.0f;
   double length_ = 0.0;
+  std::shared_ptr<const AudioClipAsset> origin_;
 };
 
 class AudioClip {
@@ -72,7 +79,11 @@ class AudioClip {
   static AudioClip FromPcm(std::string name, PcmClip pcm);
 
   explicit operator bool() const { return asset_ != nullptr; }
-  bool operator==(const AudioClip& other) const { return asset_ == other.asset_; }
+  // The same clip: one asset, or plays varied from one (see PlayVariety.h).
+  bool operator==(const AudioClip& other) const {
+    if (!asset_ || !other.asset_) return asset_ == other.asset_;
+    return asset_->Origin() == other.asset_->Origin();
+  }
 
   // "" for no clip.
   const std::string& Name() const;

@@ -39,13 +39,10 @@ AudioClip PlayVariety::Next(const AudioClip& clip) {
   const float gainDb = -asset->PlayGain() * Uniform();
   const std::shared_ptr<const PcmClip>& pcm = asset->Takes()[static_cast<size_t>(take)];
   if (semitones == 0.0f && gainDb == 0.0f)
-    return take == 0 ? clip
-                     : AudioClip(std::make_shared<const AudioClipAsset>(asset->Name(),
-                                                                        asset->File(), pcm));
-  return AudioClip(std::make_shared<const AudioClipAsset>(
-      asset->Name(), asset->File(),
-      std::make_shared<const PcmClip>(
-          Repitched(*pcm, std::pow(2.0, semitones / 12.0), std::pow(10.0f, gainDb / 20.0f)))));
+    return take == 0 ? clip : AudioClip(AudioClipAsset::Variant(asset, pcm));
+  return AudioClip(AudioClipAsset::Variant(
+      asset, std::make_shared<const PcmClip>(Repitched(*pcm, std::pow(2.0, semitones / 12.0),
+                                                       std::pow(10.0f, gainDb / 20.0f)))));
 }
 
 PcmClip Repitched(const PcmClip& pcm, double ratio, float gain) {

@@ -79,6 +79,7 @@ TEST(PlayVariety, PitchAndGainWithinTheRecipesRangeAtTheClipsLength) {
     const fl::AudioClip play = variety.Next(clip);
     EXPECT_EQ(play.LengthExact(), clip.LengthExact());
     EXPECT_EQ(play.Name(), clip.Name());
+    EXPECT_TRUE(play == clip) << "a varied play is still the clip it was made from";
     const float gain = play.Asset()->Pcm()->Peak() / 0.5f;
     EXPECT_LE(gain, 1.0f + 1e-3f);
     EXPECT_GE(gain, std::pow(10.0f, -3.0f / 20.0f) - 1e-3f);
