@@ -61,6 +61,7 @@ void SoundManager::Awake() {
     GetEngine().Destroy(&Owner());  // the registered manager stays
     return;
   }
+  variety_ = std::make_unique<fl::PlayVariety>(GetEngine().Options().seed);
   if (!aSource) {
     auto* source = Owner().AddComponent<fl::AudioSource>();
     source->loop = false;
@@ -108,13 +109,17 @@ fl::AudioClip SoundManager::Pick(const std::vector<fl::AudioClip>& list) {
   return list[static_cast<size_t>(fl::Random::Range(0, static_cast<int32_t>(list.size())))];
 }
 
+fl::AudioClip SoundManager::Varied(const fl::AudioClip& clip) {
+  return variety_ ? variety_->Next(clip) : clip;
+}
+
 fl::Object* SoundManager::StartVoice(const fl::AudioClip& clip, bool loop, const char* name) {
   fl::Object* voice = GetEngine().CreateObject(name, &Owner());
   auto* source = voice->AddComponent<fl::AudioSource>();
   source->playOnAwake = false;
   source->loop = loop;
   source->SetVolume(EffectVolume());
-  source->clip = clip;
+  source->clip = loop ? clip : Varied(clip);
   source->Play();
   return voice;
 }
@@ -123,7 +128,7 @@ void SoundManager::PlayOneShot(const fl::AudioClip& clip, std::string_view op) {
   if (!Usable(clip, op)) return;
   fl::AudioSource* main = aSource.Get();
   if (main && !main->IsPlaying()) {
-    main->clip = clip;
+    main->clip = Varied(clip);
     main->SetVolume(EffectVolume());
     main->Play();
     return;
@@ -271,7 +276,7 @@ void SoundManager::notePlay() {
   Invoke("notePlay", 0.2f);
   ++cnt;
   if (!Usable(noteClip, "OnNoteThrow")) return;
-  GetEngine().Destroy(StartVoice(noteClip, true, "Note"), 1.0f);
+  GetEngine().Destroy(StartVoice(Varied(noteClip), true, "Note"), 1.0f);
 }
 
 void SoundManager::OnDuck() {
@@ -286,7 +291,7 @@ void SoundManager::DuckPlay() {
   --duckInt;
   fl::AudioClip clip = Pick(duckClips);
   if (!Usable(clip, "OnDuck")) return;
-  GetEngine().Destroy(StartVoice(clip, true, "Duck"), 1.0f);
+  GetEngine().Destroy(StartVoice(Varied(clip), true, "Duck"), 1.0f);
 }
 
 void SoundManager::GiveAlert(const std::string& caption) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/PlayVariety.h"
 #include "platform/base/Ref.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentType.h"
@@ -106,8 +108,13 @@ class SoundManager : public fl::Component {
   // when scene data left its clip out.
   void PlayOneShot(const fl::AudioClip& clip, std::string_view op);
   fl::AudioClip Pick(const std::vector<fl::AudioClip>& list);
+  // A one-shot voice plays a varied take of its clip; a loop voice plays the clip as it is.
   fl::Object* StartVoice(const fl::AudioClip& clip, bool loop, const char* name);
+  fl::AudioClip Varied(const fl::AudioClip& clip);
   float EffectVolume() const;
   bool Usable(const fl::AudioClip& clip, std::string_view op);
   std::set<std::string, std::less<>> warned_;
+  // Which take of a clip each play sounds, at what small pitch and gain: the manager's own
+  // stream, seeded from the engine's, so variety never moves the game's random numbers.
+  std::unique_ptr<fl::PlayVariety> variety_;
 };
