@@ -185,20 +185,26 @@ TEST_F(PlayArea, FirstVisitFallsBackToTheDefaultCrackerBackgroundAndLighter) {
 }
 
 // The game's assets, seen through links, with only the scenes a case names.
+// The game's assets with only crackers 1, 26 and 64 made, and a home screen or none.
 class AssetView {
  public:
   explicit AssetView(bool withHome) {
     namespace fs = std::filesystem;
-    fs::path real = FL_SOURCE_ASSET_DIR;
+    fs::path real = FL_SOURCE_ASSET_DIR, view = dir_.Path();
     for (const auto& entry : fs::directory_iterator(real))
-      if (entry.path().filename() != "scenes")
-        fs::create_directory_symlink(entry.path(), fs::path(dir_.Path()) / entry.path().filename());
-    fs::create_directories(fs::path(dir_.Path()) / "scenes");
-    fs::create_symlink(real / "scenes/3.PlayArea.json",
-                       fs::path(dir_.Path()) / "scenes/3.PlayArea.json");
+      if (entry.path().filename() != "scenes" && entry.path().filename() != "resources")
+        fs::create_directory_symlink(entry.path(), view / entry.path().filename());
+    fs::create_directories(view / "resources/Crackers");
+    for (const auto& entry : fs::directory_iterator(real / "resources"))
+      if (entry.path().filename() != "Crackers")
+        fs::create_symlink(entry.path(), view / "resources" / entry.path().filename());
+    for (const char* made : {"1.json", "26.json", "64.json", "Kinds"})
+      if (fs::exists(real / "resources/Crackers" / made))
+        fs::create_symlink(real / "resources/Crackers" / made, view / "resources/Crackers" / made);
+    fs::create_directories(view / "scenes");
+    fs::create_symlink(real / "scenes/3.PlayArea.json", view / "scenes/3.PlayArea.json");
     if (withHome)
-      std::ofstream(fs::path(dir_.Path()) / "scenes/1.Home.json")
-          << R"({"objects": [{"name": "HomeStandIn"}]})";
+      std::ofstream(view / "scenes/1.Home.json") << R"({"objects": [{"name": "HomeStandIn"}]})";
   }
   const std::string& Root() const { return dir_.Path(); }
 
