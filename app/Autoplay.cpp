@@ -4,13 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/WaysOfPlaying.h"
 #include "audio/SoundManager.h"
 #include "menus/StoreController.h"
 #include "platform/core/Engine.h"
 #include "platform/null/HeadlessDriver.h"
 #include "platform/physics/Collider2D.h"
 #include "play/Controller.h"
-#include "play/FuseCracker.h"
 #include "play/LighterManage.h"
 #include "state/GameState.h"
 
@@ -19,30 +19,12 @@ namespace {
 constexpr const char* kCounters[] = {keys::GroundShots, keys::SkyShots, keys::MultiSkyShots};
 constexpr float kDragStep = 40.0f;  // canvas units the finger moves per frame
 constexpr int64_t kGiveUpFrames = 120;
+constexpr int64_t kFuseGiveUpFrames = 90;  // a fuse that will not take is left for the next
 
-// The behaviour that plays the cracker: the first component under CrackerParent whose
-// type is one of the cracker kinds.
-fl::Component* CrackerBehaviour(fl::Engine& engine) {
-  fl::Object* parent = engine.FindObject("CrackerParent");
-  if (!parent) return nullptr;
-  fl::Component* found = nullptr;
-  std::vector<fl::Object*> stack{parent};
-  while (!stack.empty() && !found) {
-    fl::Object* o = stack.back();
-    stack.pop_back();
-    for (auto& c : o->Components())
-      if (dynamic_cast<FuseCracker*>(c.get())) {
-        found = c.get();
-        break;
-      }
-    for (size_t i = o->ChildCount(); i-- > 0;) stack.push_back(o->Child(i));
-  }
-  return found;
-}
-
-// The collider the flame must touch: the cracker's own trigger.
-fl::Collider2D* FuseCollider(fl::Component* behaviour) {
-  return behaviour ? behaviour->Owner().GetComponent<fl::Collider2D>() : nullptr;
+// The middle of a collider's outline, in world units: where a player aims.
+fl::Vec2 Centre(const fl::Collider2D& collider) {
+  const fl::Transform& t = collider.GetTransform();
+  return t.LocalToWorld((t.RectMin() + t.RectMax()) * 0.5f + collider.offset);
 }
 
 }  // namespace
@@ -72,11 +54,18 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
   std::map<std::string, int32_t> countersBefore;
   for (const char* k : kCounters) countersBefore[k] = prefs.GetInt(k, 0);
 
-  enum class Step { Wait, Press, Drag, Hold, Count, Done } step = Step::Wait;
+  // Flame: press the lighter, drag its flame onto each fuse in turn and keep it there
+  // until the fuse has taken, then hold it on the last one until the report.
+  // Hold: press the cracker itself and keep pressing until the report. Click: press and
+  // release it once.
+  enum class Step { Wait, Press, Drag, Touch, Hold, Count, Done } step = Step::Wait;
   fl::Vec2 finger{}, target{};
+  size_t fuse = 0;
+  int64_t touchFrames = 0;
   int64_t ignitionFrame = -1, burntFrame = -1, reportFrame = -1, doneFrame = -1;
   double ignitionTime = 0, burntTime = 0, reportTime = 0;
   std::string kind;
+  WayOfPlaying way;
 
   // Frame numbers count from the start of the process; the turn counts from here.
   const int64_t firstFrame = engine.GetTime().frameCount;
@@ -85,17 +74,17 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
     // A cracker that cannot be played sends the player on to another: not this turn.
     if (step == Step::Wait && StoreController::selectedItem != cracker) step = Step::Done;
     if (step == Step::Done) return;
+    if (!way.behaviour.Get()) way = FindWayOfPlaying(e);
+    if (way.behaviour && kind.empty()) kind = way.behaviour->Type().Name();
     auto* lighter = e.FindObjectOfType<LighterManage>();
-    fl::Component* behaviour = CrackerBehaviour(e);
-    if (behaviour && kind.empty()) kind = behaviour->Type().Name();
     auto* controller = e.FindObjectOfType<Controller>();
-    auto* fuse = dynamic_cast<FuseCracker*>(behaviour);
+    fl::Camera& camera = e.MainCamera();
 
-    if (ignitionFrame < 0 && fuse && fuse->isHited) {
+    if (ignitionFrame < 0 && way.lit && way.lit()) {
       ignitionFrame = frame - 1;
       ignitionTime = e.GetTime().time;
     }
-    if (burntFrame < 0 && fuse && fuse->loopOnce) {
+    if (burntFrame < 0 && way.burnt && way.burnt()) {
       burntFrame = frame - 1;
       burntTime = e.GetTime().time;
     }
@@ -104,33 +93,60 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
       reportTime = e.GetTime().time;
     }
 
+    // Where the finger must be for the flame to sit on fuse `i`.
+    auto aimAt = [&](size_t i) {
+      fl::Object* flame = lighter ? lighter->Owner().Child(0) : nullptr;
+      fl::Vec2 grip =
+          flame ? flame->transform.WorldPosition() - lighter->GetTransform().WorldPosition()
+                : fl::Vec2{};
+      if (fl::Collider2D* collider = way.fuses[i].Get()) target = Centre(*collider) - grip;
+    };
+
     switch (step) {
       case Step::Wait:
-        // Everything has started once the lighter has settled at home.
-        if (frame > firstFrame + 2 && lighter && FuseCollider(behaviour))
+        // Everything has started once the lighter has settled at home (or has gone, for
+        // the crackers that are played without it).
+        if (frame > firstFrame + 2 && way.Ready(lighter != nullptr))
           step = Step::Press;
         else if (frame > firstFrame + kGiveUpFrames)
-          step = Step::Done;  // nothing here to light
+          step = Step::Done;  // nothing here to play
         break;
-      case Step::Press: {
-        fl::Transform& t = lighter->GetTransform();
-        finger = t.WorldPosition();
-        fl::Object* flame = lighter->Owner().Child(0);
-        fl::Vec2 flameOffset = flame ? flame->transform.WorldPosition() - finger : fl::Vec2{};
-        fl::Collider2D* collider = FuseCollider(behaviour);
-        target = collider->Owner().transform.WorldPosition() - flameOffset;
-        e.PostPointer(fl::PointerAction::Down, e.MainCamera().WorldToScreen(finger));
-        step = Step::Drag;
+      case Step::Press:
+        if (way.how == WayOfPlaying::How::Flame) {
+          finger = lighter->GetTransform().WorldPosition();
+          e.PostPointer(fl::PointerAction::Down, camera.WorldToScreen(finger));
+          aimAt(0);
+          step = Step::Drag;
+          break;
+        }
+        finger = way.press->transform.WorldPosition();
+        e.PostPointer(fl::PointerAction::Down, camera.WorldToScreen(finger));
+        if (way.how == WayOfPlaying::How::Click)
+          e.PostPointer(fl::PointerAction::Up, camera.WorldToScreen(finger));
+        step = Step::Hold;
         break;
-      }
       case Step::Drag:
         finger = fl::MoveTowards(finger, target, kDragStep);
-        e.PostPointer(fl::PointerAction::Move, e.MainCamera().WorldToScreen(finger));
-        if (finger == target) step = Step::Hold;
+        e.PostPointer(fl::PointerAction::Move, camera.WorldToScreen(finger));
+        if (finger == target) {
+          step = Step::Touch;
+          touchFrames = 0;
+        }
+        break;
+      case Step::Touch:
+        // On to the next fuse once this one has taken; the last one is held to the end.
+        ++touchFrames;
+        if (fuse + 1 >= way.fuses.size()) {
+          step = Step::Hold;
+        } else if (way.Taken(fuse) || touchFrames > kFuseGiveUpFrames) {
+          aimAt(++fuse);
+          step = Step::Drag;
+        }
         break;
       case Step::Hold:
         if (reportFrame >= 0) {
-          e.PostPointer(fl::PointerAction::Up, e.MainCamera().WorldToScreen(finger));
+          if (way.how != WayOfPlaying::How::Click)
+            e.PostPointer(fl::PointerAction::Up, camera.WorldToScreen(finger));
           step = Step::Count;
         }
         break;

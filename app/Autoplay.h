@@ -1,7 +1,9 @@
 #pragma once
-// Plays one turn headless, as a player would: press the lighter, drag its flame onto the
-// cracker's fuse and hold it there, wait for the well-done panel and the end of the rupee
-// count, and describe what happened as one JSON line.
+// Plays one turn headless, as a player would: light the cracker the way its kind is
+// played (the lighter's flame onto its fuse or onto each of its fuses in turn, a press
+// held on the cap gun, a click on the alien's launch button), wait for the well-done
+// panel and the end of the rupee count, and describe what happened as one JSON line of
+// the same shape for every kind.
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // Whole turns on the game's own cracker assets, played by the headless autoplayer the way
-// a player would: each kind completes, pays 100 rupees, counts only its own bursts, and
-// reports on its timeline (within one frame).
+// a player would: each kind completes, pays 100 rupees, counts only its own family's
+// bursts, and reports on its timeline (within one frame).
 
 #include <cmath>
 #include <string>
@@ -17,9 +17,13 @@ namespace {
 struct Turn {
   int cracker;
   const char* kind;
-  int groundBursts;     // added to "GroundShotExplodInt"
+  const char* counter;  // the one burst counter that goes up by 1; null: none
   double fuseToReport;  // seconds from the burnt fuse to the report; < 0: not fixed
 };
+
+constexpr const char* kGround = "GroundShotExplodInt";
+constexpr const char* kSky = "SkyShotExplodInt";
+constexpr const char* kMultiSky = "MultiSkyShotExplodInt";
 
 class AutoplayedTurn : public fltest::GameWorld, public ::testing::WithParamInterface<Turn> {};
 
@@ -32,12 +36,10 @@ TEST_P(AutoplayedTurn, CompletesPaysAndKeepsItsTimeline) {
   EXPECT_EQ(r["kind"], t.kind);
   EXPECT_TRUE(r["completed"].get<bool>());
   EXPECT_EQ(r["rupeesAfter"].get<int>() - r["rupeesBefore"].get<int>(), 100);
-  const auto& counters = r["counters"];
-  EXPECT_EQ(
-      counters["GroundShotExplodInt"][1].get<int>() - counters["GroundShotExplodInt"][0].get<int>(),
-      t.groundBursts);
-  EXPECT_EQ(counters["SkyShotExplodInt"][1], counters["SkyShotExplodInt"][0]);
-  EXPECT_EQ(counters["MultiSkyShotExplodInt"][1], counters["MultiSkyShotExplodInt"][0]);
+  for (const char* counter : {kGround, kSky, kMultiSky}) {
+    const auto& c = r["counters"][counter];
+    EXPECT_EQ(c[1].get<int>() - c[0].get<int>(), t.counter == counter ? 1 : 0) << counter;
+  }
   if (t.fuseToReport >= 0)
     EXPECT_LE(std::fabs(r["secondsFuseToReport"].get<double>() - t.fuseToReport), 1.0 / 60.0 + 1e-6)
         << r["secondsFuseToReport"];
@@ -53,11 +55,13 @@ TEST_P(AutoplayedTurn, CompletesPaysAndKeepsItsTimeline) {
 
 INSTANTIATE_TEST_SUITE_P(
     Assets, AutoplayedTurn,
-    ::testing::Values(Turn{1, "CrackerManage", 1, 2.1}, Turn{2, "CrackerManage", 1, 2.1},
-                      Turn{3, "CrackerManage", 1, 2.1}, Turn{10, "FlowerPot", 0, 10.1},
-                      Turn{25, "MoneyThrower", 0, 8.6}, Turn{26, "MoneyThrower", 0, 8.6},
-                      Turn{62, "VIPCracker", 0, 2.1}, Turn{63, "RoosterCracker", 0, 10.1},
-                      Turn{64, "ChickenControl", 0, -1}),
+    ::testing::Values(Turn{1, "CrackerManage", kGround, 2.1},
+                      Turn{2, "CrackerManage", kGround, 2.1},
+                      Turn{3, "CrackerManage", kGround, 2.1}, Turn{10, "FlowerPot", nullptr, 10.1},
+                      Turn{25, "MoneyThrower", nullptr, 8.6},
+                      Turn{26, "MoneyThrower", nullptr, 8.6}, Turn{62, "VIPCracker", nullptr, 2.1},
+                      Turn{63, "RoosterCracker", nullptr, 10.1},
+                      Turn{64, "ChickenControl", nullptr, -1}),
     [](const auto& info) { return "Cracker" + std::to_string(info.param.cracker); });
 
 TEST(AutoplayProcess, PrintsOneJsonLineAndLeavesNoData) {

@@ -1,0 +1,45 @@
+#include "app/WaysOfPlaying.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/physics/Collider2D.h"
+#include "play/FuseCracker.h"
+
+namespace {
+
+// A cracker with one fuse, lit where its own trigger collider is.
+WayOfPlaying OneFuse(FuseCracker& cracker) {
+  WayOfPlaying way;
+  way.behaviour = &cracker;
+  if (auto* collider = cracker.Owner().GetComponent<fl::Collider2D>())
+    way.fuses.push_back(collider);
+  fl::Ref<FuseCracker> c = &cracker;
+  way.lit = [c] { return c && c->isHited; };
+  way.burnt = [c] { return c && c->loopOnce; };
+  way.taken = [c](size_t) { return c && c->isHited; };
+  return way;
+}
+
+// The first cracker behaviour in tree order, with the way it is played.
+WayOfPlaying WayFor(fl::Object& o) {
+  for (auto& c : o.Components())
+    if (auto* fuse = dynamic_cast<FuseCracker*>(c.get())) return OneFuse(*fuse);
+  for (size_t i = 0; i < o.ChildCount(); ++i) {
+    WayOfPlaying way = WayFor(*o.Child(i));
+    if (way.behaviour) return way;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool WayOfPlaying::Ready(bool lighterPresent) const {
+  if (!behaviour) return false;
+  if (how != How::Flame) return static_cast<bool>(press);
+  return lighterPresent && !fuses.empty() && fuses.front();
+}
+
+WayOfPlaying FindWayOfPlaying(fl::Engine& engine) {
+  fl::Object* parent = engine.FindObject("CrackerParent");
+  return parent ? WayFor(*parent) : WayOfPlaying{};
+}
