@@ -1,8 +1,9 @@
 #pragma once
-// What the fuse-and-burst crackers share: they sit on the cracker's fuse object, whose
-// image is the fuse gauge and whose trigger collider the lighter's flame touches; a burn
-// marker slides from its authored place to the fuse's end while the gauge runs down by a
-// fixed step every frame. The kinds differ in what their show does afterwards.
+// What the crackers lit on one fuse share: a fuse gauge image and a trigger collider that
+// the lighter's flame touches (for the fuse-and-burst kinds both are the fuse object's
+// own, and the component sits there; the sky shots carry theirs on the cracker's root);
+// a burn marker slides from its authored place to the fuse's end while the gauge runs
+// down by a fixed step every frame. The kinds differ in what their show does afterwards.
 
 #include "platform/base/Math.h"
 #include "platform/base/Ref.h"

@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Turn{25, "MoneyThrower", nullptr, 8.6},
                       Turn{26, "MoneyThrower", nullptr, 8.6}, Turn{62, "VIPCracker", nullptr, 2.1},
                       Turn{63, "RoosterCracker", nullptr, 10.1},
-                      Turn{64, "ChickenControl", nullptr, -1}),
+                      Turn{64, "ChickenControl", nullptr, -1},
+                      // 1.5 s to the rise, 48 frames of it, then the report 4 s after the burst
+                      Turn{37, "SkyshotManage", kSky, 1.5 + 48 / 60.0 + 4.0},
+                      Turn{47, "SkyshotManage", kSky, 1.5 + 48 / 60.0 + 4.0}),
     [](const auto& info) { return "Cracker" + std::to_string(info.param.cracker); });
 
 TEST(AutoplayProcess, PrintsOneJsonLineAndLeavesNoData) {
