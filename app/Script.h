@@ -29,6 +29,7 @@
 
 #include "platform/base/Math.h"
 #include "platform/core/Engine.h"
+#include "state/GameComponents.h"
 
 struct ScriptStep {
   enum class Kind { Tap, Drag, Wait, Autoplay, Scene, Pref, Screenshot, Back, Restart };
@@ -51,8 +52,8 @@ struct ParsedScript {
 ParsedScript ParseScript(std::string_view text);
 
 struct ScriptSetup {
-  fl::EngineOptions engine;  // every start uses these (the same data folder)
-  std::string firstScene;    // the scene every start opens on
+  fl::EngineOptions engine = GameOptions();  // every start uses these (the same data folder)
+  std::string firstScene;                    // the scene every start opens on
   float dt = 1.0f / 60.0f;
   int shotWidth = 1080;
   int shotHeight = 1920;

@@ -22,6 +22,7 @@
 #include "platform/device/Screenshot.h"
 #include "platform/device/Window.h"
 #include "platform/null/HeadlessDriver.h"
+#include "state/GameComponents.h"
 #include "state/GameState.h"
 
 namespace {
@@ -134,7 +135,7 @@ int RunGame(const CommandLine& cl) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   }
 
-  fl::EngineOptions options;
+  fl::EngineOptions options = GameOptions();
   options.headless = cl.headless;
   // An autoplayed turn or a script is a test drive: it keeps its rupees in memory or in a
   // throw-away folder unless told where.

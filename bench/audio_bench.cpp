@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/Platform.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
@@ -19,7 +20,7 @@ namespace {
 std::unique_ptr<fl::Engine> MakeEngine(bool device) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   fl::Log::SetQuiet(true);
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.headless = !device;
   options.assetRoot = FL_SOURCE_ASSET_DIR;
   return std::make_unique<fl::Engine>(options);

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/Platform.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
@@ -18,7 +19,7 @@ FL_COMPONENT_TYPE(Idle) {}
 
 void BM_EmptyFrame(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::Engine engine;
+  fl::Engine engine(fl::PlatformOptions());
   const int count = static_cast<int>(state.range(0));
   // A realistic shape: a few screens of nested panels rather than one flat list.
   fl::Object* parent = nullptr;

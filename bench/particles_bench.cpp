@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/Platform.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Screenshot.h"
@@ -48,7 +49,7 @@ void Label(benchmark::State& state, const fl::ParticleSystem& ps) {
 
 void BM_ParticlesStep(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::Engine engine;
+  fl::Engine engine(fl::PlatformOptions());
   fl::ParticleSystem* ps = Shower(engine, static_cast<int>(state.range(0)));
   for (auto _ : state) ps->Simulate(kFrame);
   Label(state, *ps);
@@ -57,7 +58,7 @@ BENCHMARK(BM_ParticlesStep)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::
 
 void BM_ParticlesStepAndDrawList(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::Engine engine;
+  fl::Engine engine(fl::PlatformOptions());
   fl::ParticleSystem* ps = Shower(engine, static_cast<int>(state.range(0)));
   fl::DrawList list;
   for (auto _ : state) {
@@ -78,7 +79,7 @@ BENCHMARK(BM_ParticlesStepAndDrawList)
 // picture of it.
 void BM_ParticlesSoftwareFrame1080x1920(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::Engine engine;
+  fl::Engine engine(fl::PlatformOptions());
   fl::ParticleSystem* ps = Shower(engine, static_cast<int>(state.range(0)));
   fl::Screenshot shot(1080, 1920);
   if (!shot.Ok()) {

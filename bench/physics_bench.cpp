@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/BoxCollider2D.h"
@@ -17,7 +18,7 @@ namespace {
 // A play area's worth of pieces in a grid, and one trigger swept across them.
 void BM_SweptTrigger(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::Engine engine;
+  fl::Engine engine(fl::PlatformOptions());
   const int count = static_cast<int>(state.range(0));
   const bool climbing = state.range(1) != 0;
   for (int i = 0; i < count; ++i) {
@@ -60,7 +61,7 @@ BENCHMARK(BM_SweptTrigger)
 
 void BM_FallingBodies(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::Engine engine;
+  fl::Engine engine(fl::PlatformOptions());
   const int count = static_cast<int>(state.range(0));
   std::vector<fl::Object*> bodies;
   for (int i = 0; i < count; ++i) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/Platform.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Renderer.h"
@@ -60,7 +61,7 @@ void BuildScene(fl::Engine& engine, int count, int turning) {
 
 void BM_SoftwareFrame(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.assetRoot = FL_SOURCE_ASSET_DIR;
   fl::Engine engine(options);
   const int count = static_cast<int>(state.range(0)), turning = static_cast<int>(state.range(1));
@@ -89,7 +90,7 @@ BENCHMARK(BM_SoftwareFrame)
 // Walking the tree into a draw list, without any pixels.
 void BM_CollectDrawList(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.assetRoot = FL_SOURCE_ASSET_DIR;
   fl::Engine engine(options);
   BuildScene(engine, static_cast<int>(state.range(0)), 0);
@@ -105,7 +106,7 @@ BENCHMARK(BM_CollectDrawList)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond
 // Rasterising the full-screen backdrop once: what a new window size costs.
 void BM_RasterizeBackdrop(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.assetRoot = FL_SOURCE_ASSET_DIR;
   fl::Engine engine(options);
   fl::Sprite bg = fl::Sprite::Load(engine, "backgrounds/bg1");

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/Platform.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/render/DrawList.h"
@@ -28,7 +29,7 @@ fl::Text* Label(fl::Engine& engine, float fontSize, bool shadow = true) {
 // Three wallet labels are set and drawn every frame with the same text.
 void BM_UnchangedLabelPerFrame(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::Engine engine;
+  fl::Engine engine(fl::PlatformOptions());
   fl::Text* t = Label(engine, 56);
   fl::DrawList list;
   const std::string text = "<color=#FFF500><b>₹</b></color> 123456";
@@ -44,7 +45,7 @@ BENCHMARK(BM_UnchangedLabelPerFrame);
 // The payment label during the count: a new text every step.
 void BM_ChangedLabelLayout(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::Engine engine;
+  fl::Engine engine(fl::PlatformOptions());
   fl::Text* t = Label(engine, 96);
   int n = 0;
   for (auto _ : state) {
@@ -57,7 +58,7 @@ BENCHMARK(BM_ChangedLabelLayout);
 // Pixels of a shadowed label at `range(0)` percent of the canvas size.
 void BM_RasterizeLabel(benchmark::State& state) {
   fl::Log::SetQuiet(true);
-  fl::Engine engine;
+  fl::Engine engine(fl::PlatformOptions());
   fl::Text* t = Label(engine, 96, state.range(1) != 0);
   t->SetText("<b>₹ 100</b>");
   auto tex = t->Texture();

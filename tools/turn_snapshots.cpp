@@ -14,6 +14,7 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Screenshot.h"
+#include "state/GameComponents.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     }
     frames.insert(std::atol(argv[i]));
   }
-  fl::Engine engine;
+  fl::Engine engine(GameOptions());
   fl::Screenshot shot(width, height);
   if (!shot.Ok()) {
     fl::Log::Error("turn_snapshots: " + shot.Error());

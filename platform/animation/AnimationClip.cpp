@@ -65,7 +65,7 @@ bool ReadTrackProperty(const json& v, AnimationTrack& track, FieldContext& ctx) 
   track.property = TrackProperty::Field;
   track.component = name.substr(0, dot);
   track.field = name.substr(dot + 1);
-  const ComponentType* type = ComponentRegistry::Find(track.component);
+  const ComponentType* type = ctx.Types() ? ctx.Types()->Find(track.component) : nullptr;
   if (!type) {
     ctx.Fail("unknown component type '" + track.component + "'");
     return false;
@@ -110,10 +110,10 @@ void ReadKeyValue(const json& v, AnimationTrack& track, AnimationKey& key, Field
       return;
     case TrackProperty::Field: {
       // Tried on a fresh component, so that a wrong value is found now and not mid-play.
-      const ComponentType* type = ComponentRegistry::Find(track.component);
+      const ComponentType* type = ctx.Types()->Find(track.component);
       std::unique_ptr<Component> probe = type->Create();
       std::vector<std::string> errors;
-      FieldContext probeCtx(ctx.Where(), errors, NoDefer);
+      FieldContext probeCtx(ctx.Where(), errors, NoDefer, ctx.Types());
       type->FindField(track.field)->read(*probe, v, probeCtx);
       for (const std::string& e : errors) ctx.Fail(e.substr(ctx.Where().size() + 2));
       return;
@@ -270,7 +270,7 @@ bool AnimatorController::HasTrigger(std::string_view trigger) const {
 std::shared_ptr<const AnimatorController> AnimatorController::Read(const json& doc,
                                                                    FieldContext& ctx) {
   std::vector<std::string> errors;
-  FieldContext local(ctx.Where(), errors, NoDefer);
+  FieldContext local(ctx.Where(), errors, NoDefer, ctx.Types());
   auto controller = std::make_shared<AnimatorController>();
   controller->source = ctx.Where();
   if (!doc.is_object()) {
@@ -408,7 +408,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(
     return nullptr;
   }
   size_t before = errors.size();
-  FieldContext ctx(file, errors, NoDefer);
+  FieldContext ctx(file, errors, NoDefer, &engine.Types());
   auto controller = Read(doc->root, ctx);
   // Fields of a file read "file: field", not "file.field".
   for (size_t i = before; i < errors.size(); ++i)

@@ -213,7 +213,7 @@ void Animator::Apply() {
       case TrackProperty::Field: {
         if (!track.numeric && key == lastKey_[i]) break;  // written already
         lastKey_[i] = key;
-        const ComponentType* type = ComponentRegistry::Find(track.component);
+        const ComponentType* type = GetEngine().Types().Find(track.component);
         const FieldDesc* field = type ? type->FindField(track.field) : nullptr;
         Component* target = nullptr;
         for (const auto& c : o->Components())
@@ -225,7 +225,8 @@ void Animator::Apply() {
           break;
         }
         std::vector<std::string> errors;
-        FieldContext ctx(where, errors, [](std::string, std::function<bool(Object*)>) {});
+        FieldContext ctx(
+            where, errors, [](std::string, std::function<bool(Object*)>) {}, &GetEngine().Types());
         field->read(*target, track.numeric ? nlohmann::json(v[0]) : track.keys[key].raw, ctx);
         for (const std::string& e : errors) WarnOnce(e);
         break;

@@ -7,10 +7,6 @@
 
 namespace fl {
 
-// Before particle systems (50), so that an emitter an animation carries emits from where
-// the animation put it this frame.
-FL_ENGINE_SYSTEM(AnimatorSystem, 40, [](Engine& e) { e.AddSystem<AnimatorSystem>(); });
-
 void AnimatorSystem::AfterUpdate(Engine& engine) {
   // Animations may show and hide objects, which enables and disables animators: step a
   // copy, and skip any that went away or were switched off on the way.

@@ -108,9 +108,11 @@ class ClipRegistry : public FrameSystem {
   std::unordered_map<std::string, std::shared_ptr<const AudioClipAsset>> byName_;
 };
 
-FL_ENGINE_SYSTEM(ClipRegistry, 0, [](Engine& e) { e.AddSystem<ClipRegistry>(e); });
-
 }  // namespace
+
+void AddClipRegistry(Engine& engine) {
+  engine.AddSystem<ClipRegistry>(engine);
+}
 
 AudioClipAsset::AudioClipAsset(std::string name, std::string file,
                                std::shared_ptr<const PcmClip> pcm)
@@ -149,7 +151,7 @@ AudioClip AudioClip::Load(std::string_view name, std::string_view where) {
 
 AudioClip AudioClip::Load(Engine& engine, std::string_view name, std::string_view where) {
   auto* registry = engine.GetSystem<ClipRegistry>();
-  if (!registry) return AudioClip();  // every engine installs one; only a broken build lacks it
+  if (!registry) return AudioClip();  // an engine made without the audio part
   return registry->Get(name, where);
 }
 

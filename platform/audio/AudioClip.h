@@ -65,6 +65,9 @@ class AudioClipAsset {
   std::shared_ptr<const AudioClipAsset> origin_;
 };
 
+// Gives the engine its clips by name; every engine with the audio part has it.
+void AddClipRegistry(Engine& engine);
+
 class AudioClip {
  public:
   AudioClip() = default;  // no clip

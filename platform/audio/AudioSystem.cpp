@@ -7,8 +7,6 @@
 
 namespace fl {
 
-FL_ENGINE_SYSTEM(AudioSystem, 60, [](Engine& e) { e.AddSystem<AudioSystem>(e); });
-
 AudioSystem::AudioSystem(Engine& engine) : engine_(engine), channels_(kInitialChannels) {
   if (engine.Options().headless) return;
   std::string error;

@@ -5,13 +5,6 @@
 
 namespace fl {
 
-namespace {
-std::map<std::string, const ComponentType*, std::less<>>& Types() {
-  static std::map<std::string, const ComponentType*, std::less<>> types;
-  return types;
-}
-}  // namespace
-
 const Operation* ComponentType::FindOp(std::string_view name) const {
   for (auto& op : ops_)
     if (op.name == name) return &op;
@@ -30,7 +23,8 @@ std::string ComponentType::FieldList() const {
   return list.empty() ? "(none)" : list;
 }
 
-// Registration runs before main; a clash there is a programming error worth stopping for.
+// A type describes itself once, on first use; a clash there is a programming error worth
+// stopping for.
 void ComponentType::AddOp(Operation op) {
   if (FindOp(op.name)) {
     std::fprintf(stderr, "error: %s registers operation \"%s\" twice\n", name_.c_str(),
@@ -49,23 +43,22 @@ void ComponentType::AddField(FieldDesc field) {
   fields_.push_back(std::move(field));
 }
 
-const ComponentType* ComponentRegistry::Find(std::string_view name) {
-  auto it = Types().find(name);
-  return it == Types().end() ? nullptr : it->second;
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+  auto it = types_.find(name);
+  return it == types_.end() ? nullptr : it->second;
 }
 
-const ComponentType& ComponentRegistry::Add(const ComponentType& type) {
-  auto [it, inserted] = Types().emplace(type.Name(), &type);
+void ComponentRegistry::Add(const ComponentType& type) {
+  auto [it, inserted] = types_.emplace(type.Name(), &type);
   if (!inserted && it->second != &type) {
     std::fprintf(stderr, "error: two component types are called %s\n", type.Name().c_str());
     std::abort();
   }
-  return type;
 }
 
-std::vector<const ComponentType*> ComponentRegistry::All() {
+std::vector<const ComponentType*> ComponentRegistry::All() const {
   std::vector<const ComponentType*> all;
-  for (auto& [name, type] : Types()) all.push_back(type);
+  for (auto& [name, type] : types_) all.push_back(type);
   return all;
 }
 

@@ -10,7 +10,9 @@
 //         .Op("clearWait", &CrackerManage::clearWait);
 //   }
 //
-// and declares FL_COMPONENT(CrackerManage) in its class body.
+// and declares FL_COMPONENT(CrackerManage) in its class body. Documents find a type by its
+// name in the engine's registry, which its library's registration function fills
+// (registry.Add<CrackerManage>()); nothing registers itself.
 
 #include <functional>
 #include <map>
@@ -62,13 +64,24 @@ class ComponentType {
   std::vector<FieldDesc> fields_;
 };
 
-// Every component type, by document name.
+// The component types documents of one engine may name, by name.
 class ComponentRegistry {
  public:
-  static const ComponentType* Find(std::string_view name);
-  static const ComponentType& Add(const ComponentType& type);
-  static std::vector<const ComponentType*> All();
+  template <class T>
+  void Add() {
+    Add(T::StaticType());
+  }
+  // Adding a type twice is harmless; two different types of one name stop the program.
+  void Add(const ComponentType& type);
+  const ComponentType* Find(std::string_view name) const;
+  std::vector<const ComponentType*> All() const;
+
+ private:
+  std::map<std::string, const ComponentType*, std::less<>> types_;
 };
+
+// Fills a registry with the types of one library (or of the game).
+using RegisterComponents = void (*)(ComponentRegistry&);
 
 template <class T>
 struct FieldCodec;  // specialised per field type, see FieldCodec.h
@@ -125,13 +138,11 @@ ComponentType BuildComponentType(const char* name, void (*describe)(TypeBuilder<
     return StaticType();                             \
   }
 
-#define FL_COMPONENT_TYPE(Class)                                            \
-  static void FlDescribe_##Class(::fl::TypeBuilder<Class>& type);           \
-  const ::fl::ComponentType& Class::StaticType() {                          \
-    static const ::fl::ComponentType t =                                    \
-        ::fl::BuildComponentType<Class>(#Class, &FlDescribe_##Class);       \
-    return t;                                                               \
-  }                                                                         \
-  [[maybe_unused]] static const ::fl::ComponentType& flRegistered_##Class = \
-      ::fl::ComponentRegistry::Add(Class::StaticType());                    \
+#define FL_COMPONENT_TYPE(Class)                                      \
+  static void FlDescribe_##Class(::fl::TypeBuilder<Class>& type);     \
+  const ::fl::ComponentType& Class::StaticType() {                    \
+    static const ::fl::ComponentType t =                              \
+        ::fl::BuildComponentType<Class>(#Class, &FlDescribe_##Class); \
+    return t;                                                         \
+  }                                                                   \
   static void FlDescribe_##Class([[maybe_unused]] ::fl::TypeBuilder<Class>& type)

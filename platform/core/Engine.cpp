@@ -5,7 +5,6 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
-#include "platform/core/ComponentType.h"
 
 namespace fl {
 
@@ -46,17 +45,7 @@ void ToPointerComponents(Object* o, Fn fn, bool drag) {
     if (Component* c = r.Get(); c && c->IsActiveAndEnabled()) fn(*c);
 }
 
-std::vector<SystemInstaller>& Installers() {
-  static std::vector<SystemInstaller> list;
-  return list;
-}
-
 }  // namespace
-
-bool RegisterSystemInstaller(SystemInstaller installer) {
-  Installers().push_back(installer);
-  return true;
-}
 
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
@@ -71,11 +60,8 @@ Engine::Engine(EngineOptions options)
   }
   Random::Seed(options_.seed);
   worldRoot_ = std::make_unique<Object>(*this, "<world>");
-  auto installers = Installers();
-  std::stable_sort(
-      installers.begin(), installers.end(),
-      [](const SystemInstaller& a, const SystemInstaller& b) { return a.order < b.order; });
-  for (auto& i : installers) i.install(*this);
+  for (RegisterComponents add : options_.componentTypes) add(types_);
+  if (options_.install) options_.install(*this);
 }
 
 Engine::~Engine() {

@@ -27,6 +27,7 @@
 
 #include "platform/base/MainThreadQueue.h"
 #include "platform/core/Camera.h"
+#include "platform/core/ComponentType.h"
 #include "platform/core/Object.h"
 #include "platform/core/PointerEvent.h"
 #include "platform/core/Scheduler.h"
@@ -54,17 +55,13 @@ struct EngineOptions {
   std::string assetRoot;  // empty: Resources::DefaultRoot()
   PrefStoreOptions prefs;
   uint32_t seed = 1;
+  // What the engine is made of besides its core, set up in this order when it is made:
+  // the component types documents may name, then what `install` adds (the frame systems,
+  // in frame order). platform/Platform.h has the whole platform's; an engine without them
+  // has objects, components, documents and delayed calls, and nothing more.
+  std::vector<RegisterComponents> componentTypes;
+  void (*install)(Engine&) = nullptr;
 };
-
-// Presentation modules put their FrameSystem into every engine from a static initialiser:
-//   FL_ENGINE_SYSTEM(Physics2D, 10, [](Engine& e) { e.AddSystem<Physics2D>(e); });
-// Systems are added in ascending order, which is also the order of their hooks in a frame.
-struct SystemInstaller {
-  const char* name;
-  int order;
-  void (*install)(Engine&);
-};
-bool RegisterSystemInstaller(SystemInstaller installer);
 
 class Engine {
  public:
@@ -153,7 +150,13 @@ class Engine {
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
 
+  // --- component types documents may name
+  ComponentRegistry& Types() { return types_; }
+  const ComponentRegistry& Types() const { return types_; }
+
   // --- presentation systems
+  // Added when the engine is made, by its options' `install`; their hooks run in the order
+  // they were added.
   template <class T, class... Args>
   T& AddSystem(Args&&... args) {
     auto system = std::make_unique<T>(std::forward<Args>(args)...);
@@ -213,6 +216,7 @@ class Engine {
   Camera camera_;
   Resources resources_;
   Scheduler scheduler_;
+  ComponentRegistry types_;
   std::unique_ptr<Object> worldRoot_;
   std::vector<std::unique_ptr<FrameSystem>> systems_;
   std::unordered_map<std::type_index, FrameSystem*> systemsByType_;
@@ -234,10 +238,6 @@ class Engine {
   bool appPaused_ = false;
   uint64_t serial_ = 0;
 };
-
-#define FL_ENGINE_SYSTEM(Name, Order, Install)         \
-  [[maybe_unused]] static const bool flSystem_##Name = \
-      ::fl::RegisterSystemInstaller({#Name, Order, Install})
 
 // Short forms for game code, on the current engine.
 inline Engine& CurrentEngine() {

@@ -165,7 +165,7 @@ void DocumentBuilder::BuildComponents(const nlohmann::json& list, Object& object
       continue;
     }
     std::string typeName = node["type"].get<std::string>();
-    const ComponentType* type = ComponentRegistry::Find(typeName);
+    const ComponentType* type = engine_.Types().Find(typeName);
     if (!type) {
       errors_.push_back(at + ": unknown component type " + Quote(typeName));
       continue;
@@ -187,10 +187,12 @@ void DocumentBuilder::BuildComponents(const nlohmann::json& list, Object& object
         errors_.push_back(fieldWhere + ": unknown field (known: " + type->FieldList() + ")");
         continue;
       }
-      FieldContext ctx(fieldWhere, errors_,
-                       [this, fieldWhere](std::string path, std::function<bool(Object*)> assign) {
-                         pending_.push_back({std::move(path), std::move(assign), fieldWhere});
-                       });
+      FieldContext ctx(
+          fieldWhere, errors_,
+          [this, fieldWhere](std::string path, std::function<bool(Object*)> assign) {
+            pending_.push_back({std::move(path), std::move(assign), fieldWhere});
+          },
+          &engine_.Types());
       field->read(*component, value, ctx);
     }
     object.components_.push_back(std::move(component));

@@ -9,17 +9,21 @@
 
 namespace fl {
 
+class ComponentRegistry;
 class Object;
 
 class FieldContext {
  public:
   // `where` reads like "assets/resources/Crackers/1.json: object 'Fuse': CrackerManage.burnObj".
+  // `types`: the component types the document's engine knows, for values that name one.
   FieldContext(std::string where, std::vector<std::string>& errors,
-               std::function<void(std::string path, std::function<bool(Object*)>)> defer)
-      : where_(std::move(where)), errors_(errors), defer_(std::move(defer)) {}
+               std::function<void(std::string path, std::function<bool(Object*)>)> defer,
+               const ComponentRegistry* types = nullptr)
+      : where_(std::move(where)), errors_(errors), defer_(std::move(defer)), types_(types) {}
 
   void Fail(const std::string& message) { errors_.push_back(where_ + ": " + message); }
   const std::string& Where() const { return where_; }
+  const ComponentRegistry* Types() const { return types_; }
 
   // Asks for the object at `path` (relative to the document's root object, "" or "." is
   // the root) once the document is complete. `assign` returns false when the object
@@ -30,10 +34,10 @@ class FieldContext {
 
   // A context for an element of a list field: "...: field[3]".
   FieldContext Element(size_t index) const {
-    return FieldContext(where_ + "[" + std::to_string(index) + "]", errors_, defer_);
+    return FieldContext(where_ + "[" + std::to_string(index) + "]", errors_, defer_, types_);
   }
   FieldContext Member(const std::string& name) const {
-    return FieldContext(where_ + "." + name, errors_, defer_);
+    return FieldContext(where_ + "." + name, errors_, defer_, types_);
   }
 
   // Reports errors gathered under a context of the same place (a nested reader's own
@@ -55,6 +59,7 @@ class FieldContext {
   std::string where_;
   std::vector<std::string>& errors_;
   std::function<void(std::string, std::function<bool(Object*)>)> defer_;
+  const ComponentRegistry* types_;
 };
 
 }  // namespace fl

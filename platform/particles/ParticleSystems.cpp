@@ -6,9 +6,6 @@
 
 namespace fl {
 
-// After animators (which may move emitters) and before the frame is drawn.
-FL_ENGINE_SYSTEM(ParticleSystems, 50, [](Engine& e) { e.AddSystem<ParticleSystems>(); });
-
 void ParticleSystems::AfterUpdate(Engine& engine) {
   double now = engine.GetTime().time;
   // Stepping calls no game code, so the list cannot change under this loop.

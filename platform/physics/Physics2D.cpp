@@ -94,8 +94,6 @@ struct Physics2D::Pair {
   bool Involves(const Collider2D* c) const { return a == c || b == c; }
 };
 
-FL_ENGINE_SYSTEM(Physics2D, 10, [](Engine& e) { e.AddSystem<Physics2D>(e); });
-
 Physics2D::Physics2D(Engine&) : world_(std::make_unique<b2World>(ToMeters(kDefaultGravity))) {}
 
 Physics2D::~Physics2D() {

@@ -150,10 +150,11 @@ class SpriteRegistry : public FrameSystem {
   std::unordered_map<std::string, std::shared_ptr<const SpriteAsset>> byName_;
 };
 
-FL_ENGINE_SYSTEM(SpriteRegistry, 0,
-                 [](Engine& e) { e.AddSystem<SpriteRegistry>(e.GetResources().Root()); });
-
 }  // namespace
+
+void AddSpriteRegistry(Engine& engine) {
+  engine.AddSystem<SpriteRegistry>(engine.GetResources().Root());
+}
 
 SpriteAsset::SpriteAsset(std::string name, std::string file, std::string_view svg,
                          std::string& error)
@@ -299,7 +300,7 @@ Sprite Sprite::Load(std::string_view name, std::string_view where) {
 
 Sprite Sprite::Load(Engine& engine, std::string_view name, std::string_view where) {
   auto* registry = engine.GetSystem<SpriteRegistry>();
-  if (!registry) return Sprite();  // every engine installs one; only a broken build lacks it
+  if (!registry) return Sprite();  // an engine made without the render part
   return registry->Get(name, where);
 }
 

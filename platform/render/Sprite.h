@@ -59,6 +59,9 @@ class SpriteAsset : public TextureSource {
   mutable bool rasterFailureLogged_ = false;
 };
 
+// Gives the engine its sprites by name; every engine with the render part has it.
+void AddSpriteRegistry(Engine& engine);
+
 class Sprite {
  public:
   Sprite() = default;  // no picture

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Platform.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Screenshot.h"
 #include "platform/null/HeadlessDriver.h"
@@ -53,7 +54,7 @@ class Showcase : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(Showcase, MatchesItsReferencePicture) {
   auto [width, height] = GetParam();
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.assetRoot = FL_SOURCE_ASSET_DIR;
   fl::Engine engine(options);
   ASSERT_TRUE(engine.LoadSceneNow("Showcase"));

@@ -17,6 +17,7 @@
 #include "play/Controller.h"
 #include "play/LighterManage.h"
 #include "services/Initiator.h"
+#include "state/GameComponents.h"
 #include "tests/support/TestWorld.h"
 
 namespace fltest {
@@ -46,7 +47,7 @@ class GameWorld : public ::testing::Test {
       std::filesystem::remove_all(data.Path() + "/prefs.sqlite3-wal", ec);
       std::filesystem::remove_all(data.Path() + "/prefs.sqlite3-shm", ec);
     }
-    fl::EngineOptions options;
+    fl::EngineOptions options = GameOptions();
     options.dataDir = data.Path();
     options.assetRoot = assetRoot.empty() ? FL_SOURCE_ASSET_DIR : assetRoot;
     engine = std::make_unique<fl::Engine>(options);

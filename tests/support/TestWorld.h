@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/ThrowAwayFolder.h"
+#include "platform/Platform.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 
@@ -63,8 +64,9 @@ class TestWorld : public ::testing::Test {
   void SetUp() override { MakeEngine(); }
   void TearDown() override { engine.reset(); }
 
-  void MakeEngine(fl::EngineOptions options = {}) {
+  void MakeEngine(fl::EngineOptions options = fl::PlatformOptions()) {
     engine.reset();
+    for (fl::RegisterComponents add : testTypes) options.componentTypes.push_back(add);
     options.dataDir = data.Path();
     options.assetRoot = assets.Path();
     engine = std::make_unique<fl::Engine>(options);
@@ -92,6 +94,9 @@ class TestWorld : public ::testing::Test {
     for (int i = 0; i < n; ++i) engine->Frame(dt);
   }
 
+  // The test's own component types that its documents name; set in the fixture's
+  // constructor, e.g. testTypes = {[](fl::ComponentRegistry& r) { r.Add<Holder>(); }}.
+  std::vector<fl::RegisterComponents> testTypes;
   TempDir data;
   TempDir assets;
   std::unique_ptr<fl::Engine> engine;

@@ -79,6 +79,9 @@ json ShowController() {
 
 class Animators : public fltest::TestWorld {
  protected:
+  Animators() {
+    testTypes = {[](fl::ComponentRegistry& r) { r.Add<Tint>(); }};
+  }
   // "Body" with a Tint and an Animator, and a child "Wing".
   fl::Animator* Make(const json& controller, bool enabled = true) {
     json doc = {{"name", "Body"},

@@ -13,6 +13,7 @@
 
 #include <SDL_mixer.h>
 
+#include "platform/Platform.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
@@ -49,7 +50,7 @@ class AudioClips : public fltest::TestWorld {
  protected:
   void UseRealAssets() {
     engine.reset();
-    fl::EngineOptions options;
+    fl::EngineOptions options = fl::PlatformOptions();
     options.dataDir = data.Path();
     options.assetRoot = kRealAssets;
     engine = std::make_unique<fl::Engine>(options);
@@ -194,7 +195,7 @@ class AudioPlayback : public fltest::TestWorld, public ::testing::WithParamInter
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", /*overwrite=*/0);
-    fl::EngineOptions options;
+    fl::EngineOptions options = fl::PlatformOptions();
     options.headless = GetParam().headless;
     MakeEngine(options);
     audio = engine->GetSystem<AudioSystem>();
@@ -450,7 +451,7 @@ TEST_P(AudioPlayback, AWorldTornDownMidPlayLeavesNoChannelPlaying) {
   engine.reset();
   if (GetParam().headless) return;
   // The device is closed with the engine; a new one opens cleanly and starts empty.
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.headless = false;
   MakeEngine(options);
   audio = engine->GetSystem<AudioSystem>();
@@ -472,7 +473,7 @@ TEST_F(AudioDevice, AFailedDeviceIsOneWarningAndTheGamePlaysOnSilently) {
   std::string saved = was ? was : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   fltest::LogCapture log;
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.headless = false;
   MakeEngine(options);
   if (was)
@@ -495,7 +496,7 @@ TEST_F(AudioDevice, AFailedDeviceIsOneWarningAndTheGamePlaysOnSilently) {
 
 TEST_F(AudioDevice, ASecondEngineWhileTheFirstHoldsTheDeviceRunsSilent) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.headless = false;
   MakeEngine(options);
   ASSERT_TRUE(engine->GetSystem<AudioSystem>()->HasDevice());

@@ -60,6 +60,9 @@ nlohmann::json Node(const std::string& name, const std::string& label, bool acti
 
 class Lifecycle : public fltest::TestWorld {
  protected:
+  Lifecycle() {
+    testTypes = {[](fl::ComponentRegistry& r) { r.Add<Recorder>(); }};
+  }
   void SetUp() override {
     TestWorld::SetUp();
     g_calls.clear();

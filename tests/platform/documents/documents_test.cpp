@@ -37,7 +37,12 @@ FL_COMPONENT_TYPE(Holder) {
 
 using nlohmann::json;
 
-class Documents : public fltest::TestWorld {};
+class Documents : public fltest::TestWorld {
+ protected:
+  Documents() {
+    testTypes = {[](fl::ComponentRegistry& r) { r.Add<Holder>(); }};
+  }
+};
 
 TEST_F(Documents, FieldsAndReferencesResolveInsideTheDocument) {
   json doc = {{"name", "Root"},

@@ -54,6 +54,12 @@ std::vector<std::string> ChildNames(const fl::Object& o) {
 
 class PrefabVariants : public fltest::TestWorld {
  protected:
+  PrefabVariants() {
+    testTypes = {[](fl::ComponentRegistry& r) {
+      r.Add<Part>();
+      r.Add<Mark>();
+    }};
+  }
   void SetUp() override {
     TestWorld::SetUp();
     WriteAsset("resources/Kinds/Ground.json", kKind);

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "platform/Platform.h"
 #include "platform/device/Screenshot.h"
 #include "platform/particles/Emitter.h"
 #include "platform/particles/ParticleSystem.h"
@@ -138,7 +139,7 @@ TEST_F(Particles, PresetThenOverridesAndEveryKindOfValue) {
 }
 
 TEST_F(Particles, ShippedPresetsLoad) {
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.dataDir = data.Path();
   options.assetRoot = FL_SOURCE_ASSET_DIR;
   engine.reset();
@@ -529,7 +530,7 @@ TEST_F(Particles, ProceduralPicturesAreBrightInsideAndFadeToNothing) {
 // crowd, gravity that pulls them down, and colour that fades from white to the ember
 // end of the gradient. With FL_PARTICLE_PNG_DIR set, the pictures are also written there.
 TEST_F(Particles, PresetsRenderAsAdditiveLightThatFallsAndFades) {
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.dataDir = data.Path();
   options.assetRoot = FL_SOURCE_ASSET_DIR;
   struct Case {

@@ -37,6 +37,12 @@ FL_COMPONENT_TYPE(ButtonTestOther) {
 
 class Buttons : public fltest::TestWorld {
  protected:
+  Buttons() {
+    testTypes = {[](fl::ComponentRegistry& r) {
+      r.Add<ButtonTestTarget>();
+      r.Add<ButtonTestOther>();
+    }};
+  }
   void SetUp() override {
     TestWorld::SetUp();
     g_calls = &calls;

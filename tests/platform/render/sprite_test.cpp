@@ -32,7 +32,12 @@ FL_COMPONENT_TYPE(SpriteList) {
   type.Field("frames", &SpriteList::frames).Field("still", &SpriteList::still);
 }
 
-class Sprites : public fltest::RenderWorld {};
+class Sprites : public fltest::RenderWorld {
+ protected:
+  Sprites() {
+    testTypes = {[](fl::ComponentRegistry& r) { r.Add<SpriteList>(); }};
+  }
+};
 
 TEST(SpriteHeader, NativeSizeComesFromWidthHeightOrViewBox) {
   struct Case {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "platform/sdk/HapticsDriver.h"
 #include "tests/support/TestWorld.h"
 
@@ -83,7 +84,7 @@ TEST_F(Haptics, RequestsAreNeitherMergedNorDroppedAndTheNewestAreKept) {
 }
 
 TEST_F(Haptics, WithAWindowARequestRumblesOnlyWhenAControllerIsOpen) {
-  fl::EngineOptions options;
+  fl::EngineOptions options = fl::PlatformOptions();
   options.headless = false;
   MakeEngine(options);
   fl::HapticsDriver* driver = MakeDriver();

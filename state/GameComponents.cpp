@@ -1,0 +1,45 @@
+#include "state/GameComponents.h"
+
+#include "audio/SoundManager.h"
+#include "audio/VibrationManager.h"
+#include "menus/StoreController.h"
+#include "platform/Platform.h"
+#include "play/ChickenControl.h"
+#include "play/Controller.h"
+#include "play/CrackerManage.h"
+#include "play/FlowerPot.h"
+#include "play/LighterManage.h"
+#include "play/MoneyThrower.h"
+#include "play/RoosterCracker.h"
+#include "play/SkyshotManage.h"
+#include "play/VIPCracker.h"
+#include "services/AdsManager.h"
+#include "services/AndroidReviewer.h"
+#include "services/Initiator.h"
+
+void RegisterGameComponents(fl::ComponentRegistry& registry) {
+  // play area
+  registry.Add<Controller>();
+  registry.Add<LighterManage>();
+  registry.Add<CrackerManage>();
+  registry.Add<FlowerPot>();
+  registry.Add<ChickenControl>();
+  registry.Add<RoosterCracker>();
+  registry.Add<VIPCracker>();
+  registry.Add<MoneyThrower>();
+  registry.Add<SkyshotManage>();
+  // sound and vibration
+  registry.Add<SoundManager>();
+  registry.Add<VibrationManager>();
+  // menus and services
+  registry.Add<StoreController>();
+  registry.Add<AdsManager>();
+  registry.Add<AndroidReviewer>();
+  registry.Add<Initiator>();
+}
+
+fl::EngineOptions GameOptions() {
+  fl::EngineOptions options = fl::PlatformOptions();
+  options.componentTypes.push_back(&RegisterGameComponents);
+  return options;
+}
