@@ -1,4 +1,5 @@
-// The fuse-and-burst crackers on documents made for each case, inside the real play area.
+// The fuse-and-burst crackers on documents made for each case, inside the real play area,
+// lit the way a player lights them: the lighter dragged until its flame touches the fuse.
 
 #include <algorithm>
 #include <string>
@@ -47,6 +48,15 @@ class FuseCrackers : public fltest::GameWorld {
   int Count(const std::string& op) const {
     return static_cast<int>(std::count(ops.begin(), ops.end(), op));
   }
+  // Whether the main source or an overflow voice is playing `clip`.
+  bool Sounding(const fl::AudioClip& clip) {
+    fl::Object& self = Sound()->Owner();
+    std::vector<fl::AudioSource*> sources{Sound()->aSource.Get()};
+    for (size_t i = 0; i < self.ChildCount(); ++i)
+      sources.push_back(self.Child(i)->GetComponent<fl::AudioSource>());
+    return std::any_of(sources.begin(), sources.end(),
+                       [&](fl::AudioSource* s) { return s && s->clip == clip && s->IsPlaying(); });
+  }
   std::vector<std::string> ops;
 };
 
@@ -68,27 +78,31 @@ TEST_F(FuseCrackers, GaugeLandsExactlyOnZeroAndTheMarkerOnTheFuseEnd) {
     Frames(2);
     auto* cracker = Cracker<CrackerManage>();
     ASSERT_NE(cracker, nullptr);
-    cracker->OnTriggerEnter2D(*Flame());
     fl::Object* spark = cracker->burnObj.Get();
+    fl::Object* boom = cracker->explosion.Get();
+    // Burning frames counted from the one whose contact lit the fuse (its update burns).
     int frame = 0;
-    while (!cracker->loopOnce && frame < 400) {
-      Frames(1);
+    int64_t burntAt = -1, boomAt = -1;
+    afterFrame = [&] {
+      int64_t now = engine->GetTime().frameCount;
+      if (boomAt < 0 && boom->ActiveSelf()) boomAt = now;
+      if (!cracker->isHited || burntAt >= 0) return;
       ++frame;
+      if (cracker->loopOnce) burntAt = now;
       if (frame == 100 && c.fill == 1.0f) {
         EXPECT_NEAR(spark->transform.anchoredPosition.x, c.marker.x / 2, 0.01f);
         EXPECT_NEAR(spark->transform.anchoredPosition.y, c.marker.y / 2, 0.01f);
       }
       if (frame == c.burntFrame - 1) EXPECT_GT(cracker->fillImg->FillAmount(), 0.0f);
-    }
+    };
+    LightFuse();
+    FramesUntil([&] { return boomAt >= 0; }, 400);
+    afterFrame = nullptr;
     EXPECT_EQ(frame, c.burntFrame) << "fill " << c.fill;
     EXPECT_EQ(cracker->fillImg->FillAmount(), 0.0f);
     EXPECT_EQ(spark->transform.anchoredPosition, fl::Vec2(0, 0));
     // The burst comes 0.6 s (36 frames) after the fuse has burnt.
-    fl::Object* boom = cracker->explosion.Get();
-    Frames(35);
-    EXPECT_FALSE(boom->ActiveSelf());
-    Frames(1);
-    EXPECT_TRUE(boom->ActiveSelf());
+    EXPECT_EQ(boomAt - burntAt, 36);
     EXPECT_FALSE(spark->ActiveSelf());
   }
 }
@@ -101,10 +115,16 @@ TEST_F(FuseCrackers, SecondFlameContactRepeatsOnlyTheVisiblePart) {
   auto* cracker = Cracker<CrackerManage>();
   fltest::LogCapture logs;
   ops.clear();
-  cracker->OnTriggerEnter2D(*Flame());
-  Frames(30);
-  cracker->OnTriggerEnter2D(*Flame());
+  LightFuse();
+  ASSERT_TRUE(cracker->isHited);
+  // Away and back while the lighter is still fading: a second contact.
+  fl::Vec2 fuse = cracker->Owner().transform.WorldPosition();
+  DragFlameTo(fuse + fl::Vec2{-200, 0}, 100.0f);
+  cracker->burnObj->SetActive(false);
+  DragFlameTo(fuse, 100.0f);
+  EXPECT_TRUE(cracker->burnObj->ActiveSelf());  // the visible part comes again
   EXPECT_TRUE(Lighter()->decreaseAlfa);
+  LiftFinger();
   FramesUntil([&] { return Ctrl()->Completed(); });
   Frames(200);
   EXPECT_EQ(Count("OnStringBurn"), 1);
@@ -126,7 +146,7 @@ TEST_F(FuseCrackers, StringBombBurstsWithItsOwnSoundAndCountsAsGround) {
                                {"explosion", "Boom"},
                                {"isSutli", sutli}}));
     Frames(2);
-    Cracker<CrackerManage>()->OnTriggerEnter2D(*Flame());
+    LightFuse();
     FramesUntil([&] { return Ctrl()->Completed(); });
     EXPECT_EQ(Count("OnSutliBombExplode"), sutli ? 1 : 0);
     EXPECT_EQ(Count("OnGroundExplode"), sutli ? 0 : 1);
@@ -140,8 +160,11 @@ TEST_F(FuseCrackers, ContactsFromAnythingButTheFlameAreIgnored) {
       CrackerDoc({{"type", "CrackerManage"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"}}));
   Frames(2);
   auto* cracker = Cracker<CrackerManage>();
-  auto* lighterBody = Lighter()->Owner().GetComponent<fl::Collider2D>();  // not tagged
-  cracker->OnTriggerEnter2D(*lighterBody);
+  // The lighter's body (not tagged) over the fuse, its flame far off to the left.
+  fl::Vec2 fuse = cracker->Owner().transform.WorldPosition();
+  fl::Vec2 flame = Flame()->Owner().transform.WorldPosition();
+  fl::Vec2 body = Lighter()->GetTransform().WorldPosition();
+  DragFlameTo(fuse + (flame - body) + fl::Vec2{-150, 0});
   Frames(5);
   EXPECT_FALSE(cracker->isHited);
   EXPECT_TRUE(ops.empty() || std::find(ops.begin(), ops.end(), "OnStringBurn") == ops.end());
@@ -166,7 +189,7 @@ TEST_F(FuseCrackers, MoneyThrowerStopsCoinsButLetsNotesRunOut) {
                               {0, 150}, 1.0f, extra));
     Frames(2);
     auto* money = Cracker<MoneyThrower>();
-    money->OnTriggerEnter2D(*Flame());
+    LightFuse();
     FramesUntil([&] { return money->loopOnce; });
     Frames(36);  // the first bang
     EXPECT_EQ(Count("OnGroundExplode"), 1);
@@ -191,16 +214,14 @@ TEST_F(FuseCrackers, PremiumStarRingsClipZeroAtIgnitionAndAnotherAtTheBurst) {
   ReplaceCracker(doc);
   Frames(2);
   auto* vip = Cracker<VIPCracker>();
-  fl::AudioSource* main = Sound()->aSource.Get();
-  Frames(120);  // let the main source fall quiet
-  vip->OnTriggerEnter2D(*Flame());
-  EXPECT_EQ(main->clip, vip->clips[0]);
+  LightFuse();
+  EXPECT_TRUE(Sounding(vip->clips[0]));  // the lighter's click holds the main source
   fl::Object* star = vip->Owner().FindChild("Star");
   EXPECT_FALSE(star->GetComponent<fl::Image>()->Enabled());
   EXPECT_TRUE(star->Child(0)->ActiveSelf());
   FramesUntil([&] { return vip->loopOnce; });
   Frames(36);
-  EXPECT_TRUE(main->clip == vip->clips[1] || main->clip == vip->clips[2]);
+  EXPECT_TRUE(Sounding(vip->clips[1]) || Sounding(vip->clips[2]));
   EXPECT_EQ(Count("OnVIPBoom"), 2);
 }
 
@@ -228,7 +249,7 @@ TEST_F(FuseCrackers, ChickenBurstsOnTheFirstFrameItsScaleIsDownToATenth) {
   Frames(2);
   auto* chicken = Cracker<ChickenControl>();
   ASSERT_NE(chicken, nullptr);
-  chicken->OnTriggerEnter2D(*Flame());
+  LightFuse();
   FramesUntil([&] { return chicken->canDecrease; });
   // The scale vector shrinks by 2 per second along its length: from (1, 1, 1) its x is
   // down to 0.1 after 0.9 * sqrt(3) / (2 / 60) = 46.8 frames, so on the 47th.

@@ -119,6 +119,25 @@ TEST_F(Lighters, GlidesHomeFiftyUnitsAFrameAndAPressStopsTheGlide) {
   EXPECT_EQ(At(), gliding);  // held again: the glide stands still
 }
 
+TEST_F(Lighters, FlameStillLightsTheFuseWhileTheLighterGlidesHome) {
+  Play(1);
+  auto* fuse = Cracker<CrackerManage>();
+  fl::Vec2 home = Flame()->Owner().transform.WorldPosition();
+  fl::Vec2 at = fuse->Owner().transform.WorldPosition();
+  // Round the cracker to a point beyond it, so the way home leads over the fuse.
+  fl::Vec2 beyond = at + (at - home) * 0.6f;
+  DragFlameTo({beyond.x - 400, home.y});
+  DragFlameTo({beyond.x - 400, beyond.y});
+  DragFlameTo(beyond);
+  ASSERT_FALSE(fuse->isHited);
+  LiftFinger();
+  int frames = FramesUntil([&] { return fuse->isHited; }, 30);
+  EXPECT_TRUE(fuse->isHited);
+  EXPECT_GT(frames, 1);  // lit on the way, not where it was let go
+  EXPECT_FALSE(FlameParticles()->IsEmitting());
+  EXPECT_TRUE(Lighter()->decreaseAlfa);
+}
+
 TEST_F(Lighters, FadesOutAfterIgnitionAndIsGoneOnTheThirtyFourthFrame) {
   Play(1);
   Press(WorldAt());

@@ -3,6 +3,7 @@
 // area loaded on a chosen cracker, and short-cuts to the pieces tests poke at.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/sdk/HapticsDriver.h"
 #include "play/Controller.h"
+#include "play/FuseCracker.h"
 #include "play/LighterManage.h"
 #include "services/Initiator.h"
 #include "state/GameComponents.h"
@@ -51,6 +53,7 @@ class GameWorld : public ::testing::Test {
     options.dataDir = data.Path();
     options.assetRoot = assetRoot.empty() ? FL_SOURCE_ASSET_DIR : assetRoot;
     engine = std::make_unique<fl::Engine>(options);
+    fingerDown = false;
     return *engine;
   }
 
@@ -63,18 +66,24 @@ class GameWorld : public ::testing::Test {
   }
 
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Frame(1.0f / 60.0f);
+    for (int i = 0; i < n; ++i) Frame();
   }
   // Runs frames until `done` answers true or `limit` frames have passed; returns the count.
   template <class Pred>
   int FramesUntil(Pred done, int limit = 3000) {
     int n = 0;
     while (n < limit && !done()) {
-      engine->Frame(1.0f / 60.0f);
+      Frame();
       ++n;
     }
     return n;
   }
+  void Frame() {
+    engine->Frame(1.0f / 60.0f);
+    if (afterFrame) afterFrame();
+  }
+  // Sees the world after every frame a test runs.
+  std::function<void()> afterFrame;
 
   fl::PrefStore& Prefs() { return engine->Prefs(); }
   Controller* Ctrl() { return engine->FindObjectOfType<Controller>(); }
@@ -90,6 +99,37 @@ class GameWorld : public ::testing::Test {
     fl::Object* parent = engine->FindObject("CrackerParent");
     return parent ? parent->GetComponentInChildren<T>() : nullptr;
   }
+  // --- the player's finger, through the engine's pointer path (one move a frame)
+  // Presses the lighter in its middle, unless the finger is down already, and slides it
+  // `step` units a frame until its flame sits on `flameAt` (world); the finger stays down.
+  void DragFlameTo(fl::Vec2 flameAt, float step = 40.0f) {
+    LighterManage* lighter = Lighter();
+    ASSERT_NE(lighter, nullptr);
+    fl::Vec2 flameOffset = lighter->Owner().Child(0)->transform.WorldPosition() -
+                           lighter->GetTransform().WorldPosition();
+    if (!fingerDown) {
+      finger = lighter->GetTransform().WorldPosition();
+      engine->PostPointer(fl::PointerAction::Down, engine->MainCamera().WorldToScreen(finger));
+      fingerDown = true;
+      Frames(1);
+    }
+    for (fl::Vec2 to = flameAt - flameOffset; finger != to;) {
+      finger = fl::MoveTowards(finger, to, step);
+      engine->PostPointer(fl::PointerAction::Move, engine->MainCamera().WorldToScreen(finger));
+      Frames(1);
+    }
+  }
+  // Brings the flame onto the fuse of the cracker in the play area, as a player would.
+  void LightFuse() {
+    FuseCracker* fuse = Cracker<FuseCracker>();
+    ASSERT_NE(fuse, nullptr);
+    DragFlameTo(fuse->Owner().transform.WorldPosition());
+  }
+  void LiftFinger() {
+    engine->PostPointer(fl::PointerAction::Up, engine->MainCamera().WorldToScreen(finger));
+    fingerDown = false;
+  }
+
   // A cracker built from a document in the test, in place of the spawned one.
   fl::Object* ReplaceCracker(const nlohmann::json& doc) {
     fl::Object* parent = engine->FindObject("CrackerParent");
@@ -102,6 +142,8 @@ class GameWorld : public ::testing::Test {
 
   TempDir data;
   std::unique_ptr<fl::Engine> engine;
+  fl::Vec2 finger{};
+  bool fingerDown = false;
 };
 
 }  // namespace fltest
