@@ -1,6 +1,7 @@
 // The sound manager inside the real play area: which source carries an effect, the loop
 // voices, the note and duck series, the alert banner, volumes and the vibration levels.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,133 @@ TEST_F(Sounds, AlertBannerShowsItsCaptionForTwoSeconds) {
     Frames(1);
     EXPECT_FALSE(banner);
   }
+}
+
+TEST_F(Sounds, EachOperationAsksForItsOwnVibrationLevel) {
+  using P = fl::HapticPreset;
+  struct Case {
+    const char* op;
+    std::function<void(SoundManager&)> call;
+    std::vector<P> presets;  // what the haptics driver is asked for, in order
+  };
+  fl::AudioClip clip = Sound()->buyClip;
+  const P sel = P::Selection, rigid = P::RigidImpact, light = P::LightImpact,
+          medium = P::MediumImpact;
+  const Case cases[] = {
+      {"OnButtonTap", [](SoundManager& s) { s.OnButtonTap(); }, {sel}},
+      {"OnBuy", [](SoundManager& s) { s.OnBuy(); }, {rigid}},
+      {"OnMoney", [](SoundManager& s) { s.OnMoney(); }, {rigid}},
+      {"OnNotAvailable", [](SoundManager& s) { s.OnNotAvailable(); }, {light}},
+      {"OnGroundExplode", [](SoundManager& s) { s.OnGroundExplode(); }, {rigid}},
+      {"OnGun", [](SoundManager& s) { s.OnGun(); }, {rigid}},
+      {"OnSutliBombExplode", [](SoundManager& s) { s.OnSutliBombExplode(); }, {medium}},
+      {"OnStaticExplode", [](SoundManager& s) { s.OnStaticExplode(); }, {rigid}},
+      {"OnLighter", [](SoundManager& s) { s.OnLighter(); }, {sel}},
+      {"OnCrowd", [](SoundManager& s) { s.OnCrowd(); }, {light}},
+      {"OnSkyshot", [](SoundManager& s) { s.OnSkyshot(); }, {sel}},
+      {"OnEffect", [](SoundManager& s) { s.OnEffect(); }, {}},
+      {"OnAllienTap", [](SoundManager& s) { s.OnAllienTap(); }, {sel}},
+      {"OnAllienThrow", [](SoundManager& s) { s.OnAllienThrow(); }, {medium}},
+      {"OnFlowrpot", [](SoundManager& s) { s.OnFlowrpot(); }, {rigid}},
+      {"OnVIPBoom", [&](SoundManager& s) { s.OnVIPBoom(clip); }, {medium}},
+      {"OnStringBurn", [](SoundManager& s) { s.OnStringBurn(); }, {sel}},
+      {"StopString", [](SoundManager& s) { s.StopString(); }, {}},
+      {"OnRoundFire", [](SoundManager& s) { s.OnRoundFire(); }, {rigid}},
+      {"StopRound", [](SoundManager& s) { s.StopRound(); }, {}},
+      {"OnMoneyThrow", [&](SoundManager& s) { s.OnMoneyThrow(clip); }, {sel}},
+      {"StopMoney", [](SoundManager& s) { s.StopMoney(); }, {}},
+      {"OnNoteThrow", [&](SoundManager& s) { s.OnNoteThrow(clip, 4); }, {sel}},  // once
+      {"OnDuck", [](SoundManager& s) { s.OnDuck(); }, {}},
+      {"GiveAlert", [](SoundManager& s) { s.GiveAlert("Not Enough Rupees.."); }, {light}},
+  };
+  Prefs().SetInt(keys::Vibro, 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    Frames(1);
+    Haptics()->ClearRecent();
+    c.call(*Sound());
+    Frames(60);  // series run on: their later steps vibrate no more
+    std::vector<P> asked;
+    for (const auto& r : Haptics()->Recent()) asked.push_back(r.preset);
+    EXPECT_EQ(asked, c.presets);
+  }
+}
+
+TEST_F(Sounds, AlertRefusesWithItsSoundAndALightBuzz) {
+  Prefs().SetInt(keys::Vibro, 1);
+  SoundManager* sm = Sound();
+  for (bool busy : {false, true}) {
+    SCOPED_TRACE(busy ? "main source busy" : "main source idle");
+    Frames(200);
+    if (busy) sm->OnBuy();
+    Haptics()->ClearRecent();
+    sm->GiveAlert("No Net Connection..");
+    fl::AudioSource* carrier = sm->aSource.Get();
+    if (busy) {
+      auto voices = Voices("OverflowVoice");
+      ASSERT_FALSE(voices.empty());
+      carrier = voices.back()->GetComponent<fl::AudioSource>();
+    }
+    EXPECT_EQ(carrier->clip, sm->NoAvailableClip);
+    EXPECT_TRUE(carrier->IsPlaying());
+    ASSERT_EQ(Haptics()->Recent().size(), 1u);
+    EXPECT_EQ(Haptics()->Recent().back().preset, fl::HapticPreset::LightImpact);
+  }
+}
+
+TEST_F(Sounds, EveryVoiceStartsAtTheEffectVolumeAndKeepsIt) {
+  struct Case {
+    const char* voice;
+    std::function<void(SoundManager&)> start;
+  };
+  const Case cases[] = {
+      {"OverflowVoice",
+       [](SoundManager& s) {
+         s.OnBuy();
+         s.OnBuy();  // the second finds the main source busy
+       }},
+      {"LoopVoice", [](SoundManager& s) { s.OnStringBurn(); }},
+      {"Note", [](SoundManager& s) { s.OnNoteThrow(s.buyClip, 3); }},
+      {"Duck", [](SoundManager& s) { s.OnDuck(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.voice);
+    Frames(200);
+    Prefs().SetFloat(keys::SoundPrefValue, 0.35f);
+    c.start(*Sound());
+    Prefs().SetFloat(keys::SoundPrefValue, 0.9f);  // the slider moves while it sounds
+    Frames(1);
+    auto voices = Voices(c.voice);
+    ASSERT_FALSE(voices.empty());
+    for (fl::Object* v : voices)
+      EXPECT_FLOAT_EQ(v->GetComponent<fl::AudioSource>()->Volume(), 0.35f);
+    Sound()->StopString();
+  }
+}
+
+TEST_F(Sounds, OneManagerLivesOnAcrossSceneChangesWithItsVoices) {
+  fl::Ref<SoundManager> first(Sound());
+  first->OnStringBurn();  // a loop still sounding when the scene changes
+  fl::Ref<fl::Object> loop = first->StringObj;
+  for (int visit = 0; visit < 3; ++visit) {
+    SCOPED_TRACE(visit);
+    engine->LoadScene("3.PlayArea");  // each new scene brings its own manager
+    Frames(2);
+    int managers = 0;
+    engine->ForEachObject([&](fl::Object& o) {
+      if (auto* m = o.GetComponent<SoundManager>(); m && !m->IsDestroyed()) ++managers;
+    });
+    EXPECT_EQ(managers, 1);
+    EXPECT_TRUE(first);
+    EXPECT_EQ(Sound(), first.Get());
+    EXPECT_EQ(SoundManager::selfObj.Get(), first.Get());
+    EXPECT_TRUE(loop);
+  }
+  // The play area's own buttons and crackers reach the one that survived.
+  EXPECT_EQ(Ctrl()->sManager.Get(), first.Get());
+  first->StopString();
+  Frames(1);
+  EXPECT_FALSE(loop);
 }
 
 TEST_F(Sounds, VibrationOnlyWhenTheSwitchIsExactlyOne) {
