@@ -1,0 +1,202 @@
+// Every step of every cracker's show, on the game's own assets, at the time it is due:
+// a turn played by the autoplayer (the lighter dragged onto the fuse through the pointer
+// path), each step watched for the first frame it shows, counted from the burnt fuse.
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/Autoplay.h"
+#include "platform/animation/Animator.h"
+#include "platform/particles/ParticleSystem.h"
+#include "play/ChickenControl.h"
+#include "play/CrackerManage.h"
+#include "play/FlowerPot.h"
+#include "play/MoneyThrower.h"
+#include "play/RoosterCracker.h"
+#include "play/VIPCracker.h"
+#include "tests/support/GameWorld.h"
+
+namespace {
+
+using Probe = std::function<bool(fl::Engine&, FuseCracker&)>;
+
+// One step of a show: a sound operation (its `nth` call) or a probe of the world, due
+// `at` seconds after the step named `from` ("" for the burnt fuse).
+struct Step {
+  std::string what;
+  double at;
+  std::string from;
+  std::string sound;
+  int nth = 1;
+  Probe seen;
+};
+
+Step Sound(std::string op, double at, std::string from = "", int nth = 1) {
+  return {op, at, std::move(from), op, nth, {}};
+}
+Step Seen(std::string what, double at, Probe probe, std::string from = "") {
+  return {std::move(what), at, std::move(from), "", 1, std::move(probe)};
+}
+
+template <class T>
+Probe Shown(fl::Ref<fl::Object> T::*field) {
+  return [field](fl::Engine&, FuseCracker& c) {
+    fl::Object* o = (static_cast<T&>(c).*field).Get();
+    return o && o->ActiveInHierarchy();
+  };
+}
+template <class T>
+Probe Hidden(fl::Ref<fl::Object> T::*field) {
+  return [field](fl::Engine&, FuseCracker& c) {
+    fl::Object* o = (static_cast<T&>(c).*field).Get();
+    return o && !o->ActiveSelf();
+  };
+}
+// How many particle systems in the subtree of `o` are emitting.
+int Emitting(const fl::Object& o) {
+  auto* ps = o.GetComponent<fl::ParticleSystem>();
+  int n = ps && ps->IsEmitting() ? 1 : 0;
+  for (size_t i = 0; i < o.ChildCount(); ++i) n += Emitting(*o.Child(i));
+  return n;
+}
+// Shown, and its particles have stopped emitting.
+template <class T>
+Probe Stopped(fl::Ref<fl::Object> T::*field) {
+  return [field](fl::Engine&, FuseCracker& c) {
+    fl::Object* o = (static_cast<T&>(c).*field).Get();
+    return o && o->ActiveInHierarchy() && Emitting(*o) == 0;
+  };
+}
+template <class T>
+Probe Emits(fl::Ref<fl::Object> T::*field) {
+  return [field](fl::Engine&, FuseCracker& c) {
+    fl::Object* o = (static_cast<T&>(c).*field).Get();
+    return o && o->ActiveInHierarchy() && Emitting(*o) > 0;
+  };
+}
+Probe RootGone() {
+  return [](fl::Engine&, FuseCracker& c) { return !c.Owner().Parent()->ActiveSelf(); };
+}
+Probe Reported() {
+  return [](fl::Engine& e, FuseCracker&) { return e.FindObjectOfType<Controller>()->Completed(); };
+}
+
+struct Show {
+  int cracker;
+  std::vector<Step> steps;
+};
+
+const std::vector<Show>& Shows() {
+  static const std::vector<Show> shows = {
+      {1,
+       {Sound("StopString", 0), Sound("OnGroundExplode", 0.6),
+        Seen("burst", 0.6, Shown(&CrackerManage::explosion)),
+        Seen("body hidden", 0.6,
+             [](fl::Engine&, FuseCracker& c) {
+               return !c.Owner().Parent()->Child(0)->ActiveSelf();
+             }),
+        Seen("report", 2.1, Reported()), Sound("OnCrowd", 2.1)}},
+      {3,
+       {Sound("OnSutliBombExplode", 0.6), Seen("burst", 0.6, Shown(&CrackerManage::explosion)),
+        Sound("OnCrowd", 2.1)}},
+      {10,
+       {Sound("OnFlowrpot", 0.6), Seen("fountain", 0.6, Shown(&FlowerPot::explosion)),
+        Seen("smoke", 0.6, Shown(&FlowerPot::smoke)),
+        Seen("fountain stops", 5.6, Stopped(&FlowerPot::explosion)),
+        Seen("smoke stops", 3.0, Stopped(&FlowerPot::smoke), "fountain stops"),
+        Sound("OnCrowd", 1.5, "smoke stops")}},
+      {25,
+       {Sound("OnGroundExplode", 0.6), Sound("OnMoneyThrow", 0.6),
+        Seen("coins fly", 0.6, Shown(&MoneyThrower::body)),
+        Seen("pre-effect hidden", 0.6, Hidden(&MoneyThrower::effectPartcle)),
+        Sound("StopMoney", 5.6), Sound("OnVIPBoom", 7.1),
+        Seen("main burst", 7.1, Shown(&MoneyThrower::mainExplosion)),
+        Seen("coins gone", 6.5, Hidden(&MoneyThrower::body), "coins fly"), Sound("OnCrowd", 8.6),
+        Seen("cracker gone", 8.6, RootGone())}},
+      {26,
+       {Sound("OnGroundExplode", 0.6), Sound("OnNoteThrow", 0.6), Sound("OnVIPBoom", 7.1),
+        Seen("main burst", 7.1, Shown(&MoneyThrower::mainExplosion)), Sound("OnCrowd", 8.6),
+        Seen("cracker gone", 8.6, RootGone())}},
+      {62,
+       {Sound("OnVIPBoom", 0.6, "", 2),  // the first rang at ignition, for the star
+        Seen("burst", 0.6, Shown(&VIPCracker::explosion)),
+        Seen("pre-effect hidden", 0.6, Hidden(&VIPCracker::effectPartcle)), Sound("OnCrowd", 2.1)}},
+      {63,
+       {Sound("OnDuck", 0.6), Seen("rooster dances", 0.6, Shown(&RoosterCracker::body)),
+        Seen("tail fire stops", 0.6, Stopped(&RoosterCracker::effectPartcle)),
+        Sound("OnVIPBoom", 8.6), Seen("main burst", 8.6, Shown(&RoosterCracker::mainExplosion)),
+        Seen("rooster gone", 8.0, Hidden(&RoosterCracker::body), "rooster dances"),
+        Sound("OnCrowd", 10.1), Seen("cracker gone", 10.1, RootGone())}},
+      {64,
+       {Seen("smoke", 0, Emits(&ChickenControl::smoke)),
+        Seen("backdrop moves", 1.5,
+             [](fl::Engine& e, FuseCracker&) {
+               auto* bg = e.FindObjectOfType<Controller>()->Background.Get();
+               return bg->GetComponent<fl::Animator>()->Enabled();
+             }),
+        Seen("shrinking", 1.5,
+             [](fl::Engine&, FuseCracker& c) {
+               return static_cast<ChickenControl&>(c).canDecrease;
+             }),
+        Seen("burst", -1, Shown(&ChickenControl::explosion)),  // when the hen is small enough
+        Seen("hen gone", 0, Hidden(&ChickenControl::body), "burst"),
+        Sound("OnCrowd", 4.0, "burst")}},
+  };
+  return shows;
+}
+
+void PrintTo(const Show& show, std::ostream* out) {
+  *out << "cracker " << show.cracker;
+}
+
+class ShowTimeline : public fltest::GameWorld, public ::testing::WithParamInterface<Show> {};
+
+TEST_P(ShowTimeline, EveryStepComesOnTime) {
+  const Show& show = GetParam();
+  MakeEngine();
+  std::map<std::string, int64_t> firstSeen;
+  fl::Ref<FuseCracker> fuse;
+  // A step is watched once the fuse has burnt and the step it counts from has been seen.
+  AutoplayResult result = Autoplay(*engine, show.cracker, 4000, 1.0f / 60.0f, [&](int64_t frame) {
+    if (!fuse) fuse = Cracker<FuseCracker>();
+    if (!fuse || !fuse->loopOnce) return;
+    if (!firstSeen.count("")) firstSeen[""] = frame;
+    for (const Step& s : show.steps)
+      if (s.seen && !firstSeen.count(s.what) && firstSeen.count(s.from) && s.seen(*engine, *fuse))
+        firstSeen[s.what] = frame;
+  });
+  ASSERT_TRUE(result.finished) << result.report.dump();
+  const auto& report = result.report;
+  // The frame of each sound step: its nth call.
+  for (const Step& step : show.steps) {
+    if (step.sound.empty()) continue;
+    int n = 0;
+    for (const auto& s : report["sounds"])
+      if (s["op"] == step.sound && ++n == step.nth) {
+        firstSeen[step.what] = s["frame"].get<int64_t>();
+        break;
+      }
+  }
+  EXPECT_EQ(firstSeen[""], report["fuseBurntFrame"].get<int64_t>());
+  for (const Step& step : show.steps) {
+    SCOPED_TRACE(step.what);
+    ASSERT_TRUE(firstSeen.count(step.what)) << "never happened";
+    ASSERT_TRUE(firstSeen.count(step.from));
+    if (step.at < 0) continue;  // not fixed; later steps count from it
+    double seconds = (firstSeen[step.what] - firstSeen[step.from]) / 60.0;
+    EXPECT_NEAR(seconds, step.at, 1.0 / 60.0 + 1e-9)
+        << "frame " << firstSeen[step.what] << ", from " << firstSeen[step.from];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, ShowTimeline, ::testing::ValuesIn(Shows()), [](const auto& info) {
+  return "Cracker" + std::to_string(info.param.cracker);
+});
+
+}  // namespace
