@@ -20,6 +20,7 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Screenshot.h"
+#include "platform/device/SdlBackend.h"
 #include "platform/device/Window.h"
 #include "platform/null/HeadlessDriver.h"
 #include "state/GameComponents.h"
@@ -136,7 +137,7 @@ int RunGame(const CommandLine& cl) {
   }
 
   fl::EngineOptions options = GameOptions();
-  options.headless = cl.headless;
+  if (!cl.headless) options.backend = std::make_shared<fl::SdlBackend>();
   // An autoplayed turn or a script is a test drive: it keeps its rupees in memory or in a
   // throw-away folder unless told where.
   const bool testDrive = cl.autoplay || !cl.script.empty();

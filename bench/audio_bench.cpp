@@ -14,6 +14,7 @@
 #include "platform/audio/AudioSystem.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/device/SdlBackend.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::unique_ptr<fl::Engine> MakeEngine(bool device) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   fl::Log::SetQuiet(true);
   fl::EngineOptions options = fl::PlatformOptions();
-  options.headless = !device;
+  if (device) options.backend = std::make_shared<fl::SdlBackend>();
   options.assetRoot = FL_SOURCE_ASSET_DIR;
   return std::make_unique<fl::Engine>(options);
 }

@@ -5,6 +5,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/null/NullBackend.h"
 #include "platform/particles/ParticleComponents.h"
 #include "platform/particles/ParticleSystems.h"
 #include "platform/physics/Physics2D.h"
@@ -40,6 +41,7 @@ void InstallPlatformSystems(Engine& engine) {
 
 EngineOptions PlatformOptions() {
   EngineOptions options;
+  options.backend = std::make_shared<NullBackend>();
   options.componentTypes = {&RegisterPlatformComponents};
   options.install = &InstallPlatformSystems;
   return options;

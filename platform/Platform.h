@@ -12,7 +12,8 @@ namespace fl {
 void RegisterPlatformComponents(ComponentRegistry& registry);
 // The registries of pictures and sounds, then the frame systems in frame order.
 void InstallPlatformSystems(Engine& engine);
-// Options for an engine with all of the platform and nothing of the game.
+// Options for an engine with all of the platform and nothing of the game, on the null
+// backend (the desktop program puts the device backend in its place).
 EngineOptions PlatformOptions();
 
 }  // namespace fl

@@ -2,16 +2,18 @@
 
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/audio/MixerDevice.h"
+#include "platform/audio/SoundOutput.h"
 #include "platform/base/Log.h"
+#include "platform/core/Backend.h"
 
 namespace fl {
 
 AudioSystem::AudioSystem(Engine& engine) : engine_(engine), channels_(kInitialChannels) {
-  if (engine.Options().headless) return;
+  Backend* backend = engine.GetBackend();
+  if (!backend) return;
   std::string error;
-  device_ = MixerDevice::Open(kInitialChannels, error);
-  if (!device_) Log::Warning("sound: " + error + "; the game runs without sound");
+  device_ = backend->OpenSound(kInitialChannels, error);
+  if (!device_ && !error.empty()) Log::Warning("sound: " + error + "; the game runs without sound");
 }
 
 AudioSystem::~AudioSystem() = default;

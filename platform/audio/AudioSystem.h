@@ -2,11 +2,11 @@
 // Sound output of one engine: hands the mixer channels out to audio sources, keeps their
 // loudness in step with the listener switch, and frees channels whose play has ended.
 //
-// With a window (EngineOptions::headless false) it opens the sound device through SDL_mixer;
-// headless, or when the device cannot be opened (one warning line), it runs without one and
-// everything behaves the same except that nothing is heard. A missing device never stops
-// the game. SDL_mixer has one output per process: an engine made while another one holds it
-// runs without a device. The device closes with the engine, so end the engine before SDL_Quit.
+// It plays on the sound output of the engine's backend. On the null backend (headless runs),
+// or when the output cannot be opened (one warning line), it runs without one and
+// everything behaves the same except that nothing is heard. A missing output never stops
+// the game. The desktop's output is one per process: an engine made while another one holds
+// it runs without one. The output closes with the engine.
 //
 // What the game sees does not depend on the device: whether a source is playing is worked
 // out from the engine's unscaled time (see AudioSource.h), and channels are counted the same
@@ -29,7 +29,7 @@ namespace fl {
 
 class AudioClip;
 class AudioSource;
-class MixerDevice;
+class SoundOutput;
 
 class AudioSystem : public FrameSystem {
  public:
@@ -39,8 +39,10 @@ class AudioSystem : public FrameSystem {
   explicit AudioSystem(Engine& engine);
   ~AudioSystem() override;
 
-  // False: no sound device (headless, or it failed to open).
+  // False: no sound output (the null backend, or it failed to open).
   bool HasDevice() const { return device_ != nullptr; }
+  // The output itself, for a look at what it was told; null without one.
+  const SoundOutput* Output() const { return device_.get(); }
 
   // The main listener switch (the ad pause turns it off); on at start.
   void SetListenerOn(bool on);
@@ -83,7 +85,7 @@ class AudioSystem : public FrameSystem {
   void Free(int channel);
 
   Engine& engine_;
-  std::unique_ptr<MixerDevice> device_;
+  std::unique_ptr<SoundOutput> device_;
   std::vector<Channel> channels_;
   bool listenerOn_ = true;
   int listeners_ = 0;

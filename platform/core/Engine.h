@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/base/MainThreadQueue.h"
+#include "platform/core/Backend.h"
 #include "platform/core/Camera.h"
 #include "platform/core/ComponentType.h"
 #include "platform/core/Object.h"
@@ -50,7 +51,9 @@ class FrameSystem {
 enum class Reachability { None, Carrier, LocalNetwork };
 
 struct EngineOptions {
-  bool headless = true;   // no window, no audio device; the desktop program clears it
+  // The device it runs on (Backend.h); none: no sound output, no motor, as on the null
+  // backend that headless runs and tests use.
+  std::shared_ptr<Backend> backend;
   std::string dataDir;    // preference store and log file; empty: memory only, no files
   std::string assetRoot;  // empty: Resources::DefaultRoot()
   PrefStoreOptions prefs;
@@ -87,6 +90,7 @@ class Engine {
   Resources& GetResources() { return resources_; }
   Scheduler& GetScheduler() { return scheduler_; }
   const EngineOptions& Options() const { return options_; }
+  Backend* GetBackend() const { return options_.backend.get(); }
 
   // --- objects
   Object* CreateObject(std::string name, Object* parent = nullptr);

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include <SDL.h>
-
 #include "platform/base/Log.h"
+#include "platform/core/Backend.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
 
@@ -68,45 +67,10 @@ const char* PresetName(HapticPreset preset) {
   return "?";
 }
 
-HapticsDriver::~HapticsDriver() {
-  CloseController();
-}
+HapticsDriver::~HapticsDriver() = default;
 
 void HapticsDriver::OnDestroy() {
-  CloseController();
-}
-
-bool HapticsDriver::FindController() {
-  if (controller_ && SDL_GameControllerGetAttached(controller_)) return true;
-  if (controller_) {
-    SDL_GameControllerClose(controller_);  // unplugged; look for another
-    controller_ = nullptr;
-  }
-  // Headless runs must not depend on what is plugged into the machine.
-  if (GetEngine().Options().headless) return false;
-  if (!sdlStarted_) {
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-      Log::Verbose(std::string("haptics: no game controller support (") + SDL_GetError() + ")");
-      return false;
-    }
-    sdlStarted_ = true;
-  }
-  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-    if (!SDL_IsGameController(i)) continue;
-    if ((controller_ = SDL_GameControllerOpen(i))) {
-      const char* name = SDL_GameControllerName(controller_);
-      Log::Verbose(std::string("haptics: rumbling game controller '") + (name ? name : "?") + "'");
-      return true;
-    }
-  }
-  return false;
-}
-
-void HapticsDriver::CloseController() {
-  if (controller_) SDL_GameControllerClose(controller_);
-  controller_ = nullptr;
-  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-  sdlStarted_ = false;
+  rumble_.reset();
 }
 
 void HapticsDriver::Play(HapticPreset preset) {
@@ -115,18 +79,18 @@ void HapticsDriver::Play(HapticPreset preset) {
   request.preset = preset;
   request.unscaledTime = GetEngine().GetTime().unscaledTime;
   request.frame = GetEngine().GetTime().frameCount;
-  if (FindController()) {
-    // Controllers have no waveforms: the strongest step, held for the whole pattern, is the
-    // nearest feel.
-    const Uint16 strength = pattern.RumbleStrength();
-    request.rumbled = SDL_GameControllerRumble(controller_, strength, strength,
-                                               static_cast<Uint32>(pattern.TotalMs())) == 0;
+  if (!rumbleAsked_) {
+    rumbleAsked_ = true;
+    if (Backend* backend = GetEngine().GetBackend()) rumble_ = backend->OpenRumble();
   }
+  // A motor has no waveforms: the strongest step, held for the whole pattern, is the
+  // nearest feel.
+  if (rumble_) request.rumbled = rumble_->Run(pattern.RumbleStrength(), pattern.TotalMs());
   ++requestCount_;
   recent_.push_back(request);
   while (recent_.size() > kRecentLimit) recent_.pop_front();
   Log::Verbose(std::string("haptics: ") + PresetName(preset) + " (" + pattern.Describe() + ")" +
-               (request.rumbled ? ", controller rumbled" : ", recorded"));
+               (request.rumbled ? ", motor ran" : ", recorded"));
 }
 
 }  // namespace fl

@@ -11,20 +11,20 @@
 //   LightImpact   waveform: 0 ms off, then 20 ms at 40
 //   MediumImpact  waveform: 0 ms off, then 40 ms at 120
 //
-// On the desktop a request rumbles the first attached game controller, if there is one and
-// the engine has a window (strength = the pattern's strongest amplitude scaled from 0..255
-// to 0..0xFFFF, for the pattern's whole length); otherwise it is only recorded. Every
+// A request runs the backend's motor, if it has one (on the desktop: the first attached game
+// controller), at the pattern's strongest amplitude scaled from 0..255 to 0..0xFFFF, for the
+// pattern's whole length; otherwise (the null backend) it is only recorded. Every
 // request is kept in a short list of recent requests (for tests and the autoplayer) and
 // written to the log as a verbose line (shown with --verbose).
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/ComponentType.h"
-
-struct _SDL_GameController;
+#include "platform/sdk/Rumble.h"
 
 namespace fl {
 
@@ -68,7 +68,7 @@ struct HapticRequest {
   HapticPreset preset = HapticPreset::Selection;
   double unscaledTime = 0.0;  // engine time of the request
   int64_t frame = 0;          // engine frame of the request
-  bool rumbled = false;       // a game controller was asked to rumble
+  bool rumbled = false;       // the motor ran
 };
 
 class HapticsDriver : public Component {
@@ -84,20 +84,16 @@ class HapticsDriver : public Component {
   // Every request since the driver was made.
   int64_t RequestCount() const { return requestCount_; }
   void ClearRecent() { recent_.clear(); }
-  // Whether a game controller is open for rumbling.
-  bool HasController() const { return controller_ != nullptr; }
+  // Whether the backend gave a motor (known from the first request on).
+  bool HasMotor() const { return rumble_ != nullptr; }
 
   void OnDestroy() override;
 
  private:
-  // Opens the first attached game controller, if the engine has a window; false if none.
-  bool FindController();
-  void CloseController();
-
   std::deque<HapticRequest> recent_;
   int64_t requestCount_ = 0;
-  _SDL_GameController* controller_ = nullptr;
-  bool sdlStarted_ = false;  // this driver started SDL's game controller support
+  std::unique_ptr<Rumble> rumble_;
+  bool rumbleAsked_ = false;
 };
 
 }  // namespace fl

@@ -1,6 +1,6 @@
 // Clips by name, audio sources over frames, the listener switch and channel use. Playback
-// runs twice: with the real SDL_mixer on the dummy audio driver (headless = false), and
-// without a device (headless = true); what the game can see must be the same in both.
+// runs twice: on the device backend's real SDL_mixer output (dummy audio driver), and on the
+// null backend without one; what the game can see must be the same in both.
 
 #include <cmath>
 #include <cstdlib>
@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include <SDL_mixer.h>
-
 #include "platform/Platform.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/SoundOutput.h"
 #include "platform/audio/Synth.h"
+#include "platform/device/SdlBackend.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -183,24 +183,24 @@ TEST_F(AudioClips, ADocumentSetsEveryFieldAndClampsTheVolume) {
 
 // ------------------------------------------------------------------ playback
 
-struct Backend {
-  bool headless;
+struct Output {
+  bool device;
   const char* name;
 };
-void PrintTo(const Backend& b, std::ostream* os) {
+void PrintTo(const Output& b, std::ostream* os) {
   *os << b.name;
 }
 
-class AudioPlayback : public fltest::TestWorld, public ::testing::WithParamInterface<Backend> {
+class AudioPlayback : public fltest::TestWorld, public ::testing::WithParamInterface<Output> {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", /*overwrite=*/0);
     fl::EngineOptions options = fl::PlatformOptions();
-    options.headless = GetParam().headless;
+    if (GetParam().device) options.backend = std::make_shared<fl::SdlBackend>();
     MakeEngine(options);
     audio = engine->GetSystem<AudioSystem>();
     ASSERT_NE(audio, nullptr);
-    ASSERT_EQ(audio->HasDevice(), !GetParam().headless) << "the dummy audio driver must open";
+    ASSERT_EQ(audio->HasDevice(), GetParam().device) << "the dummy audio driver must open";
   }
 
   AudioSource* Source(const AudioClip& clip, bool loop = false, fl::Object* parent = nullptr) {
@@ -212,9 +212,11 @@ class AudioPlayback : public fltest::TestWorld, public ::testing::WithParamInter
   }
 
   bool Device() const { return audio->HasDevice(); }
-  // The mixer's own view of a channel; only meaningful with a device.
-  static int MixerVolume(int channel) { return Mix_Volume(channel, -1); }
-  static bool MixerPlaying(int channel) { return Mix_Playing(channel) != 0; }
+  // The output's own view of a channel; only meaningful with a device. The mixer keeps
+  // gains in steps of 1/128.
+  float MixerGain(int channel) const { return audio->Output()->Gain(channel); }
+  bool MixerPlaying(int channel) const { return audio->Output()->Busy(channel); }
+  static constexpr float kGainStep = 1.0f / 128;
 
   AudioSystem* audio = nullptr;
 };
@@ -306,7 +308,7 @@ TEST_P(AudioPlayback, VolumeIsClampedAndReachesThePlayingChannelAtOnce) {
     s->SetVolume(c.set);
     EXPECT_EQ(s->Volume(), c.expected) << c.set;
     if (Device()) {
-      EXPECT_EQ(MixerVolume(s->Channel()), std::lround(c.expected * MIX_MAX_VOLUME)) << c.set;
+      EXPECT_NEAR(MixerGain(s->Channel()), c.expected, kGainStep / 2) << c.set;
     }
   }
 }
@@ -325,19 +327,19 @@ TEST_P(AudioPlayback, TheListenerSwitchSilencesEverySourceWhileTheyPlayOn) {
   for (AudioSource* s : {a, b, late}) {
     EXPECT_TRUE(s->IsPlaying());
     if (Device()) {
-      EXPECT_EQ(MixerVolume(s->Channel()), 0);
+      EXPECT_EQ(MixerGain(s->Channel()), 0.0f);
     }
   }
   a->SetVolume(0.75f);  // a volume change during the pause is kept, not heard
   if (Device()) {
-    EXPECT_EQ(MixerVolume(a->Channel()), 0);
+    EXPECT_EQ(MixerGain(a->Channel()), 0.0f);
   }
   audio->SetListenerOn(true);
   EXPECT_TRUE(audio->Audible());
   if (Device()) {
-    EXPECT_EQ(MixerVolume(a->Channel()), std::lround(0.75f * MIX_MAX_VOLUME));
-    EXPECT_EQ(MixerVolume(b->Channel()), MIX_MAX_VOLUME);
-    EXPECT_EQ(MixerVolume(late->Channel()), MIX_MAX_VOLUME);
+    EXPECT_NEAR(MixerGain(a->Channel()), 0.75f, kGainStep / 2);
+    EXPECT_EQ(MixerGain(b->Channel()), 1.0f);
+    EXPECT_EQ(MixerGain(late->Channel()), 1.0f);
   }
 }
 
@@ -377,7 +379,7 @@ TEST_P(AudioPlayback, TheCameraListenerComponentIsTheSwitchWhileThereIsOne) {
     EXPECT_EQ(audio->Audible(), step.audible) << step.what;
     EXPECT_TRUE(s->IsPlaying()) << step.what;
     if (Device()) {
-      EXPECT_EQ(MixerVolume(s->Channel()), step.audible ? MIX_MAX_VOLUME : 0);
+      EXPECT_EQ(MixerGain(s->Channel()), step.audible ? 1.0f : 0.0f);
     }
   }
 }
@@ -404,7 +406,7 @@ TEST_P(AudioPlayback, DozensOfOverlappingVoicesEachGetTheirOwnChannel) {
     EXPECT_EQ(audio->HeldChannels(), count);
     EXPECT_GE(audio->ChannelCount(), count);
     if (Device()) {
-      EXPECT_EQ(Mix_AllocateChannels(-1), audio->ChannelCount());
+      EXPECT_EQ(audio->Output()->ChannelCount(), audio->ChannelCount());
     }
     for (AudioSource* v : voices) engine->Destroy(&v->Owner());
     Frames(1, kDt);
@@ -449,10 +451,10 @@ TEST_P(AudioPlayback, AWorldTornDownMidPlayLeavesNoChannelPlaying) {
   for (int i = 0; i < 10; ++i) Source(Tone(1.0), i % 2 == 0)->Play();
   Frames(1, kDt);
   engine.reset();
-  if (GetParam().headless) return;
+  if (!GetParam().device) return;
   // The device is closed with the engine; a new one opens cleanly and starts empty.
   fl::EngineOptions options = fl::PlatformOptions();
-  options.headless = false;
+  options.backend = std::make_shared<fl::SdlBackend>();
   MakeEngine(options);
   audio = engine->GetSystem<AudioSystem>();
   ASSERT_TRUE(audio->HasDevice());
@@ -461,7 +463,7 @@ TEST_P(AudioPlayback, AWorldTornDownMidPlayLeavesNoChannelPlaying) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AudioPlayback,
-                         ::testing::Values(Backend{false, "Mixer"}, Backend{true, "NoDevice"}),
+                         ::testing::Values(Output{true, "Mixer"}, Output{false, "NoDevice"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ device trouble
@@ -474,7 +476,7 @@ TEST_F(AudioDevice, AFailedDeviceIsOneWarningAndTheGamePlaysOnSilently) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   fltest::LogCapture log;
   fl::EngineOptions options = fl::PlatformOptions();
-  options.headless = false;
+  options.backend = std::make_shared<fl::SdlBackend>();
   MakeEngine(options);
   if (was)
     setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
@@ -497,7 +499,7 @@ TEST_F(AudioDevice, AFailedDeviceIsOneWarningAndTheGamePlaysOnSilently) {
 TEST_F(AudioDevice, ASecondEngineWhileTheFirstHoldsTheDeviceRunsSilent) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   fl::EngineOptions options = fl::PlatformOptions();
-  options.headless = false;
+  options.backend = std::make_shared<fl::SdlBackend>();
   MakeEngine(options);
   ASSERT_TRUE(engine->GetSystem<AudioSystem>()->HasDevice());
   fltest::LogCapture log;
@@ -512,7 +514,8 @@ TEST_F(AudioDevice, ASecondEngineWhileTheFirstHoldsTheDeviceRunsSilent) {
   auto* s = engine->CreateObject("Voice")->AddComponent<AudioSource>();
   s->clip = Tone(0.5);
   s->Play();
-  EXPECT_TRUE(Mix_Playing(s->Channel())) << "the first engine still has its device";
+  EXPECT_TRUE(engine->GetSystem<AudioSystem>()->Output()->Busy(s->Channel()))
+      << "the first engine still has its device";
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // The preset driver: every request is kept with its preset and time, logged verbosely, and
-// (with a window and a game controller) turned into a rumble.
+// turned into a run of the backend's motor when it has one.
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/audio/SoundOutput.h"
+#include "platform/device/SdlBackend.h"
 #include "platform/sdk/HapticsDriver.h"
+#include "platform/sdk/Rumble.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -59,7 +64,7 @@ TEST_F(Haptics, EachPresetIsRecordedWithThePulseItStandsFor) {
     EXPECT_EQ(r.preset, c.preset);
     EXPECT_EQ(r.frame, engine->GetTime().frameCount);
     EXPECT_DOUBLE_EQ(r.unscaledTime, engine->GetTime().unscaledTime);
-    EXPECT_FALSE(r.rumbled) << "headless runs never touch a controller";
+    EXPECT_FALSE(r.rumbled) << "the null backend has no motor";
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0].level, LogLevel::Verbose);
     EXPECT_EQ(log.lines[0].text, "haptics: " + c.logged + ", recorded");
@@ -83,17 +88,61 @@ TEST_F(Haptics, RequestsAreNeitherMergedNorDroppedAndTheNewestAreKept) {
   EXPECT_EQ(driver->RequestCount(), total);
 }
 
-TEST_F(Haptics, WithAWindowARequestRumblesOnlyWhenAControllerIsOpen) {
+// A game controller cannot be plugged in here: a motor that writes down what it was asked,
+// and can be told it is unplugged.
+struct MotorLog {
+  std::vector<std::pair<int, int>> runs;  // (strength, milliseconds)
+  bool attached = true;
+};
+
+class LoggedMotor final : public fl::Rumble {
+ public:
+  explicit LoggedMotor(MotorLog& log) : log_(log) {}
+  bool Run(uint16_t strength, int milliseconds) override {
+    if (!log_.attached) return false;
+    log_.runs.emplace_back(strength, milliseconds);
+    return true;
+  }
+
+ private:
+  MotorLog& log_;
+};
+
+class MotorBackend final : public fl::Backend {
+ public:
+  explicit MotorBackend(MotorLog& log) : log_(log) {}
+  std::unique_ptr<fl::SoundOutput> OpenSound(int, std::string&) override { return nullptr; }
+  std::unique_ptr<fl::Rumble> OpenRumble() override { return std::make_unique<LoggedMotor>(log_); }
+
+ private:
+  MotorLog& log_;
+};
+
+TEST_F(Haptics, WithAMotorEachRequestRunsItAtThePatternsPeakForItsLength) {
+  MotorLog motor;
   fl::EngineOptions options = fl::PlatformOptions();
-  options.headless = false;
+  options.backend = std::make_shared<MotorBackend>(motor);
+  MakeEngine(options);
+  fl::HapticsDriver* driver = MakeDriver();
+  driver->Play(HapticPreset::MediumImpact);
+  driver->Play(HapticPreset::Selection);
+  EXPECT_TRUE(driver->HasMotor());
+  EXPECT_EQ(motor.runs, (std::vector<std::pair<int, int>>{{30840, 40}, {10280, 20}}));
+  EXPECT_TRUE(driver->Recent().back().rumbled);
+  motor.attached = false;  // unplugged: recorded all the same
+  driver->Play(HapticPreset::RigidImpact);
+  EXPECT_FALSE(driver->Recent().back().rumbled);
+  EXPECT_EQ(driver->RequestCount(), 3);
+}
+
+TEST_F(Haptics, OnTheDeviceBackendARequestWithoutAControllerIsRecorded) {
+  fl::EngineOptions options = fl::PlatformOptions();
+  options.backend = std::make_shared<fl::SdlBackend>();
   MakeEngine(options);
   fl::HapticsDriver* driver = MakeDriver();
   driver->Play(HapticPreset::MediumImpact);
   ASSERT_EQ(driver->Recent().size(), 1u);
-  // Without a controller the request is recorded all the same.
-  if (!driver->HasController()) {
-    EXPECT_FALSE(driver->Recent().back().rumbled);
-  }
+  EXPECT_TRUE(driver->HasMotor());
   engine->Destroy(&driver->Owner());
   Frames(1);
 }

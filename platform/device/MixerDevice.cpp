@@ -1,4 +1,4 @@
-#include "platform/audio/MixerDevice.h"
+#include "platform/device/MixerDevice.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +63,10 @@ void MixerDevice::SetChannelCount(int channels) {
   Mix_AllocateChannels(channels);
 }
 
+int MixerDevice::ChannelCount() const {
+  return Mix_AllocateChannels(-1);
+}
+
 Mix_Chunk* MixerDevice::ChunkFor(const std::shared_ptr<const PcmClip>& pcm) {
   if (auto it = chunks_.find(pcm); it != chunks_.end()) return it->second;
   // The WAV form is the one input every SDL_mixer build converts to the device format.
@@ -102,6 +106,10 @@ void MixerDevice::Start(int channel, const std::shared_ptr<const PcmClip>& pcm, 
 
 void MixerDevice::SetGain(int channel, float gain) {
   Mix_Volume(channel, MixerVolume(gain));
+}
+
+float MixerDevice::Gain(int channel) const {
+  return static_cast<float>(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
 }
 
 void MixerDevice::Halt(int channel) {

@@ -1,7 +1,7 @@
 #pragma once
-// The sound device through SDL_mixer: numbered channels that each play one clip at a time.
-// Only the audio system uses it. One device per process: SDL_mixer has a single output, so
-// while one engine holds it a second engine's Open fails and that engine runs silent.
+// The sound output of the device backend, through SDL_mixer. One device per process:
+// SDL_mixer has a single output, so while one engine holds it a second engine's Open fails
+// and that engine runs silent.
 //
 // Clips are converted to the device's format once, the first time they are played, and kept
 // while the clip exists (DropUnused lets go of the ones nobody holds any more).
@@ -10,33 +10,33 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/Wav.h"
+#include "platform/audio/SoundOutput.h"
 
 struct Mix_Chunk;
 
 namespace fl {
 
-class MixerDevice {
+class MixerDevice final : public SoundOutput {
  public:
   // Null, with the reason in `error`, when there is no usable sound device.
   static std::unique_ptr<MixerDevice> Open(int channels, std::string& error);
-  ~MixerDevice();
+  ~MixerDevice() override;
   MixerDevice(const MixerDevice&) = delete;
   MixerDevice& operator=(const MixerDevice&) = delete;
 
-  // Grows (or shrinks) the channel count; existing channels below it keep playing.
-  void SetChannelCount(int channels);
-  // Plays `pcm` on `channel` from its start (looping until halted when asked) at gain 0..1.
+  void SetChannelCount(int channels) override;
+  int ChannelCount() const override;
   // A clip the mixer cannot take is logged once and stays silent.
-  void Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop, float gain);
-  void SetGain(int channel, float gain);
-  void Halt(int channel);
-  // Whether the channel is still sounding.
-  bool Busy(int channel) const;
-  // Converts `pcm` now if it has not been yet.
-  void Prepare(const std::shared_ptr<const PcmClip>& pcm) { ChunkFor(pcm); }
-  // Frees the converted form of every clip that no longer exists.
-  void DropUnused();
+  void Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop,
+             float gain) override;
+  void SetGain(int channel, float gain) override;
+  // In the mixer's steps of 1/128.
+  float Gain(int channel) const override;
+  void Halt(int channel) override;
+  bool Busy(int channel) const override;
+  // Converts `pcm` to the device's format now if it has not been yet.
+  void Prepare(const std::shared_ptr<const PcmClip>& pcm) override { ChunkFor(pcm); }
+  void DropUnused() override;
 
  private:
   MixerDevice() = default;

@@ -1,0 +1,33 @@
+#pragma once
+// Where sound goes: numbered channels that each play one clip at a time. The backend opens
+// it (Backend::OpenSound); only the audio system plays on it.
+
+#include <memory>
+
+#include "platform/audio/Wav.h"
+
+namespace fl {
+
+class SoundOutput {
+ public:
+  virtual ~SoundOutput() = default;
+
+  // Grows (or shrinks) the channel count; existing channels below it keep playing.
+  virtual void SetChannelCount(int channels) = 0;
+  virtual int ChannelCount() const = 0;
+  // Plays `pcm` on `channel` from its start (looping until halted when asked) at gain 0..1.
+  virtual void Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop,
+                     float gain) = 0;
+  virtual void SetGain(int channel, float gain) = 0;
+  // The gain the channel plays at, as the output keeps it (it may round).
+  virtual float Gain(int channel) const = 0;
+  virtual void Halt(int channel) = 0;
+  // Whether the channel is still sounding.
+  virtual bool Busy(int channel) const = 0;
+  // Makes `pcm` ready to play now rather than at its first play.
+  virtual void Prepare(const std::shared_ptr<const PcmClip>& pcm) = 0;
+  // Lets go of what was made ready for clips that no longer exist.
+  virtual void DropUnused() = 0;
+};
+
+}  // namespace fl
