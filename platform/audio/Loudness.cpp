@@ -73,7 +73,7 @@ double IntegratedLoudness(const PcmClip& clip) {
   return lufs;
 }
 
-PcmClip PhoneBand(const PcmClip& clip) {
+PcmClip Band(const PcmClip& clip, double lowHz, double highHz) {
   PcmClip out = clip;
   const double fs = clip.sampleRate;
   // Fourth order on each side: two sections with the Butterworth Qs.
@@ -81,9 +81,10 @@ PcmClip PhoneBand(const PcmClip& clip) {
   const int channels = std::max(1, clip.channels);
   for (int ch = 0; ch < channels; ++ch) {
     std::vector<Biquad> chain;
-    for (double q : kQ) chain.push_back(Section(kPhoneBandLowHz, q, fs, true));
-    if (kPhoneBandHighHz < fs * 0.5)
-      for (double q : kQ) chain.push_back(Section(kPhoneBandHighHz, q, fs, false));
+    if (lowHz > 0.0)
+      for (double q : kQ) chain.push_back(Section(lowHz, q, fs, true));
+    if (highHz < fs * 0.5)
+      for (double q : kQ) chain.push_back(Section(highHz, q, fs, false));
     for (size_t i = static_cast<size_t>(ch); i < out.samples.size();
          i += static_cast<size_t>(channels)) {
       double v = out.samples[i];
@@ -92,6 +93,10 @@ PcmClip PhoneBand(const PcmClip& clip) {
     }
   }
   return out;
+}
+
+PcmClip PhoneBand(const PcmClip& clip) {
+  return Band(clip, kPhoneBandLowHz, kPhoneBandHighHz);
 }
 
 double PhoneBandLoudness(const PcmClip& clip) {

@@ -26,5 +26,8 @@ double TruePeakDb(const PcmClip& clip);
 
 // The clip through the phone band, same rate and channels.
 PcmClip PhoneBand(const PcmClip& clip);
+// The clip through a band: fourth-order Butterworth high-pass at `lowHz` (none when 0) and
+// low-pass at `highHz` (none at or above half the sample rate).
+PcmClip Band(const PcmClip& clip, double lowHz, double highHz);
 
 }  // namespace fl

@@ -254,6 +254,14 @@ void NormaliseLoudness(PcmClip& clip, float target, float level, float release, 
   const std::vector<float> dry = clip.samples;
   const double levelDb = 20.0 * Log2d(level) / kLog2Of10;
   double gainDb = target - measured - levelDb;
+  float peak = 0.0f;
+  for (float v : dry) peak = std::max(peak, std::fabs(v));
+  if (peak * DbToGain(std::round(gainDb * 100.0) / 100.0) <= 1.0) {
+    // Nothing reaches the ceiling: the gain alone meets the target, no need to measure again.
+    Limit(clip.samples, static_cast<float>(DbToGain(std::round(gainDb * 100.0) / 100.0)), level,
+          static_cast<float>(clip.sampleRate), release, circular);
+    return;
+  }
   // Each dB of drive gains a dB of loudness until the limiter bites, then less: the next
   // gain follows the slope seen between the last two tries.
   double slope = 1.0;
