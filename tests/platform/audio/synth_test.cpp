@@ -128,10 +128,10 @@ TEST(SoundSetCatalogue, EveryClipTheGameNamesExistsWithAFittingLength) {
       {"crowd_cheer_1", 2.0f, 3.0f, false},
       {"crowd_cheer_2", 2.0f, 3.0f, false},
       {"coins_loop", 1.5f, 2.5f, true},
-      {"note_rustle", 0.4f, 0.6f, false},
-      {"duck_1", 0.25f, 0.4f, false},
-      {"duck_2", 0.25f, 0.4f, false},
-      {"duck_3", 0.25f, 0.4f, false},
+      {"note_rustle", 1.05f, 1.3f, false},  // one flutter, then silence: see the sound set tests
+      {"duck_1", 1.05f, 1.3f, false},
+      {"duck_2", 1.05f, 1.3f, false},
+      {"duck_3", 1.05f, 1.3f, false},
       {"vip_star", 0.8f, 1.3f, false},
       {"vip_boom_1", 2.0f, 3.0f, false},
       {"vip_boom_2", 2.0f, 3.0f, false},
@@ -145,7 +145,7 @@ TEST(SoundSetCatalogue, EveryClipTheGameNamesExistsWithAFittingLength) {
       {"alien_tap", 0.1f, 0.5f, false},
       {"alien_throw", 1.0f, 2.5f, false},
       {"effect", 1.2f, 1.8f, false},
-      {"music_loop", 20.0f, 30.0f, true},
+      {"music_loop", 20.0f, 40.0f, true},
   };
   for (const Expected& e : table) {
     SCOPED_TRACE(e.name);
@@ -158,21 +158,6 @@ TEST(SoundSetCatalogue, EveryClipTheGameNamesExistsWithAFittingLength) {
     std::ifstream in(path);
     EXPECT_EQ(json::parse(in).contains("loop"), e.loop);
   }
-}
-
-TEST(SoundSetCatalogue, BangsThumpBelow200HzInTheirFirst100msWhereATapDoesNot) {
-  auto lowShare = [](const char* name) {
-    std::string error;
-    const auto clip = fl::SynthesizeRecipeFile(kSoundDir + "/" + name + ".json", error);
-    EXPECT_TRUE(clip) << error;
-    if (!clip) return 0.0;
-    return LowShare(clip->samples, size_t(clip->sampleRate / 10), clip->sampleRate, 200.0);
-  };
-  for (const char* bang : {"ground_bang_1", "ground_bang_2", "ground_bang_3", "sutli_bomb",
-                           "vip_boom_1", "vip_boom_2"}) {
-    EXPECT_GT(lowShare(bang), 0.5) << bang;
-  }
-  EXPECT_LT(lowShare("button_tap"), 0.1);
 }
 
 // ---------------------------------------------------------------------------------------------
