@@ -278,12 +278,13 @@ TEST_F(PlayArea, TwoPressesInOneFrameActOnlyOnce) {
       {"HomeButton", "NextButton", 0, 1, true},    {"RetryButton", "NextButton", 0, 1, true},
       {"DoubleButton", "NextButton", 0, 1, false},
   };
+  int taps = 0;  // outlives the sound hook, which stays set until the next engine
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " + " + c.second);
     MakeEngine();
     Play(1);
     FinishCount();
-    int taps = 0;
+    taps = 0;
     SoundManager::onOperation = [&](std::string_view op) { taps += op == "OnButtonTap"; };
     int scenes = engine->ScenesLoaded();
     Tap(c.first, 0);
