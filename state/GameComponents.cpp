@@ -12,6 +12,7 @@
 #include "play/MoneyThrower.h"
 #include "play/RoosterCracker.h"
 #include "play/SkyshotManage.h"
+#include "play/StringBurn.h"
 #include "play/VIPCracker.h"
 #include "services/AdsManager.h"
 #include "services/AndroidReviewer.h"
@@ -28,6 +29,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<VIPCracker>();
   registry.Add<MoneyThrower>();
   registry.Add<SkyshotManage>();
+  registry.Add<StringBurn>();
   // sound and vibration
   registry.Add<SoundManager>();
   registry.Add<VibrationManager>();

@@ -64,7 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Turn{64, "ChickenControl", nullptr, -1},
                       // 1.5 s to the rise, 48 frames of it, then the report 4 s after the burst
                       Turn{37, "SkyshotManage", kSky, 1.5 + 48 / 60.0 + 4.0},
-                      Turn{47, "SkyshotManage", kSky, 1.5 + 48 / 60.0 + 4.0}),
+                      Turn{47, "SkyshotManage", kSky, 1.5 + 48 / 60.0 + 4.0},
+                      // the same rise, then sub-shots 0.2 s apart and the report 4 s after the last
+                      Turn{45, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
+                      Turn{46, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
+                      Turn{48, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
+                      Turn{60, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 2 * 0.2 + 4.0}),
     [](const auto& info) { return "Cracker" + std::to_string(info.param.cracker); });
 
 TEST(AutoplayProcess, PrintsOneJsonLineAndLeavesNoData) {

@@ -1,0 +1,132 @@
+#include "play/StringBurn.h"
+
+#include "audio/SoundManager.h"
+#include "menus/StoreController.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/render/Image.h"
+#include "play/AssetCheck.h"
+#include "play/Controller.h"
+#include "play/Effects.h"
+#include "state/GameState.h"
+
+FL_COMPONENT_TYPE(StringBurn) {
+  type.Field("burnObj", &StringBurn::burnObj)
+      .Field("smoke", &StringBurn::smoke)
+      .Field("parentObj", &StringBurn::parentObj)
+      .Field("bodyParent", &StringBurn::bodyParent)
+      .Field("fillImg", &StringBurn::fillImg)
+      .Field("DestroySubCracker", &StringBurn::DestroySubCracker)
+      .Field("clrWait", &StringBurn::clrWait)
+      .Field("delayBetweenExplosn", &StringBurn::delayBetweenExplosn)
+      .Field("antiSequence", &StringBurn::antiSequence)
+      .Op("startBgAnim", &StringBurn::startBgAnim)
+      .Op("ExplodeHere", &StringBurn::ExplodeHere)
+      .Op("skyshotSound", &StringBurn::skyshotSound)
+      .Op("skyshotSudden", &StringBurn::skyshotSudden)
+      .Op("skyshotSuddenS", &StringBurn::skyshotSuddenS)
+      .Op("skyshotSuddenU", &StringBurn::skyshotSuddenU)
+      .Op("skyshotSuddenB", &StringBurn::skyshotSuddenB)
+      .Op("clearWait", &StringBurn::clearWait);
+}
+
+namespace {
+SoundManager* Sound() {
+  return fl::FindObjectOfType<SoundManager>();
+}
+}  // namespace
+
+void StringBurn::Start() {
+  StartRise();
+  bodyObjs.clear();
+  if (fl::Object* shots = bodyParent.Get())
+    for (size_t i = 0; i < shots->ChildCount(); ++i) bodyObjs.emplace_back(shots->Child(i));
+  shotCounts = static_cast<int32_t>(bodyObjs.size());
+  for (auto& shot : bodyObjs)
+    if (fl::Object* burst = shot->Child(0))
+      burst->SetActive(false);
+    else
+      asset_check::Error(*this, "bodyParent",
+                         "sub-shot '" + shot->Name() + "' has no burst effect (its first child)");
+  if (bodyObjs.empty())
+    asset_check::Error(*this, "bodyParent",
+                       bodyParent ? "no sub-shots under it; the battery reports after its rise"
+                                  : "missing; the battery reports after its rise");
+  auto* controller = fl::FindObjectOfType<Controller>();
+  bg = controller ? controller->Background.Get() : nullptr;
+}
+
+void StringBurn::OnTriggerEnter2D(fl::Collider2D& other) {
+  LightFuse(other);
+}
+
+void StringBurn::Update() {
+  if (FuseFrame())
+    if (SoundManager* sound = Sound()) sound->StopString();
+  if (!RiseFrame()) return;
+  // A battery without sub-shots has nothing to burst; the turn still ends.
+  if (shotCounts < 1)
+    Invoke("clearWait", clrWait);
+  else
+    ExplodeHere();
+}
+
+void StringBurn::startBgAnim() {
+  StartBackdrop(bg.Get());
+}
+
+void StringBurn::ExplodeHere() {
+  if (shotCounts < 1) return;
+  if (shotCounts == 1) {
+    Invoke("clearWait", clrWait);
+  } else {
+    effects::Show(burnObj.Get(), false);
+    Invoke("ExplodeHere", delayBetweenExplosn);
+  }
+  int32_t k = antiSequence ? shotCounts - 1 : countInt;
+  fl::Object* shot =
+      k >= 0 && k < static_cast<int32_t>(bodyObjs.size()) ? bodyObjs[k].Get() : nullptr;
+  if (DestroySubCracker) {
+    if (auto* picture = shot ? shot->GetComponent<fl::Image>() : nullptr)
+      picture->SetEnabled(false);
+    if (Owner().ChildCount() >= 2) Owner().Child(1)->SetActive(false);
+  }
+  if (fl::Object* burst = shot ? shot->Child(0) : nullptr) burst->SetActive(true);
+  --shotCounts;
+  ++countInt;
+  if (SoundManager* sound = Sound()) sound->OnStaticExplode();
+  Invoke("skyshotSound", 2.0f);
+  int32_t number = StoreController::selectedItem;
+  if (number == 60 || number == 61) Invoke("skyshotSudden", 1.0f);
+}
+
+void StringBurn::skyshotSound() {
+  if (SoundManager* sound = Sound()) sound->OnSkyshot();
+}
+
+void StringBurn::ChainBang(const char* next) {
+  if (SoundManager* sound = Sound()) sound->OnStaticExplode();
+  Invoke("skyshotSound", 2.0f);
+  if (next) Invoke(next, 1.0f);
+}
+
+void StringBurn::skyshotSudden() {
+  ChainBang("skyshotSuddenS");
+}
+
+void StringBurn::skyshotSuddenS() {
+  ChainBang("skyshotSuddenU");
+}
+
+void StringBurn::skyshotSuddenU() {
+  ChainBang("skyshotSuddenB");
+}
+
+void StringBurn::skyshotSuddenB() {
+  ChainBang(nullptr);
+}
+
+void StringBurn::clearWait() {
+  GameState::AddInt(keys::MultiSkyShots, 1);
+  Report();
+}

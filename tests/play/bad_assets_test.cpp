@@ -1,0 +1,74 @@
+// Cracker assets that cannot play their show as authored: each says so in one error line
+// naming the file, the object and the field, and the turn, played the way a player
+// would, still ends with a report.
+
+#include <string>
+
+#include "app/Autoplay.h"
+#include "tests/support/CrackerWorld.h"
+
+namespace {
+
+using nlohmann::json;
+
+json Fuse() {
+  return {{"name", "Fuse"},
+          {"components", {{{"type", "Image"}, {"imageType", "Filled"}}}},
+          {"children", {{{"name", "Spark"}, {"pos", {0, 150}}}}}};
+}
+
+json Trigger() {
+  return {{"type", "BoxCollider2D"}, {"isTrigger", true}, {"size", {200, 200}}};
+}
+
+json Battery(json tubes) {
+  json battery = {{"type", "StringBurn"},
+                  {"burnObj", "Fuse/Spark"},
+                  {"parentObj", "Lift"},
+                  {"fillImg", "Fuse"}};
+  json children = {Fuse(), {{"name", "Lift"}}};
+  if (!tubes.is_null()) {
+    battery["bodyParent"] = "Tubes";
+    children.push_back({{"name", "Tubes"}, {"children", tubes}});
+  }
+  return {{"name", "Bad"}, {"components", {Trigger(), battery}}, {"children", children}};
+}
+
+struct Case {
+  const char* what;
+  json doc;
+  const char* field;  // "<Type>.<field>" named by the one error line
+};
+
+class BadAssets : public fltest::CrackerWorld, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(BadAssets, SayWhatIsWrongOnceAndStillEndTheTurn) {
+  const Case& c = GetParam();
+  fltest::LogCapture logs;
+  PlayWith(c.doc);
+  AutoplayResult turn = AutoplayTurn(*engine, 3000, 1.0f / 60.0f);
+  EXPECT_TRUE(turn.report["completed"].get<bool>()) << turn.report.dump();
+  std::vector<std::string> errors = logs.Errors();
+  ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0] + " ...");
+  EXPECT_NE(errors[0].find(std::string("test-cracker.json: object 'Bad': ") + c.field),
+            std::string::npos)
+      << errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crackers, BadAssets,
+    ::testing::Values(
+        Case{"BatteryWithoutSubShots", Battery(json::array()), "StringBurn.bodyParent"},
+        Case{"BatteryWithoutItsRow", Battery(nullptr), "StringBurn.bodyParent"},
+        Case{"BatterySubShotWithoutItsBurst", Battery({{{"name", "Tube1"}}}),
+             "StringBurn.bodyParent"},
+        Case{"SkyShotWithNothingToRise",
+             {{"name", "Bad"},
+              {"components",
+               {Trigger(),
+                {{"type", "SkyshotManage"}, {"burnObj", "Fuse/Spark"}, {"fillImg", "Fuse"}}}},
+              {"children", {Fuse()}}},
+             "SkyshotManage.parentObj"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
