@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
               {"components",
                {Trigger(),
                 {{"type", "SkyshotManage"}, {"burnObj", "Fuse/Spark"}, {"fillImg", "Fuse"}}}},
-              {"children", {Fuse()}}},
+              {"children", json::array({Fuse()})}},
              "SkyshotManage.parentObj"}),
     [](const auto& info) { return std::string(info.param.what); });
 

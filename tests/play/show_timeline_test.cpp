@@ -19,6 +19,8 @@
 #include "play/FlowerPot.h"
 #include "play/MoneyThrower.h"
 #include "play/RoosterCracker.h"
+#include "play/SkyshotManage.h"
+#include "play/StringBurn.h"
 #include "play/VIPCracker.h"
 #include "tests/support/GameWorld.h"
 
@@ -82,6 +84,16 @@ Probe Emits(fl::Ref<fl::Object> T::*field) {
 }
 Probe RootGone() {
   return [](fl::Engine&, FuseCracker& c) { return !c.Owner().Parent()->ActiveSelf(); };
+}
+Probe Backdrop() {
+  return [](fl::Engine& e, FuseCracker&) {
+    auto* bg = e.FindObjectOfType<Controller>()->Background.Get();
+    return bg->GetComponent<fl::Animator>()->Enabled();
+  };
+}
+// The battery has fired its nth sub-shot.
+Probe SubShots(int n) {
+  return [n](fl::Engine&, FuseCracker& c) { return static_cast<StringBurn&>(c).countInt >= n; };
 }
 Probe Reported() {
   return [](fl::Engine& e, FuseCracker&) { return e.FindObjectOfType<Controller>()->Completed(); };
@@ -147,6 +159,25 @@ const std::vector<Show>& Shows() {
         Seen("burst", -1, Shown(&ChickenControl::explosion)),  // when the hen is small enough
         Seen("hen gone", 0, Hidden(&ChickenControl::body), "burst"),
         Sound("OnCrowd", 4.0, "burst")}},
+      // Sky shots: the rise starts 1.5 s after the fuse and takes 48 frames from a scale of 1.
+      {37,
+       {Seen("smoke", 0, Emits(&SkyshotManage::smoke)), Seen("backdrop moves", 1.5, Backdrop()),
+        Sound("StopString", 1.5 + 0.8), Sound("OnGroundExplode", 1.5 + 0.8),
+        Seen("burst", 1.5 + 0.8, Shown(&SkyshotManage::explosion)),
+        Seen("rocket gone", 0, Hidden(&SkyshotManage::body), "burst"),
+        Sound("OnSkyshot", 2.0, "burst"), Sound("OnCrowd", 4.0, "burst")}},
+      {45,
+       {Sound("StopString", 0), Seen("smoke", 0, Emits(&StringBurn::smoke)),
+        Seen("backdrop moves", 1.5, Backdrop()), Sound("OnStaticExplode", 1.5 + 0.8),
+        Seen("first sub-shot", 1.5 + 0.8, SubShots(1)), Sound("OnSkyshot", 2.0, "first sub-shot"),
+        Seen("last sub-shot", 4 * 0.2, SubShots(5), "first sub-shot"),
+        Sound("OnCrowd", 4.0, "last sub-shot")}},
+      {60,
+       {Seen("first sub-shot", 1.5 + 0.8, SubShots(1)),
+        Seen("last sub-shot", 2 * 0.2, SubShots(3), "first sub-shot"),
+        // fifteen bangs: three sub-shots and four more for each, the last 4 s after the last
+        Sound("OnStaticExplode", 1.5 + 0.8 + 2 * 0.2 + 4.0, "", 15),
+        Sound("OnCrowd", 4.0, "last sub-shot")}},
   };
   return shows;
 }

@@ -35,7 +35,8 @@ json SkyShotDoc() {
        {{{"name", "Stage"}, {"children", {{{"name", "Body"}}}}},
         {{"name", "Fuse"},
          {"components", {{{"type", "Image"}, {"imageType", "Filled"}}}},
-         {"children", {{{"name", "Spark"}, {"pos", {0, 150}}, {"children", {Effect("Sparks")}}}}}},
+         {"children",
+          {{{"name", "Spark"}, {"pos", {0, 150}}, {"children", json::array({Effect("Sparks")})}}}}},
         Effect("Smoke"),
         {{"name", "Burst"}}}}};
 }
@@ -74,7 +75,7 @@ class SkyShots : public fltest::CrackerWorld {
     auto* battery = Cracker<StringBurn>();
     EXPECT_NE(battery, nullptr);
     if (!battery) return nullptr;
-    battery->OnTriggerEnter2D(*Flame());
+    LightFuse();
     FramesUntil([&] { return battery->lpOnce; });
     return battery;
   }
@@ -92,8 +93,8 @@ TEST_F(SkyShots, RisesForAboutEightTenthsOfASecondThenBurstsAndReportsOneSkyShot
   EXPECT_FALSE(smoke->IsEmitting());
   EXPECT_FALSE(sky->explosion->ActiveSelf());
 
-  sky->OnTriggerEnter2D(*Flame());
-  EXPECT_EQ(FramesUntil([&] { return sky->loopOnce; }), 201);
+  LightFuse();
+  FramesUntil([&] { return sky->loopOnce; });
   EXPECT_TRUE(smoke->IsEmitting());
   EXPECT_EQ(Count("StopString"), 0);  // the fuse loop sounds on through the rise
 
@@ -128,12 +129,14 @@ TEST_F(SkyShots, ALaterFlameContactReplaysTheSparksButNotTheFuseLoop) {
   auto* sky = Cracker<SkyshotManage>();
   fl::ParticleSystem* sparks = sky->burnObj->GetComponentInChildren<fl::ParticleSystem>();
   EXPECT_FALSE(sparks->IsEmitting());
-  sky->OnTriggerEnter2D(*Flame());
+  LightFuse();
   EXPECT_TRUE(sparks->IsEmitting());
   sparks->Stop();
   Lighter()->decreaseAlfa = false;
-  Frames(10);
-  sky->OnTriggerEnter2D(*Flame());
+  fl::Vec2 fuse = sky->Owner().transform.WorldPosition();
+  DragFlameTo(fuse + fl::Vec2{-300, 0}, 100.0f);  // off the trigger and back
+  DragFlameTo(fuse, 100.0f);
+  Frames(1);
   EXPECT_TRUE(sparks->IsEmitting());
   EXPECT_TRUE(Lighter()->decreaseAlfa);
   EXPECT_EQ(Count("OnStringBurn"), 1);
