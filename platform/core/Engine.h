@@ -29,6 +29,7 @@
 #include "platform/core/Backend.h"
 #include "platform/core/Camera.h"
 #include "platform/core/ComponentType.h"
+#include "platform/core/LinkOpener.h"
 #include "platform/core/Object.h"
 #include "platform/core/PointerEvent.h"
 #include "platform/core/Scheduler.h"
@@ -151,6 +152,8 @@ class Engine {
   // every active component hears OnApplicationPause, once per change.
   void SetApplicationPaused(bool paused);
   bool ApplicationPaused() const { return appPaused_; }
+  // Web addresses (the privacy policy); see LinkOpener.
+  LinkOpener& Links() { return links_; }
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
 
@@ -238,6 +241,7 @@ class Engine {
   bool backThisFrame_ = false;
   Ref<Object> selected_;
   Reachability reachability_ = Reachability::LocalNetwork;
+  LinkOpener links_;
   bool quitRequested_ = false;
   bool appPaused_ = false;
   uint64_t serial_ = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/device/DesktopLinks.h"
 #include "platform/device/Renderer.h"
 #include "platform/device/Screenshot.h"
 
@@ -30,6 +31,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window(engine));
+  engine.Links().SetHandler(OpenWithDesktop);
   w->window_ =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        std::max(options.width, 1), std::max(options.height, 1),

@@ -1,0 +1,35 @@
+#pragma once
+// Opens web addresses (the privacy policy) with the device's browser.
+//
+// Only http and https addresses are opened, and only ones without spaces, quotes or control
+// characters, so a stored or downloaded text can never become a command, an option or a
+// local file; anything else is refused with a warning. Until the device installs its own
+// opener (a window does), nothing is started at all: a headless engine only keeps what it
+// was asked to open, which is what tests look at.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fl {
+
+class LinkOpener {
+ public:
+  // Starts the browser on an address already checked; false if it could not.
+  using Handler = std::function<bool(const std::string& url)>;
+
+  // False (and a warning) for an address that is refused or could not be opened.
+  bool Open(std::string_view url);
+  void SetHandler(Handler handler) { handler_ = std::move(handler); }
+  // Every address accepted so far, in order, whether or not a browser was started.
+  const std::vector<std::string>& Opened() const { return opened_; }
+
+  static bool IsWebAddress(std::string_view url);
+
+ private:
+  Handler handler_;
+  std::vector<std::string> opened_;
+};
+
+}  // namespace fl
