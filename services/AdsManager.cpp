@@ -1,5 +1,6 @@
 #include "services/AdsManager.h"
 
+#include "audio/SoundManager.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
@@ -10,6 +11,10 @@ FL_COMPONENT_TYPE(AdsManager) {
       .Op("InterShow", &AdsManager::InterShow)
       .Op("RewardShow", &AdsManager::RewardShow)
       .Op("StartSound", &AdsManager::StartSound);
+}
+
+namespace {
+constexpr const char* kNoVideo = "No video to watch right now..";
 }
 
 void AdsManager::Awake() {
@@ -36,6 +41,12 @@ void AdsManager::ShowRewardAd(RewardAfter_Method CallFrom) {
   fl::Log::Verbose("rewarded ad requested");
   m_methodToCall = std::move(CallFrom);
   StartSound();
+  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->GiveAlert(kNoVideo);
+}
+
+void AdsManager::ShowBannerAd() {
+  // With ads off there is no banner to ask for.
+  fl::Log::Verbose("banner requested");
 }
 
 void AdsManager::StartSound() {

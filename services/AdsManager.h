@@ -1,7 +1,9 @@
 #pragma once
 // The one door through which the game asks for ads. Until the ad settings arrive from the
 // remote configuration, ads are off: an interstitial request runs its continuation at
-// once and a rewarded request does nothing.
+// once, a banner request does nothing, and a rewarded request tells the player with the
+// alert banner that there is no video to watch (so a reward button never silently does
+// nothing); its continuation does not run.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +27,7 @@ class AdsManager : public fl::Component {
 
   void ShowInterAd(InterAfter_Method NextCall);
   void ShowRewardAd(RewardAfter_Method CallFrom);
+  void ShowBannerAd();
   void InterShow() { ShowInterAd({}); }
   void RewardShow() { ShowRewardAd({}); }
   // Lifts the ad pause.
