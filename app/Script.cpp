@@ -5,11 +5,10 @@
 #include <sstream>
 
 #include "app/Autoplay.h"
-#include "menus/StoreController.h"
+#include "app/ProcessState.h"
 #include "platform/base/Log.h"
 #include "platform/dates/DateTime.h"
 #include "platform/device/Screenshot.h"
-#include "services/Initiator.h"
 
 namespace {
 
@@ -81,12 +80,6 @@ std::string ParseLine(const std::string& text, ScriptStep& step) {
     return count(1, verb.c_str());
   }
   return "unknown step '" + verb + "'";
-}
-
-// What the game of one process keeps outside its engine, forgotten as a relaunch would.
-void ForgetTheRunningGame() {
-  StoreController::selectedItem = 0;
-  Initiator::FirstBool = false;
 }
 
 // A stored value as the script sees it: text as text, numbers as numbers, absent as null.
@@ -164,11 +157,11 @@ int64_t ScriptRunner::FramesFor(float seconds) const {
   return std::llround(static_cast<double>(seconds) / setup_.dt);
 }
 
-fl::Object* ScriptRunner::PressTarget(const std::string& name, fl::Vec2& screen,
-                                      std::string& error) {
+fl::Object* FindPressTarget(fl::Engine& engine, const std::string& name, fl::Vec2& screen,
+                            std::string& error) {
   fl::Object* target = nullptr;
   // Later in tree order is drawn on top.
-  engine_->ForEachObject(
+  engine.ForEachObject(
       [&](fl::Object& o) {
         if (o.Name() == name && !o.IsDestroyed()) target = &o;
       },
@@ -179,8 +172,8 @@ fl::Object* ScriptRunner::PressTarget(const std::string& name, fl::Vec2& screen,
   }
   const fl::Transform& t = target->transform;
   fl::Vec2 centre = t.LocalToWorld((t.RectMin() + t.RectMax()) * 0.5f);
-  screen = engine_->MainCamera().WorldToScreen(centre);
-  fl::Object* hit = engine_->HitTest(screen);
+  screen = engine.MainCamera().WorldToScreen(centre);
+  fl::Object* hit = engine.HitTest(screen);
   bool reaches =
       hit && (hit == target || hit->IsDescendantOf(*target) || target->IsDescendantOf(*hit));
   if (!reaches) {
@@ -191,38 +184,49 @@ fl::Object* ScriptRunner::PressTarget(const std::string& name, fl::Vec2& screen,
   return target;
 }
 
-nlohmann::json ScriptRunner::Tap(const ScriptStep& step) {
+bool TapObject(fl::Engine& engine, const std::string& name, const std::function<void()>& frame,
+               std::string& found, std::string& error) {
   fl::Vec2 screen;
-  std::string error;
-  fl::Object* target = PressTarget(step.name, screen, error);
-  if (!target) return {{"ok", false}, {"found", nullptr}, {"error", error}};
-  std::string path = target->PathName();
-  engine_->PostPointer(fl::PointerAction::Down, screen);
-  Frame();
-  engine_->PostPointer(fl::PointerAction::Up, screen);
-  Frame();
-  return {{"ok", true}, {"found", path}};
+  fl::Object* target = FindPressTarget(engine, name, screen, error);
+  if (!target) return false;
+  found = target->PathName();
+  engine.PostPointer(fl::PointerAction::Down, screen);
+  frame();
+  engine.PostPointer(fl::PointerAction::Up, screen);
+  frame();
+  return true;
 }
 
-nlohmann::json ScriptRunner::Drag(const ScriptStep& step) {
+bool DragObject(fl::Engine& engine, const std::string& name, fl::Vec2 delta, int64_t moves,
+                const std::function<void()>& frame, std::string& found, std::string& error) {
   fl::Vec2 screen;
-  std::string error;
-  fl::Object* target = PressTarget(step.name, screen, error);
-  if (!target) return {{"ok", false}, {"found", nullptr}, {"error", error}};
-  std::string path = target->PathName();
-  fl::Camera& camera = engine_->MainCamera();
+  fl::Object* target = FindPressTarget(engine, name, screen, error);
+  if (!target) return false;
+  found = target->PathName();
+  fl::Camera& camera = engine.MainCamera();
   fl::Vec2 from = camera.ScreenToWorld(screen);
-  int64_t moves = std::max<int64_t>(1, FramesFor(step.seconds));
-  engine_->PostPointer(fl::PointerAction::Down, screen);
-  Frame();
+  moves = std::max<int64_t>(1, moves);
+  engine.PostPointer(fl::PointerAction::Down, screen);
+  frame();
   for (int64_t i = 1; i <= moves; ++i) {
     float f = static_cast<float>(i) / static_cast<float>(moves);
-    engine_->PostPointer(fl::PointerAction::Move, camera.WorldToScreen(from + step.delta * f));
-    Frame();
+    engine.PostPointer(fl::PointerAction::Move, camera.WorldToScreen(from + delta * f));
+    frame();
   }
-  engine_->PostPointer(fl::PointerAction::Up, camera.WorldToScreen(from + step.delta));
-  Frame();
-  return {{"ok", true}, {"found", path}};
+  engine.PostPointer(fl::PointerAction::Up, camera.WorldToScreen(from + delta));
+  frame();
+  return true;
+}
+
+nlohmann::json ScriptRunner::Press(const ScriptStep& step) {
+  std::string found, error;
+  auto frame = [this] { Frame(); };
+  bool ok = step.kind == ScriptStep::Kind::Drag
+                ? DragObject(*engine_, step.name, step.delta, FramesFor(step.seconds), frame, found,
+                             error)
+                : TapObject(*engine_, step.name, frame, found, error);
+  if (!ok) return {{"ok", false}, {"found", nullptr}, {"error", error}};
+  return {{"ok", true}, {"found", found}};
 }
 
 nlohmann::json ScriptRunner::Pref(const ScriptStep& step) {
@@ -259,10 +263,8 @@ nlohmann::ordered_json ScriptRunner::Run(const ScriptStep& step) {
   } else {
     switch (step.kind) {
       case K::Tap:
-        r = Tap(step);
-        break;
       case K::Drag:
-        r = Drag(step);
+        r = Press(step);
         break;
       case K::Wait:
         Frames(FramesFor(step.seconds));

@@ -59,6 +59,19 @@ struct ScriptSetup {
   int shotHeight = 1920;
 };
 
+// The topmost active object named `name` and the screen point a finger presses it at;
+// null, with the reason in `error`, when there is none or something else covers it.
+fl::Object* FindPressTarget(fl::Engine& engine, const std::string& name, fl::Vec2& screen,
+                            std::string& error);
+
+// A finger on `name`: press and release, or press, `moves` moves along `delta` (canvas
+// units, y up) and release; `frame` runs one frame between the events. False, with the
+// reason in `error`, when there is nothing to press; `found` names what was pressed.
+bool TapObject(fl::Engine& engine, const std::string& name, const std::function<void()>& frame,
+               std::string& found, std::string& error);
+bool DragObject(fl::Engine& engine, const std::string& name, fl::Vec2 delta, int64_t moves,
+                const std::function<void()>& frame, std::string& found, std::string& error);
+
 class ScriptRunner {
  public:
   explicit ScriptRunner(ScriptSetup setup);
@@ -80,13 +93,10 @@ class ScriptRunner {
   void Frame();
   void Frames(int64_t n);
   int64_t FramesFor(float seconds) const;
-  nlohmann::json Tap(const ScriptStep& step);
-  nlohmann::json Drag(const ScriptStep& step);
+  nlohmann::json Press(const ScriptStep& step);
   nlohmann::json Pref(const ScriptStep& step);
   nlohmann::json Screenshot(const ScriptStep& step);
   bool Restart();
-  // The point to press on an object, or an error when there is no object to press there.
-  fl::Object* PressTarget(const std::string& name, fl::Vec2& screen, std::string& error);
 
   ScriptSetup setup_;
   std::unique_ptr<fl::Engine> engine_;

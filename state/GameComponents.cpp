@@ -2,6 +2,12 @@
 
 #include "audio/SoundManager.h"
 #include "audio/VibrationManager.h"
+#include "menus/DailyReward.h"
+#include "menus/Days.h"
+#include "menus/GameManager.h"
+#include "menus/HandleManage.h"
+#include "menus/Loader.h"
+#include "menus/LoadingVectorRotator.h"
 #include "menus/StoreController.h"
 #include "platform/Platform.h"
 #include "play/ChickenControl.h"
@@ -33,8 +39,15 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   // sound and vibration
   registry.Add<SoundManager>();
   registry.Add<VibrationManager>();
-  // menus and services
+  // menus
+  registry.Add<Loader>();
+  registry.Add<LoadingVectorRotator>();
+  registry.Add<GameManager>();
+  registry.Add<HandleManage>();
+  registry.Add<DailyReward>();
+  registry.Add<Days>();
   registry.Add<StoreController>();
+  // services
   registry.Add<AdsManager>();
   registry.Add<AndroidReviewer>();
   registry.Add<Initiator>();

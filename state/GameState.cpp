@@ -5,7 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/render/Image.h"
 
 namespace GameState {
 
@@ -28,6 +30,18 @@ int32_t BackgroundNumber(int32_t fallback) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return fallback;
   return n;
+}
+
+void ShowStoredBackground(fl::Image* backdrop, const std::vector<fl::Sprite>& bgs,
+                          std::string_view screen) {
+  int32_t n = BackgroundNumber(1);
+  if (n < 1 || n > static_cast<int32_t>(bgs.size())) {
+    fl::Log::Warning(std::string(screen) + ": CurrentBg '" +
+                     fl::Prefs().GetString(keys::CurrentBg, "") +
+                     "' is not one of its backgrounds; showing background 1");
+    n = 1;
+  }
+  if (backdrop && !bgs.empty()) backdrop->sprite = bgs[n - 1];
 }
 
 bool WriteFirstRunDefaults() {

@@ -6,6 +6,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace fl {
+class Image;
+class Sprite;
+}  // namespace fl
 
 namespace keys {
 inline constexpr const char* Abc = "Abc";  // first-run marker: 123 once the defaults are written
@@ -42,6 +48,11 @@ int32_t CreditRupees(int32_t amount);
 // The stored background number ("CurrentBg" parsed as decimal), or `fallback` when the
 // text is empty or not a number.
 int32_t BackgroundNumber(int32_t fallback = 1);
+
+// Puts background "CurrentBg" (entry n - 1 of `bgs`) on `backdrop`. A stored number that
+// is not one of `bgs` shows background 1, with a warning naming `screen`.
+void ShowStoredBackground(fl::Image* backdrop, const std::vector<fl::Sprite>& bgs,
+                          std::string_view screen);
 
 // The settings of a fresh install, written once (while "Abc" reads 0), in this order:
 // sound and music slider positions, music volume, lighter, background, vibration on, and

@@ -300,13 +300,12 @@ TEST_F(PlayArea, TwoPressesInOneFrameActOnlyOnce) {
   }
 }
 
-TEST_F(PlayArea, RetryAndNextReopenThePlayArea) {
+TEST_F(PlayArea, RetryAndNextReopenThePlayAreaAndHomeGoesHome) {
   struct Case {
     const char* button;
-    int cracker;  // what the new scene plays
+    int cracker;  // what the new scene plays; 0: the home screen opens
   };
-  // Without a home screen in this build, home plays on as well.
-  for (Case c : {Case{"RetryButton", 1}, Case{"NextButton", 2}, Case{"HomeButton", 1}}) {
+  for (Case c : {Case{"RetryButton", 1}, Case{"NextButton", 2}, Case{"HomeButton", 0}}) {
     SCOPED_TRACE(c.button);
     MakeEngine();
     Play(1);
@@ -315,6 +314,10 @@ TEST_F(PlayArea, RetryAndNextReopenThePlayArea) {
     Press(c.button);
     ASSERT_FALSE(old);  // the old scene is gone with its controller
     Frames(2);
+    if (!c.cracker) {
+      EXPECT_EQ(engine->SceneName(), "1.Home");
+      continue;
+    }
     EXPECT_EQ(engine->SceneName(), "3.PlayArea");
     ASSERT_NE(Ctrl(), nullptr);
     EXPECT_FALSE(Ctrl()->welldonePop->ActiveSelf());

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/ProcessState.h"
+#include "app/Script.h"
 #include "audio/SoundManager.h"
 #include "menus/StoreController.h"
 #include "platform/core/Engine.h"
@@ -33,11 +35,7 @@ class GameWorld : public ::testing::Test {
   }
 
   // What lives for the process in the game starts afresh for every test.
-  static void ResetProcess() {
-    StoreController::selectedItem = 0;
-    Initiator::FirstBool = false;
-    SoundManager::onOperation = nullptr;
-  }
+  static void ResetProcess() { ForgetTheRunningGame(); }
 
   // A new engine; with `freshData` the store starts empty again.
   // `assetRoot`: another asset folder than the game's own.
@@ -84,6 +82,24 @@ class GameWorld : public ::testing::Test {
   }
   // Sees the world after every frame a test runs.
   std::function<void()> afterFrame;
+
+  // A finger on the topmost object named `name`, through the input path; false (and a
+  // test failure) when there is nothing to press.
+  bool Tap(const std::string& name) {
+    std::string found, error;
+    bool ok = TapObject(
+        *engine, name, [this] { Frames(1); }, found, error);
+    if (!ok) ADD_FAILURE() << "tap " << name << ": " << error;
+    return ok;
+  }
+  // Presses `name`, moves the finger by `delta` canvas units over `frames` frames, lets go.
+  bool Drag(const std::string& name, fl::Vec2 delta, int frames) {
+    std::string found, error;
+    bool ok = DragObject(
+        *engine, name, delta, frames, [this] { Frames(1); }, found, error);
+    if (!ok) ADD_FAILURE() << "drag " << name << ": " << error;
+    return ok;
+  }
 
   fl::PrefStore& Prefs() { return engine->Prefs(); }
   Controller* Ctrl() { return engine->FindObjectOfType<Controller>(); }

@@ -1,0 +1,214 @@
+#include "menus/DailyReward.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "audio/SoundManager.h"
+#include "platform/base/Log.h"
+#include "platform/base/Random.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/render/Image.h"
+#include "platform/render/Text.h"
+#include "services/AdsManager.h"
+#include "state/GameState.h"
+
+FL_COMPONENT_TYPE(DailyReward) {
+  type.Field("rewardIntervalHours", &DailyReward::rewardIntervalHours)
+      .Field("rewardIntervalMinutes", &DailyReward::rewardIntervalMinutes)
+      .Field("rewardIntervalSeconds", &DailyReward::rewardIntervalSeconds)
+      .Field("RandomInts", &DailyReward::RandomInts)
+      .Field("timeText", &DailyReward::timeText)
+      .Field("openGift", &DailyReward::openGift)
+      .Field("MoneyText", &DailyReward::MoneyText)
+      .Field("RewardPop", &DailyReward::RewardPop)
+      .Field("homePanel", &DailyReward::homePanel)
+      .Field("doubleButton", &DailyReward::doubleButton)
+      .Field("DollarBurst", &DailyReward::DollarBurst)
+      .Op("CollectReward", &DailyReward::CollectReward)
+      .Op("NativeCollect", &DailyReward::NativeCollect)
+      .Op("DoubleCollect", &DailyReward::DoubleCollect)
+      .Op("AfterVideoOfDouble", &DailyReward::AfterVideoOfDouble)
+      .Op("DisableWait", &DailyReward::DisableWait);
+}
+
+namespace {
+
+void Show(fl::Object* o, bool on) {
+  if (o) o->SetActive(on);
+}
+
+void Show(const fl::Ref<fl::Text>& label, bool on) {
+  if (fl::Text* text = label.Get()) text->Owner().SetActive(on);
+}
+
+bool Shown(const fl::Ref<fl::Text>& label) {
+  return label && label->Owner().ActiveSelf();
+}
+
+void Alert(const char* caption) {
+  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->GiveAlert(caption);
+}
+
+void Tap() {
+  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnButtonTap();
+}
+
+std::string TwoDigits(int32_t n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", n);
+  return buf;
+}
+
+}  // namespace
+
+void DailyReward::Awake() {
+  isDoubleGift = false;
+  sManager = fl::FindObjectOfType<SoundManager>();
+  if (Instance && Instance.Get() != this) {
+    GetEngine().Destroy(&Owner());
+    return;
+  }
+  Instance = this;
+}
+
+void DailyReward::OnDestroy() {
+  if (Instance.Get() == this) Instance.Reset();
+}
+
+fl::TimeSpan DailyReward::Interval() const {
+  int64_t seconds = int64_t{rewardIntervalHours} * 3600 + int64_t{rewardIntervalMinutes} * 60 +
+                    rewardIntervalSeconds;
+  return {seconds * fl::DateTime::kTicksPerSecond};
+}
+
+fl::DateTime DailyReward::NextRewardTime() const {
+  return NextRewardTimeAt(fl::DateTime::Now());
+}
+
+fl::DateTime DailyReward::NextRewardTimeAt(fl::DateTime now) const {
+  std::string text = fl::Prefs().GetString(NextRewardTimePPK, "");
+  if (text.empty()) return now;
+  int64_t packed = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), packed);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    fl::Log::Warning(std::string(NextRewardTimePPK) + " '" + text +
+                     "' is not a stored time; the gift is due now");
+    return now;
+  }
+  fl::DateTime next = fl::DateTime::FromBinary(packed).ToLocalTime();
+  // A gift is never more than one interval away; anything later (a clock set back, a
+  // damaged value) would hide the gift for days behind a countdown that shows only hours.
+  if (next > now.Add(Interval())) return now.Add(Interval());
+  return next;
+}
+
+fl::TimeSpan DailyReward::TimeUntilReward() const {
+  // One reading of the clock: with none stored, the gift is due exactly now.
+  fl::DateTime now = fl::DateTime::Now();
+  return NextRewardTimeAt(now) - now;
+}
+
+bool DailyReward::CanRewardNow() const {
+  return TimeUntilReward().ticks <= 0;
+}
+
+void DailyReward::ResetNextRewardTime() {
+  fl::DateTime next = fl::DateTime::Now().Add(Interval());
+  fl::PrefStore& prefs = fl::Prefs();
+  prefs.SetString(NextRewardTimePPK, std::to_string(next.ToBinary()));
+  prefs.Flush();
+}
+
+void DailyReward::Update() {
+  fl::TimeSpan left = TimeUntilReward();
+  if (left.ticks <= 0) {
+    if (!Shown(openGift)) {
+      Show(openGift, true);
+      Show(timeText, false);
+    }
+    return;
+  }
+  if (fl::Text* text = timeText.Get())
+    text->SetText(TwoDigits(left.Hours()) + ":" + TwoDigits(left.Minutes()) + ":" +
+                  TwoDigits(left.Seconds()));
+  if (Shown(openGift)) {
+    Show(openGift, false);
+    Show(timeText, true);
+  }
+}
+
+void DailyReward::ShowAmount() {
+  if (fl::Text* text = MoneyText.Get()) text->SetText("₹ " + std::to_string(gotValue));
+}
+
+void DailyReward::CollectReward() {
+  if (!CanRewardNow()) {
+    Alert("Wait till ready to reward..");
+    return;
+  }
+  Tap();
+  Show(homePanel.Get(), false);
+  Show(DollarBurst.Get(), false);
+  canGet = true;
+  if (RandomInts.empty()) {
+    fl::Log::Warning("the daily gift has no amounts to draw from; it gives 50");
+    gotValue = 50;
+  } else {
+    gotValue = RandomInts[fl::Random::Range(0, static_cast<int32_t>(RandomInts.size()))];
+  }
+  ShowAmount();
+  Show(RewardPop.Get(), true);
+  if (fl::Image* image = doubleButton.Get()) image->color = fl::Color::White();
+}
+
+void DailyReward::DoubleCollect() {
+  fl::Object* pressed = GetEngine().SelectedObject();
+  auto* image = pressed ? pressed->GetComponent<fl::Image>() : nullptr;
+  if (!canGet || !image || image->color.a != 1.0f) return;
+  if (GetEngine().InternetReachability() == fl::Reachability::None) {
+    Alert("No Net Connection..");
+    return;
+  }
+  Tap();
+  isDoubleGift = true;
+  if (AdsManager* ads = AdsManager::Instance)
+    ads->ShowRewardAd({this, &DailyReward::AfterVideoOfDouble});
+}
+
+void DailyReward::AfterVideoOfDouble() {
+  isDoubleGift = false;
+  gotValue *= 2;
+  ShowAmount();
+  if (fl::Image* image = doubleButton.Get()) image->color = {1.0f, 1.0f, 1.0f, 0.5f};
+}
+
+void DailyReward::NativeCollect() {
+  if (!canGet) return;
+  Tap();
+  canGet = false;
+  cntInt = gotValue;
+  StartSequence(CountUp());
+}
+
+fl::Sequence DailyReward::CountUp() {
+  while (cntInt != 0) {
+    co_await fl::WaitSeconds(0.0015f);  // shorter than a frame: one step a frame
+    cntInt -= 4;
+    if (cntInt <= 0) {
+      cntInt = 0;
+      ResetNextRewardTime();
+      Invoke("DisableWait", 2.0f);
+      if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnMoney();
+      Show(DollarBurst.Get(), true);
+    }
+    if (fl::Text* text = MoneyText.Get()) text->SetText("₹ " + std::to_string(cntInt));
+    GameState::CreditRupees(4);
+  }
+}
+
+void DailyReward::DisableWait() {
+  Show(homePanel.Get(), true);
+  Show(RewardPop.Get(), false);
+}

@@ -1,0 +1,201 @@
+#include "menus/GameManager.h"
+
+#include "audio/SoundManager.h"
+#include "menus/DailyReward.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/render/Image.h"
+#include "platform/render/Text.h"
+#include "services/AdsManager.h"
+#include "state/GameState.h"
+
+FL_COMPONENT_TYPE(GameManager) {
+  type.Field("homePanel", &GameManager::homePanel)
+      .Field("settingPanel", &GameManager::settingPanel)
+      .Field("storePanel", &GameManager::storePanel)
+      .Field("lighterPanel", &GameManager::lighterPanel)
+      .Field("themePanel", &GameManager::themePanel)
+      .Field("lightrBtn", &GameManager::lightrBtn)
+      .Field("themeBtn", &GameManager::themeBtn)
+      .Field("onLightrBtn", &GameManager::onLightrBtn)
+      .Field("offLightrBtn", &GameManager::offLightrBtn)
+      .Field("onThemeBtn", &GameManager::onThemeBtn)
+      .Field("offThemeBtn", &GameManager::offThemeBtn)
+      .Field("LighterDescription", &GameManager::LighterDescription)
+      .Field("BgDescription", &GameManager::BgDescription)
+      .Field("BackGround", &GameManager::BackGround)
+      .Field("bgs", &GameManager::bgs)
+      .Field("RupeeText", &GameManager::RupeeText)
+      .Field("RupeeText1", &GameManager::RupeeText1)
+      .Field("RupeeText2", &GameManager::RupeeText2)
+      .Field("AlertObj", &GameManager::AlertObj)
+      .Field("BannerCanvas", &GameManager::BannerCanvas)
+      .Field("vibroBtn", &GameManager::vibroBtn)
+      .Field("onVibro", &GameManager::onVibro)
+      .Field("offvibro", &GameManager::offvibro)
+      .Op("Play", &GameManager::Play)
+      .Op("openSetting", &GameManager::openSetting)
+      .Op("closeSetting", &GameManager::closeSetting)
+      .Op("openStore", &GameManager::openStore)
+      .Op("closeStore", &GameManager::closeStore)
+      .Op("lighterSelect", &GameManager::lighterSelect)
+      .Op("themeSelect", &GameManager::themeSelect)
+      .Op("OnVibroTap", &GameManager::OnVibroTap)
+      .Op("OnPrivecy", &GameManager::OnPrivecy)
+      .Op("setBg", &GameManager::setBg)
+      .Op("AlerChecker", &GameManager::AlerChecker);
+}
+
+namespace {
+
+void Show(const fl::Ref<fl::Object>& o, bool on) {
+  if (fl::Object* object = o.Get()) object->SetActive(on);
+}
+
+bool Shown(const fl::Ref<fl::Object>& o) {
+  return o && o->ActiveSelf();
+}
+
+}  // namespace
+
+void GameManager::Tap() {
+  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnButtonTap();
+}
+
+void GameManager::Awake() {
+  GetEngine().SetTargetFrameRate(60);
+}
+
+void GameManager::OnEnable() {
+  // The display stays on while the game runs: the desktop window never lets the screen
+  // saver in, and a phone port keeps its screen awake from here.
+  GameState::WriteFirstRunDefaults();
+  // Enabling the settings panel once lets its volume handles store both volumes, also on
+  // a first start; Start hides it again.
+  Show(settingPanel, true);
+  setBg();
+  GetEngine().SetTimeScale(1.0f);
+  if (!BannerBool) {
+    if (AdsManager* ads = AdsManager::Instance) ads->ShowBannerAd();
+    BannerBool = true;
+  }
+}
+
+void GameManager::Start() {
+  GetEngine().SetTimeScale(1.0f);
+  IsLightervideo = false;
+  IsBGvideo = false;
+  Show(settingPanel, false);
+  Show(storePanel, false);
+  RefreshVibro();
+}
+
+bool GameManager::BareHome() const {
+  DailyReward* gift = fl::FindObjectOfType<DailyReward>();
+  bool giftOpen = gift && Shown(gift->RewardPop);
+  return !giftOpen && !Shown(settingPanel) && !Shown(storePanel);
+}
+
+void GameManager::Update() {
+  if (GetEngine().BackKeyReleased() && BareHome()) GetEngine().Quit();
+  Show(BannerCanvas, GetEngine().InternetReachability() != fl::Reachability::None);
+  for (const fl::Ref<fl::Text>& label : {RupeeText, RupeeText1, RupeeText2})
+    if (fl::Text* text = label.Get())
+      text->SetText(GameState::RupeeLabel(fl::Prefs().GetInt(keys::Rupees, 0)));
+}
+
+void GameManager::Play() {
+  Tap();
+  // A build without the selection screen yet plays the default cracker.
+  bool selection = GetEngine().GetResources().SceneExists("2.Selection");
+  GetEngine().LoadScene(selection ? "2.Selection" : "3.PlayArea");
+  GetEngine().SetTimeScale(1.0f);
+}
+
+void GameManager::openSetting() {
+  RefreshVibro();
+  Tap();
+  Show(settingPanel, true);
+  Show(homePanel, false);
+}
+
+void GameManager::closeSetting() {
+  Tap();
+  Show(homePanel, true);
+  Show(settingPanel, false);
+}
+
+void GameManager::openStore() {
+  lighterSelect();
+  Show(storePanel, true);
+  Show(homePanel, false);
+}
+
+void GameManager::closeStore() {
+  Tap();
+  Show(homePanel, true);
+  Show(storePanel, false);
+}
+
+void GameManager::lighterSelect() {
+  Tap();
+  if (fl::Image* tab = lightrBtn.Get()) tab->sprite = onLightrBtn;
+  if (fl::Image* tab = themeBtn.Get()) tab->sprite = offThemeBtn;
+  Show(lighterPanel, true);
+  Show(LighterDescription, true);
+  Show(themePanel, false);
+  Show(BgDescription, false);
+}
+
+void GameManager::themeSelect() {
+  Tap();
+  if (fl::Image* tab = lightrBtn.Get()) tab->sprite = offLightrBtn;
+  if (fl::Image* tab = themeBtn.Get()) tab->sprite = onThemeBtn;
+  Show(themePanel, true);
+  Show(BgDescription, true);
+  Show(lighterPanel, false);
+  Show(LighterDescription, false);
+}
+
+void GameManager::RefreshVibro() {
+  fl::Image* toggle = vibroBtn.Get();
+  if (!toggle) return;
+  int32_t vibro = fl::Prefs().GetInt(keys::Vibro, 0);
+  if (vibro == 1) toggle->sprite = onVibro;
+  if (vibro == 0) toggle->sprite = offvibro;
+}
+
+void GameManager::OnVibroTap() {
+  Tap();
+  fl::PrefStore& prefs = fl::Prefs();
+  int32_t vibro = prefs.GetInt(keys::Vibro, 0);
+  if (vibro == 1)
+    prefs.SetInt(keys::Vibro, 0);
+  else if (vibro == 0)
+    prefs.SetInt(keys::Vibro, 1);
+  RefreshVibro();
+}
+
+void GameManager::OnPrivecy() {
+  Tap();
+  AdsManager* ads = AdsManager::Instance;
+  if (!ads) {
+    fl::Log::Warning("the privacy policy cannot be opened: the ad services are not running");
+    return;
+  }
+  GetEngine().Links().Open(ads->_PrivacyPolicyURL);
+}
+
+void GameManager::OpenOtherGame(const std::string& url) {
+  GetEngine().Links().Open(url);
+}
+
+void GameManager::setBg() {
+  sManager = fl::FindObjectOfType<SoundManager>();
+  GameState::ShowStoredBackground(BackGround.Get(), bgs, "home screen");
+}
+
+void GameManager::AlerChecker() {
+  Show(AlertObj, CanShowAlert);
+}

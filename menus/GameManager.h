@@ -1,0 +1,76 @@
+#pragma once
+// The home screen ("1.Home"): writes a fresh install's settings once, shows the stored
+// background and the wallet, and switches between the home panel, the settings panel and
+// the shop (its lighter page and its background page). It toggles vibration, opens the
+// privacy policy, starts the cracker selection, runs the rewarded ads that unlock shop
+// items for their cards, and quits on the back key, but only from the bare home panel:
+// with the settings, the shop or the gift panel open the back key does nothing.
+
+#include <string>
+#include <vector>
+
+#include "platform/base/Ref.h"
+#include "platform/core/Component.h"
+#include "platform/core/ComponentType.h"
+#include "platform/render/Sprite.h"
+
+class SoundManager;
+namespace fl {
+class Image;
+class Text;
+}  // namespace fl
+
+class GameManager : public fl::Component {
+  FL_COMPONENT(GameManager)
+ public:
+  fl::Ref<fl::Object> homePanel;
+  fl::Ref<fl::Object> settingPanel;
+  fl::Ref<fl::Object> storePanel;
+  fl::Ref<fl::Object> lighterPanel;
+  fl::Ref<fl::Object> themePanel;
+  fl::Ref<fl::Image> lightrBtn;
+  fl::Ref<fl::Image> themeBtn;
+  fl::Sprite onLightrBtn, offLightrBtn, onThemeBtn, offThemeBtn;
+  fl::Ref<fl::Object> LighterDescription;
+  fl::Ref<fl::Object> BgDescription;
+  fl::Ref<fl::Image> BackGround;
+  std::vector<fl::Sprite> bgs;  // entry n - 1 is background n
+  fl::Ref<fl::Text> RupeeText, RupeeText1, RupeeText2;
+  fl::Ref<SoundManager> sManager;
+  fl::Ref<fl::Object> AlertObj;
+  fl::Ref<fl::Object> BannerCanvas;
+  fl::Ref<fl::Image> vibroBtn;
+  fl::Sprite onVibro, offvibro;
+  fl::Ref<fl::Object> selectedLighter, selectedBg;
+
+  static inline bool CanShowAlert = true;
+  static inline bool BannerBool = false;
+  static inline bool IsLightervideo = false;
+  static inline bool IsBGvideo = false;
+
+  void Awake() override;
+  void OnEnable() override;
+  void Start() override;
+  void Update() override;
+
+  void Play();
+  void openSetting();
+  void closeSetting();
+  void openStore();
+  void closeStore();
+  void lighterSelect();
+  void themeSelect();
+  void OnVibroTap();
+  void OnPrivecy();
+  void OpenOtherGame(const std::string& url);
+  void setBg();
+  void AlerChecker();
+
+  // Whether only the home panel shows (no settings, shop or gift panel over it): the one
+  // state in which the back key quits.
+  bool BareHome() const;
+
+ private:
+  void RefreshVibro();
+  void Tap();
+};

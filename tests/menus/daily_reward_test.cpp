@@ -1,0 +1,224 @@
+// The daily gift and the day count, on the home screen with a clock the test moves: the
+// countdown, the count into the wallet, the double, damaged stored times.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "menus/DailyReward.h"
+#include "menus/Days.h"
+#include "platform/dates/DateTime.h"
+#include "platform/render/Image.h"
+#include "platform/render/Text.h"
+#include "state/GameState.h"
+#include "tests/support/GameWorld.h"
+
+namespace {
+
+class DailyGift : public fltest::GameWorld {
+ protected:
+  void SetUp() override {
+    GameWorld::SetUp();
+    fl::DateTime::SetClockOverride([this] { return now; });
+  }
+  void TearDown() override {
+    GameWorld::TearDown();
+    fl::DateTime::SetClockOverride(nullptr);
+  }
+  void Open() {
+    if (!engine) MakeEngine();
+    ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+    Frames(2);
+  }
+  void Pass(double seconds) { now += static_cast<int64_t>(seconds * 1e7); }
+  DailyReward* Gift() { return engine->FindObjectOfType<DailyReward>(); }
+  std::string Countdown() { return Gift()->timeText->GetText(); }
+  bool ShowsOpenGift() { return Gift()->openGift->Owner().ActiveSelf(); }
+  std::string Amount() { return Gift()->MoneyText->GetText(); }
+  // Draws a gift of `amount` as the gift button would.
+  void Draw(int amount) {
+    Gift()->RandomInts = {amount};
+    ASSERT_TRUE(Tap("GiftButton"));
+    ASSERT_TRUE(Gift()->RewardPop->ActiveSelf());
+  }
+
+  int64_t now = fl::DateTime::FromUtc(2026, 3, 1, 9, 0, 0).Ticks();
+};
+
+TEST_F(DailyGift, AFirstStartHasTheGiftDueAndTheCountdownRunsOneIntervalAfterACount) {
+  Open();
+  EXPECT_TRUE(Gift()->CanRewardNow());
+  EXPECT_TRUE(ShowsOpenGift());
+  Draw(40);
+  EXPECT_EQ(Amount(), "₹ 40");
+  EXPECT_FALSE(Gift()->homePanel->ActiveSelf());
+  ASSERT_TRUE(Tap("CollectButton"));
+  Frames(12);
+  Pass(1.0);
+  Frames(1);
+  EXPECT_EQ(Countdown(), "05:59:59");
+  EXPECT_FALSE(ShowsOpenGift());
+  Pass(3600.0 * 5 + 59 * 60 + 58);
+  Frames(1);
+  EXPECT_EQ(Countdown(), "00:00:01");
+  Pass(1.0);
+  Frames(1);
+  EXPECT_TRUE(ShowsOpenGift());
+  EXPECT_FALSE(Gift()->timeText->Owner().ActiveSelf());
+}
+
+TEST_F(DailyGift, ACountPaysFourAStepAndRoundsTheAmountUpToAMultipleOfFour) {
+  struct Case {
+    int drawn, paid;
+  };
+  for (Case c : {Case{40, 40}, Case{50, 52}, Case{1, 4}}) {
+    MakeEngine();
+    Open();
+    Draw(c.drawn);
+    std::vector<std::string> shown;
+    ASSERT_TRUE(Tap("CollectButton"));
+    for (int i = 0; i < 20 && Prefs().GetInt(keys::Rupees) < c.paid; ++i) {
+      Frames(1);
+      shown.push_back(Amount());
+    }
+    Frames(3);
+    EXPECT_EQ(Prefs().GetInt(keys::Rupees), c.paid) << c.drawn;
+    EXPECT_EQ(Amount(), "₹ 0") << c.drawn;
+    if (c.drawn == 40) {
+      // 36, 32, ... 0: one step a frame, each stored as it shows.
+      EXPECT_EQ(shown.front(), "₹ 36");
+      EXPECT_EQ(shown.size(), 10u);
+    }
+    EXPECT_TRUE(Gift()->DollarBurst->ActiveSelf());
+    // Two seconds later the panel closes on its own.
+    Frames(125);
+    EXPECT_FALSE(Gift()->RewardPop->ActiveSelf()) << c.drawn;
+    EXPECT_TRUE(Gift()->homePanel->ActiveSelf());
+  }
+}
+
+TEST_F(DailyGift, TheGiftButtonRefusesUntilTheGiftIsDue) {
+  Open();
+  Draw(20);
+  ASSERT_TRUE(Tap("CollectButton"));
+  Frames(130);
+  std::vector<std::string> ops;
+  SoundManager::onOperation = [&](std::string_view op) { ops.emplace_back(op); };
+  ASSERT_TRUE(Tap("GiftButton"));
+  EXPECT_FALSE(Gift()->RewardPop->ActiveSelf());
+  EXPECT_EQ(ops, (std::vector<std::string>{"GiveAlert", "OnNotAvailable"}));
+  EXPECT_EQ(Prefs().GetInt(keys::Rupees), 20);
+}
+
+TEST_F(DailyGift, ADoubledGiftPaysTwiceAndTheDimmedButtonDoesNothingMore) {
+  Open();
+  Draw(25);
+  // The ad orchestration calls this after a rewarded ad.
+  Gift()->AfterVideoOfDouble();
+  EXPECT_EQ(Amount(), "₹ 50");
+  EXPECT_EQ(Gift()->doubleButton->color.a, 0.5f);
+  std::vector<std::string> ops;
+  SoundManager::onOperation = [&](std::string_view op) { ops.emplace_back(op); };
+  ASSERT_TRUE(Tap("DoubleButton"));
+  EXPECT_TRUE(ops.empty());
+  EXPECT_EQ(Amount(), "₹ 50");
+  ASSERT_TRUE(Tap("CollectButton"));
+  Frames(20);
+  EXPECT_EQ(Prefs().GetInt(keys::Rupees), 52);
+}
+
+TEST_F(DailyGift, DoublingOfflineIsRefusedAndTheGiftCanStillBeCollected) {
+  Open();
+  Draw(30);
+  engine->SetInternetReachability(fl::Reachability::None);
+  std::vector<std::string> ops;
+  SoundManager::onOperation = [&](std::string_view op) { ops.emplace_back(op); };
+  ASSERT_TRUE(Tap("DoubleButton"));
+  EXPECT_EQ(ops, (std::vector<std::string>{"GiveAlert", "OnNotAvailable"}));
+  EXPECT_EQ(Gift()->doubleButton->color.a, 1.0f);
+  EXPECT_FALSE(DailyReward::isDoubleGift);
+  ASSERT_TRUE(Tap("CollectButton"));
+  Frames(12);
+  EXPECT_EQ(Prefs().GetInt(keys::Rupees), 32);
+}
+
+TEST_F(DailyGift, WithAdsOffDoubleSaysThereIsNoVideoAndChangesNothing) {
+  Open();
+  Draw(30);
+  fltest::LogCapture logs;
+  ASSERT_TRUE(Tap("DoubleButton"));
+  fl::Object* banner = engine->FindObject("Alert");
+  ASSERT_NE(banner, nullptr);
+  EXPECT_EQ(banner->Child(0)->GetComponent<fl::Text>()->GetText(), "No video to watch right now..");
+  EXPECT_EQ(Amount(), "₹ 30");
+  EXPECT_EQ(Gift()->doubleButton->color.a, 1.0f);
+}
+
+TEST_F(DailyGift, AGiftDrawnButNotCountedIsStillDueAfterARestart) {
+  Open();
+  Draw(70);
+  MakeEngine(/*freshData=*/false);
+  ForgetTheRunningGame();
+  Open();
+  EXPECT_TRUE(Gift()->CanRewardNow());
+  EXPECT_EQ(Prefs().GetInt(keys::Rupees), 0);
+}
+
+TEST_F(DailyGift, StoredTimesThatCannotBeRightMakeTheGiftDueOrAtMostOneIntervalAway) {
+  struct Case {
+    std::string stored;
+    bool due;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"soon", true, "is not a stored time"},
+      {"12x", true, "is not a stored time"},
+      // Far in the future (a clock that was set back): one interval at most.
+      {std::to_string(fl::DateTime::Now().AddDays(30).ToBinary()), false, ""},
+  };
+  for (const Case& c : cases) {
+    MakeEngine();
+    Prefs().SetString(keys::NextDailyRewardTime, c.stored);
+    fltest::LogCapture logs;
+    Open();
+    EXPECT_EQ(Gift()->CanRewardNow(), c.due) << c.stored;
+    if (*c.warning) EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, c.warning)) << c.stored;
+    if (!c.due) EXPECT_EQ(Countdown(), "06:00:00") << c.stored;
+  }
+}
+
+TEST_F(DailyGift, DaysAreCountedFromTheFirstStartRoundedToTheNearestDay) {
+  Open();
+  ASSERT_TRUE(Prefs().HasKey(keys::DateInitialized));
+  struct Step {
+    double hours;  // since the first start
+    const char* days;
+  };
+  const int64_t first = now;
+  for (Step s : {Step{0, "0"}, Step{11.99, "0"}, Step{12, "1"}, Step{35.99, "1"}, Step{36, "2"}}) {
+    now = first + std::llround(s.hours * 3600.0 * 1e7);
+    EXPECT_EQ(Days::GetDaysPassed(), s.days) << s.hours << " hours";
+  }
+}
+
+TEST_F(DailyGift, TheFirstStartIsStoredOnceAndADamagedOneStartsTheCountAgain) {
+  Open();
+  std::string first = Prefs().GetString(keys::DateInitialized);
+  Pass(3 * 86400.0);
+  MakeEngine(/*freshData=*/false);
+  ForgetTheRunningGame();
+  Open();
+  EXPECT_EQ(Prefs().GetString(keys::DateInitialized), first);
+  EXPECT_EQ(Days::GetDaysPassed(), "3");
+
+  Prefs().SetString(keys::DateInitialized, "yesterday-ish");
+  MakeEngine(/*freshData=*/false);
+  ForgetTheRunningGame();
+  fltest::LogCapture logs;
+  Open();
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "DateInitialized 'yesterday-ish'"));
+  EXPECT_EQ(Days::GetDaysPassed(), "0");
+  EXPECT_NE(Prefs().GetString(keys::DateInitialized), "yesterday-ish");
+}
+
+}  // namespace

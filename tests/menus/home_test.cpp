@@ -1,0 +1,167 @@
+// The home screen on its real scene: a fresh install's settings, the panels and the back
+// key, the volume handles and the vibration switch, the wallet labels, the privacy link.
+
+#include <string>
+
+#include "menus/GameManager.h"
+#include "menus/HandleManage.h"
+#include "platform/render/Image.h"
+#include "platform/render/Text.h"
+#include "services/AdsManager.h"
+#include "state/GameState.h"
+#include "tests/support/GameWorld.h"
+
+namespace {
+
+class HomeScreen : public fltest::GameWorld {
+ protected:
+  void Open(int frames = 3) {
+    if (!engine) MakeEngine();
+    ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+    Frames(frames);
+  }
+  GameManager* Home() { return engine->FindObjectOfType<GameManager>(); }
+  fl::Object* Find(const std::string& name) {
+    fl::Object* found = nullptr;
+    engine->ForEachObject([&](fl::Object& o) {
+      if (o.Name() == name) found = &o;
+    });
+    return found;
+  }
+  float HandleAt(const std::string& name) { return Find(name)->transform.anchoredPosition.x; }
+  std::string Backdrop() { return Home()->BackGround->sprite.Name(); }
+};
+
+TEST_F(HomeScreen, AFreshInstallGetsItsSettingsOnceAndASecondStartKeepsThePlayers) {
+  Open();
+  EXPECT_EQ(Prefs().GetInt(keys::Abc), 123);
+  EXPECT_EQ(Prefs().GetString(keys::CurrentBg), "1");
+  EXPECT_EQ(Prefs().GetString(keys::CurrentLighter), "Lighter1");
+  EXPECT_EQ(Prefs().GetInt(keys::Vibro), 1);
+  EXPECT_EQ(Backdrop(), "backgrounds/bg1");
+  EXPECT_EQ(Home()->vibroBtn->sprite.Name(), "ui/toggle_on");
+  // The settings panel was enabled once, hidden again, and its handles stored both volumes.
+  EXPECT_FALSE(Home()->settingPanel->ActiveSelf());
+  EXPECT_FLOAT_EQ(Prefs().GetFloat(keys::SoundPrefValue), 0.8f);
+  EXPECT_FLOAT_EQ(Prefs().GetFloat(keys::MusicPrefValue), 0.2f);
+  ASSERT_TRUE(Tap("SettingsButton"));
+  EXPECT_FLOAT_EQ(HandleAt("SoundPref"), 320.0f);
+  EXPECT_FLOAT_EQ(HandleAt("MusicPref"), 80.0f);
+
+  Prefs().SetFloat(keys::SoundPref, 100.0f);
+  Prefs().SetInt(keys::Vibro, 0);
+  MakeEngine(/*freshData=*/false);
+  Open();
+  EXPECT_FLOAT_EQ(Prefs().GetFloat(keys::SoundPref), 100.0f);
+  EXPECT_FLOAT_EQ(Prefs().GetFloat(keys::SoundPrefValue), 0.25f);
+  EXPECT_EQ(Prefs().GetInt(keys::Vibro), 0);
+  EXPECT_EQ(Home()->vibroBtn->sprite.Name(), "ui/toggle_off");
+}
+
+TEST_F(HomeScreen, TheBackKeyQuitsOnlyFromTheBareHomePanel) {
+  struct Case {
+    const char* open;  // the button pressed first; "" for none
+    bool quits;
+  };
+  const Case cases[] = {{"", true}, {"SettingsButton", false}, {"GiftButton", false}};
+  for (const Case& c : cases) {
+    MakeEngine();
+    Open(30);  // the first gift is due at once
+    if (*c.open) ASSERT_TRUE(Tap(c.open));
+    engine->PostBackKey();
+    Frames(1);
+    EXPECT_EQ(engine->QuitRequested(), c.quits) << c.open;
+    // Nothing was closed by it either.
+    if (*c.open) EXPECT_FALSE(Home()->homePanel->ActiveSelf()) << c.open;
+  }
+}
+
+TEST_F(HomeScreen, SettingsOpenAndCloseInPlaceOfTheHomePanel) {
+  Open();
+  ASSERT_TRUE(Tap("SettingsButton"));
+  EXPECT_TRUE(Home()->settingPanel->ActiveSelf());
+  EXPECT_FALSE(Home()->homePanel->ActiveSelf());
+  ASSERT_TRUE(Tap("Close"));
+  EXPECT_FALSE(Home()->settingPanel->ActiveSelf());
+  EXPECT_TRUE(Home()->homePanel->ActiveSelf());
+}
+
+TEST_F(HomeScreen, VolumeHandlesStopAtTheEndsOfTheirGroove) {
+  Open();
+  ASSERT_TRUE(Tap("SettingsButton"));
+  ASSERT_TRUE(Drag("SoundPref", {900.0f, 40.0f}, 10));
+  EXPECT_FLOAT_EQ(HandleAt("SoundPref"), 400.0f);
+  EXPECT_FLOAT_EQ(Find("SoundPref")->transform.anchoredPosition.y, 0.0f);
+  EXPECT_FLOAT_EQ(Prefs().GetFloat(keys::SoundPref), 400.0f);
+  EXPECT_FLOAT_EQ(Prefs().GetFloat(keys::SoundPrefValue), 1.0f);
+  ASSERT_TRUE(Drag("MusicPref", {-900.0f, 0.0f}, 10));
+  EXPECT_FLOAT_EQ(Prefs().GetFloat(keys::MusicPref), 0.0f);
+  EXPECT_FLOAT_EQ(Prefs().GetFloat(keys::MusicPrefValue), 0.0f);
+  // In between, the handle follows the finger and the fill shows the volume.
+  ASSERT_TRUE(Drag("MusicPref", {100.0f, 0.0f}, 5));
+  EXPECT_NEAR(HandleAt("MusicPref"), 100.0f, 0.01f);
+  auto* handle = Find("MusicPref")->GetComponent<HandleManage>();
+  EXPECT_NEAR(handle->fillImg->FillAmount(), 0.25f, 1e-4f);
+  EXPECT_NEAR(Prefs().GetFloat(keys::MusicPrefValue), 0.25f, 1e-4f);
+}
+
+TEST_F(HomeScreen, TheVibrationSwitchFlipsOnlyTheTwoValuesItKnows) {
+  struct Case {
+    int stored, after;
+    const char* look;
+  };
+  const Case cases[] = {{1, 0, "ui/toggle_off"}, {0, 1, "ui/toggle_on"}, {7, 7, ""}};
+  for (const Case& c : cases) {
+    MakeEngine();
+    Open();
+    ASSERT_TRUE(Tap("SettingsButton"));
+    Prefs().SetInt(keys::Vibro, c.stored);
+    std::string before = Home()->vibroBtn->sprite.Name();
+    ASSERT_TRUE(Tap("Toggle"));
+    EXPECT_EQ(Prefs().GetInt(keys::Vibro), c.after) << c.stored;
+    EXPECT_EQ(Home()->vibroBtn->sprite.Name(), *c.look ? c.look : before) << c.stored;
+  }
+}
+
+TEST_F(HomeScreen, TheWalletLabelFollowsTheStoreWithinAFrame) {
+  Open();
+  Prefs().SetInt(keys::Rupees, 1234);
+  Frames(1);
+  EXPECT_EQ(Home()->RupeeText->GetText(), "<color=#FFF500><b>₹</b></color> 1234");
+}
+
+TEST_F(HomeScreen, TheBannerIsAskedForOncePerProcessAndShowsOnlyOnline) {
+  Open();
+  EXPECT_TRUE(GameManager::BannerBool);
+  EXPECT_TRUE(Home()->BannerCanvas->ActiveSelf());
+  engine->SetInternetReachability(fl::Reachability::None);
+  Frames(1);
+  EXPECT_FALSE(Home()->BannerCanvas->ActiveSelf());
+  fltest::LogCapture logs(false);
+  fl::Log::SetVerbose(true);
+  ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+  Frames(2);
+  fl::Log::SetVerbose(false);
+  EXPECT_FALSE(logs.Has(fl::LogLevel::Verbose, "banner requested"));
+}
+
+TEST_F(HomeScreen, PrivacyOpensTheBuiltInAddressWithoutABrowserInTests) {
+  Open();
+  ASSERT_TRUE(Tap("SettingsButton"));
+  ASSERT_TRUE(Tap("Privacy"));
+  ASSERT_EQ(engine->Links().Opened().size(), 1u);
+  EXPECT_EQ(engine->Links().Opened()[0], AdsManager::Instance->_PrivacyPolicyURL);
+  EXPECT_TRUE(engine->Links().Opened()[0].starts_with("https://"));
+}
+
+TEST_F(HomeScreen, AStoredBackgroundThatIsNotThereShowsTheFirstWithAWarning) {
+  MakeEngine();
+  Prefs().SetInt(keys::Abc, 123);
+  Prefs().SetString(keys::CurrentBg, "99");
+  fltest::LogCapture logs;
+  Open();
+  EXPECT_EQ(Backdrop(), "backgrounds/bg1");
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "CurrentBg '99'"));
+}
+
+}  // namespace
