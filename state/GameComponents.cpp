@@ -16,6 +16,7 @@
 #include "play/FlowerPot.h"
 #include "play/LighterManage.h"
 #include "play/MoneyThrower.h"
+#include "play/MultiCylinderCracker.h"
 #include "play/RoosterCracker.h"
 #include "play/SkyshotManage.h"
 #include "play/StringBurn.h"
@@ -36,6 +37,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<MoneyThrower>();
   registry.Add<SkyshotManage>();
   registry.Add<StringBurn>();
+  registry.Add<MultiCylinderCracker>();
   // sound and vibration
   registry.Add<SoundManager>();
   registry.Add<VibrationManager>();

@@ -34,6 +34,26 @@ json Battery(json tubes) {
   return {{"name", "Bad"}, {"components", {Trigger(), battery}}, {"children", children}};
 }
 
+// A chain that must reach `total` cylinders, with `made` of them in the trigger's path.
+json Chain(int total, int made) {
+  json children = json::array({Fuse()});
+  for (int i = 0; i < made; ++i)
+    children.push_back({{"name", "Cylinder" + std::to_string(i)},
+                        {"tag", "SubCracker"},
+                        {"pos", {0, 100 + 100 * i}},
+                        {"size", {40, 40}},
+                        {"components", json::array({{{"type", "BoxCollider2D"}}})}});
+  return {{"name", "Bad"},
+          {"components",
+           {{{"type", "BoxCollider2D"}, {"isTrigger", true}, {"size", {200, 20}}},
+            {{"type", "MultiCylinderCracker"},
+             {"burnObj", "Fuse/Spark"},
+             {"fillImg", "Fuse"},
+             {"totalCylinder", total},
+             {"offSpeed", 10}}}},
+          {"children", children}};
+}
+
 struct Case {
   const char* what;
   json doc;
@@ -49,7 +69,7 @@ TEST_P(BadAssets, SayWhatIsWrongOnceAndStillEndTheTurn) {
   AutoplayResult turn = AutoplayTurn(*engine, 3000, 1.0f / 60.0f);
   EXPECT_TRUE(turn.report["completed"].get<bool>()) << turn.report.dump();
   std::vector<std::string> errors = logs.Errors();
-  ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0] + " ...");
+  ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
   EXPECT_NE(errors[0].find(std::string("test-cracker.json: object 'Bad': ") + c.field),
             std::string::npos)
       << errors[0];
@@ -62,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BatteryWithoutItsRow", Battery(nullptr), "StringBurn.bodyParent"},
         Case{"BatterySubShotWithoutItsBurst", Battery({{{"name", "Tube1"}}}),
              "StringBurn.bodyParent"},
+        Case{"ChainWithTooFewCylinders", Chain(3, 2), "MultiCylinderCracker.totalCylinder"},
         Case{"SkyShotWithNothingToRise",
              {{"name", "Bad"},
               {"components",

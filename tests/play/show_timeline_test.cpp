@@ -18,6 +18,7 @@
 #include "play/CrackerManage.h"
 #include "play/FlowerPot.h"
 #include "play/MoneyThrower.h"
+#include "play/MultiCylinderCracker.h"
 #include "play/RoosterCracker.h"
 #include "play/SkyshotManage.h"
 #include "play/StringBurn.h"
@@ -178,6 +179,9 @@ const std::vector<Show>& Shows() {
         // fifteen bangs: three sub-shots and four more for each, the last 4 s after the last
         Sound("OnStaticExplode", 1.5 + 0.8 + 2 * 0.2 + 4.0, "", 15),
         Sound("OnCrowd", 4.0, "last sub-shot")}},
+      // The chain's climb is its own; its fuse only ends the spark.
+      {50,
+       {Sound("StopString", 0), Seen("spark stops", 0.6, Stopped(&MultiCylinderCracker::burnObj))}},
   };
   return shows;
 }
