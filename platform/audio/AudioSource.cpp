@@ -20,12 +20,24 @@ FL_COMPONENT_TYPE(AudioSource) {
                FieldCodec<float>::Read(v, volume, ctx);
                s.SetVolume(volume);
              })
+      .Field("panStereo",
+             [](AudioSource& s, const nlohmann::json& v, FieldContext& ctx) {
+               float pan = s.PanStereo();
+               FieldCodec<float>::Read(v, pan, ctx);
+               s.SetPanStereo(pan);
+             })
       .Op("Play", &AudioSource::Play)
       .Op("Stop", &AudioSource::Stop);
 }
 
 void AudioSource::SetVolume(float volume) {
   volume_ = volume > 0.0f ? std::min(volume, 1.0f) : 0.0f;  // NaN fails the test: 0
+  if (channel_ >= 0)
+    if (auto* audio = GetEngine().GetSystem<AudioSystem>()) audio->UpdateVoice(*this);
+}
+
+void AudioSource::SetPanStereo(float pan) {
+  pan_ = pan == pan ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
   if (channel_ >= 0)
     if (auto* audio = GetEngine().GetSystem<AudioSystem>()) audio->UpdateVoice(*this);
 }

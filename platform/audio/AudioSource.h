@@ -12,7 +12,7 @@
 // it every time the component becomes enabled.
 //
 // In documents: { "type": "AudioSource", "clip": "sounds/fuse_crackle", "volume": 0.8,
-// "loop": true, "playOnAwake": false }.
+// "panStereo": 0, "loop": true, "playOnAwake": false }.
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/ComponentType.h"
@@ -29,6 +29,10 @@ class AudioSource : public Component {
   // Always within 0..1 (NaN gives 0); a change is heard at once.
   float Volume() const { return volume_; }
   void SetVolume(float volume);
+  // Where the sound sits between the left (-1) and the right (1) speaker; 0, the middle, by
+  // default. Always within -1..1 (NaN gives 0); a change is heard at once.
+  float PanStereo() const { return pan_; }
+  void SetPanStereo(float pan);
 
   // Plays the clip from its start, restarting it if it is playing. Without a usable clip
   // (none, or a broken recipe: length 0), or while the component is not active and enabled,
@@ -49,6 +53,7 @@ class AudioSource : public Component {
  private:
   friend class AudioSystem;
   float volume_ = 1.0f;
+  float pan_ = 0.0f;
   bool playRequested_ = false;  // played and not stopped; IsPlaying also checks the clock
   bool looping_ = false;        // loop as it was at Play
   double startTime_ = 0.0;      // unscaled seconds

@@ -68,7 +68,9 @@ int AudioSystem::StartVoice(AudioSource& source) {
   channels_[ch].owner = &source;
   channels_[ch].held = true;
   source.channel_ = ch;
-  if (device_) device_->Start(ch, source.playing_.Asset()->Pcm(), source.looping_, GainOf(source));
+  if (device_)
+    device_->Start(ch, source.playing_.Asset()->Pcm(), source.looping_, GainOf(source),
+                   source.PanStereo());
   return ch;
 }
 
@@ -88,8 +90,10 @@ void AudioSystem::ReleaseVoice(AudioSource& source) {
 
 void AudioSystem::UpdateVoice(const AudioSource& source) {
   int ch = source.channel_;
-  if (device_ && ch >= 0 && ch < ChannelCount() && channels_[ch].owner.Get() == &source)
+  if (device_ && ch >= 0 && ch < ChannelCount() && channels_[ch].owner.Get() == &source) {
     device_->SetGain(ch, GainOf(source));
+    device_->SetPan(ch, source.PanStereo());
+  }
 }
 
 // Listener changes are taken up at the end of the frame: a camera object being replaced at a

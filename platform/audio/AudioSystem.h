@@ -66,7 +66,7 @@ class AudioSystem : public FrameSystem {
   int StartVoice(AudioSource& source);
   // Stops and frees the source's channel, if it holds one.
   void ReleaseVoice(AudioSource& source);
-  // Applies the source's volume (and the listener state) to its channel.
+  // Applies the source's volume, pan and the listener state to its channel.
   void UpdateVoice(const AudioSource& source);
   void ListenerAdded();
   void ListenerRemoved();

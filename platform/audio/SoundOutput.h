@@ -15,10 +15,12 @@ class SoundOutput {
   // Grows (or shrinks) the channel count; existing channels below it keep playing.
   virtual void SetChannelCount(int channels) = 0;
   virtual int ChannelCount() const = 0;
-  // Plays `pcm` on `channel` from its start (looping until halted when asked) at gain 0..1.
-  virtual void Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop,
-                     float gain) = 0;
+  // Plays `pcm` on `channel` from its start (looping until halted when asked) at gain 0..1,
+  // placed at `pan` between left (-1) and right (1).
+  virtual void Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop, float gain,
+                     float pan) = 0;
   virtual void SetGain(int channel, float gain) = 0;
+  virtual void SetPan(int channel, float pan) = 0;
   // The gain the channel plays at, as the output keeps it (it may round).
   virtual float Gain(int channel) const = 0;
   virtual void Halt(int channel) = 0;

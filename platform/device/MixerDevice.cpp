@@ -37,18 +37,51 @@ std::unique_ptr<MixerDevice> MixerDevice::Open(int channels, std::string& error)
     error = std::string("SDL audio could not start: ") + SDL_GetError();
     return nullptr;
   }
-  if (Mix_OpenAudio(kRate, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferFrames) != 0) {
+  if (Mix_OpenAudio(kRate, AUDIO_F32SYS, kOutputChannels, kBufferFrames) != 0) {
     error = std::string("the sound device could not be opened: ") + Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  int rate = 0, mixChannels = 0;
+  Uint16 format = 0;
+  if (Mix_QuerySpec(&rate, &format, &mixChannels) == 0 || format != AUDIO_F32SYS ||
+      mixChannels != kOutputChannels) {
+    error = "the sound device did not open in 32-bit float stereo";
+    Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   g_deviceInUse = true;
   std::unique_ptr<MixerDevice> device(new MixerDevice());
+  device->bus_ = std::make_unique<MasterBus>(rate);
+  Mix_SetPostMix(&MixerDevice::PostMix, device.get());
   device->SetChannelCount(channels);
   return device;
 }
 
+void MixerDevice::PostMix(void* self, uint8_t* stream, int bytes) {
+  auto* device = static_cast<MixerDevice*>(self);
+  float* samples = reinterpret_cast<float*>(stream);
+  const size_t count = static_cast<size_t>(bytes) / sizeof(float);
+  float in = device->peakIn_.load(std::memory_order_relaxed);
+  for (size_t i = 0; i < count; ++i) in = std::max(in, std::fabs(samples[i]));
+  device->peakIn_.store(in, std::memory_order_relaxed);
+  device->bus_->Process(samples, count / kOutputChannels);
+  float out = device->peakOut_.load(std::memory_order_relaxed);
+  for (size_t i = 0; i < count; ++i) out = std::max(out, std::fabs(samples[i]));
+  device->peakOut_.store(out, std::memory_order_relaxed);
+}
+
+float MixerDevice::PeakIntoLimiter() const {
+  return peakIn_.load(std::memory_order_relaxed);
+}
+
+float MixerDevice::PeakOut() const {
+  return peakOut_.load(std::memory_order_relaxed);
+}
+
 MixerDevice::~MixerDevice() {
+  Mix_SetPostMix(nullptr, nullptr);
   // Chunks may only be freed once no channel plays them.
   Mix_HaltChannel(-1);
   for (auto& [key, chunk] : chunks_)
@@ -69,8 +102,9 @@ int MixerDevice::ChannelCount() const {
 
 Mix_Chunk* MixerDevice::ChunkFor(const std::shared_ptr<const PcmClip>& pcm) {
   if (auto it = chunks_.find(pcm); it != chunks_.end()) return it->second;
-  // The WAV form is the one input every SDL_mixer build converts to the device format.
-  std::vector<uint8_t> wav = EncodeWav16(*pcm);
+  // The WAV form is the one input every SDL_mixer build converts to the device format; in
+  // float it keeps the clip's samples exactly.
+  std::vector<uint8_t> wav = EncodeWavFloat(*pcm);
   Mix_Chunk* chunk = nullptr;
   if (SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())))
     chunk = Mix_LoadWAV_RW(rw, 1);
@@ -94,14 +128,22 @@ void MixerDevice::DropUnused() {
 }
 
 void MixerDevice::Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop,
-                        float gain) {
+                        float gain, float pan) {
   Mix_HaltChannel(channel);
   if (!pcm || pcm->samples.empty()) return;
   Mix_Chunk* chunk = ChunkFor(pcm);
   if (!chunk) return;
-  // Volume first: a channel must not sound for a buffer at its previous user's loudness.
+  // Volume and place first: a channel must not sound for a buffer as its previous user did.
   Mix_Volume(channel, MixerVolume(gain));
+  SetPan(channel, pan);
   Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
+}
+
+void MixerDevice::SetPan(int channel, float pan) {
+  const float p = pan == pan ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
+  auto level = [](float g) { return static_cast<Uint8>(std::lround(255.0f * g)); };
+  // Both at 255 takes the panning effect off the channel altogether.
+  Mix_SetPanning(channel, level(std::min(1.0f, 1.0f - p)), level(std::min(1.0f, 1.0f + p)));
 }
 
 void MixerDevice::SetGain(int channel, float gain) {

@@ -1,15 +1,20 @@
 #pragma once
-// The sound output of the device backend, through SDL_mixer. One device per process:
+// The sound output of the device backend, through SDL_mixer, opened in 32-bit float so that
+// the channels sum without clipping; the sum then runs through the master bus's limiter in
+// the post-mix step, which alone keeps the output under full scale. One device per process:
 // SDL_mixer has a single output, so while one engine holds it a second engine's Open fails
 // and that engine runs silent.
 //
 // Clips are converted to the device's format once, the first time they are played, and kept
 // while the clip exists (DropUnused lets go of the ones nobody holds any more).
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "platform/audio/MasterBus.h"
 #include "platform/audio/SoundOutput.h"
 
 struct Mix_Chunk;
@@ -27,9 +32,11 @@ class MixerDevice final : public SoundOutput {
   void SetChannelCount(int channels) override;
   int ChannelCount() const override;
   // A clip the mixer cannot take is logged once and stays silent.
-  void Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop,
-             float gain) override;
+  void Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop, float gain,
+             float pan) override;
   void SetGain(int channel, float gain) override;
+  // Balance: the far side is lowered, the near side stays, so a centred sound is unchanged.
+  void SetPan(int channel, float pan) override;
   // In the mixer's steps of 1/128.
   float Gain(int channel) const override;
   void Halt(int channel) override;
@@ -38,14 +45,23 @@ class MixerDevice final : public SoundOutput {
   void Prepare(const std::shared_ptr<const PcmClip>& pcm) override { ChunkFor(pcm); }
   void DropUnused() override;
 
+  // The largest sample the post-mix step has been handed (over full scale when channels
+  // summed past it) and the largest it put out; for tests and diagnostics.
+  float PeakIntoLimiter() const;
+  float PeakOut() const;
+
  private:
   MixerDevice() = default;
+  static void PostMix(void* self, uint8_t* stream, int bytes);
   Mix_Chunk* ChunkFor(const std::shared_ptr<const PcmClip>& pcm);
 
   // Keyed by the clip's ownership, not its address: a weak key does not keep a clip made and
   // dropped again and again (generated sounds) alive, and a dead clip's address handed on to
   // a new clip can never find the old one's chunk. Null chunk: the mixer refused the clip.
   std::map<std::weak_ptr<const PcmClip>, Mix_Chunk*, std::owner_less<>> chunks_;
+  std::unique_ptr<MasterBus> bus_;  // runs on the device's thread
+  std::atomic<float> peakIn_{0.0f};
+  std::atomic<float> peakOut_{0.0f};
 };
 
 }  // namespace fl

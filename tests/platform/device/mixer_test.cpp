@@ -1,0 +1,118 @@
+// The device's real mixing path: SDL_mixer opened in float, channels summed, the master bus in
+// the post-mix step, captured by SDL's file-writing audio driver (which plays faster than real
+// time), so what a speaker would get can be measured.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/Loudness.h"
+#include "platform/audio/Synth.h"
+#include "platform/device/MixerDevice.h"
+#include "platform/device/SdlBackend.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+class Mixer : public fltest::TestWorld {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    oldDriver_ = old ? old : "";
+    file_ = data.Path() + "/output.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "4", 1);  // ms per 1024-frame buffer: about six times real time
+    fl::EngineOptions options = fl::PlatformOptions();
+    options.backend = std::make_shared<fl::SdlBackend>();
+    MakeEngine(options);
+    audio = engine->GetSystem<fl::AudioSystem>();
+    ASSERT_TRUE(audio && audio->HasDevice()) << "SDL's disk audio driver must open";
+  }
+  void TearDown() override {
+    engine.reset();
+    if (oldDriver_.empty())
+      unsetenv("SDL_AUDIODRIVER");
+    else
+      setenv("SDL_AUDIODRIVER", oldDriver_.c_str(), 1);
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+  }
+
+  fl::AudioSource* Play(const fl::AudioClip& clip, float volume, float pan = 0.0f) {
+    auto* s = engine->CreateObject("Voice")->AddComponent<fl::AudioSource>();
+    s->clip = clip;
+    s->SetVolume(volume);
+    s->SetPanStereo(pan);
+    s->Play();
+    return s;
+  }
+
+  // Lets the driver write `seconds` of sound, closes the device and reads what it wrote.
+  fl::PcmClip Capture(double seconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000 / 5)));
+    const auto* device = dynamic_cast<const fl::MixerDevice*>(audio->Output());
+    peakIntoLimiter = device ? device->PeakIntoLimiter() : 0.0f;
+    engine.reset();
+    fl::PcmClip out;
+    out.sampleRate = 44100;
+    out.channels = 2;
+    std::ifstream in(file_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    out.samples.resize(bytes.size() / sizeof(float));
+    std::memcpy(out.samples.data(), bytes.data(), out.samples.size() * sizeof(float));
+    return out;
+  }
+
+  static fl::AudioClip Recipe(const std::string& name) {
+    std::string error;
+    auto pcm = fl::SynthesizeRecipeFile(
+        std::string(FL_SOURCE_ASSET_DIR "/sounds/") + name + ".json", error);
+    EXPECT_TRUE(pcm) << error;
+    return fl::AudioClip::FromPcm("sounds/" + name, pcm ? *pcm : fl::PcmClip{});
+  }
+
+  fl::AudioSystem* audio = nullptr;
+  float peakIntoLimiter = 0.0f;
+
+ private:
+  std::string oldDriver_;
+  std::string file_;
+};
+
+TEST_F(Mixer, FiveBangsAtOnceSumInFloatAndLeaveUnderMinusOneDbTruePeak) {
+  for (const char* bang :
+       {"ground_bang_1", "ground_bang_2", "sutli_bomb", "vip_boom_1", "static_bang"})
+    Play(Recipe(bang), 0.8f);
+  const fl::PcmClip out = Capture(3.0);
+  ASSERT_GT(out.LengthSeconds(), 2.0f) << "the driver wrote too little";
+  EXPECT_GT(peakIntoLimiter, 1.0f) << "summed past full scale without clipping, in float";
+  EXPECT_GT(fl::ToDbfs(out.Peak()), -6.0f) << "the bangs were heard";
+  EXPECT_LT(fl::TruePeakDb(out), -1.0);
+  int clamped = 0;
+  for (float s : out.samples) clamped += std::fabs(s) >= 1.0f;
+  EXPECT_EQ(clamped, 0);
+}
+
+TEST_F(Mixer, ASourcePannedLeftSoundsOnTheLeftOnly) {
+  Play(Recipe("button_tap"), 1.0f, -1.0f);
+  const fl::PcmClip out = Capture(0.5);
+  double left = 0.0, right = 0.0;
+  for (size_t i = 0; i + 1 < out.samples.size(); i += 2) {
+    left += double(out.samples[i]) * out.samples[i];
+    right += double(out.samples[i + 1]) * out.samples[i + 1];
+  }
+  EXPECT_GT(left, 0.0);
+  EXPECT_LT(right, left * 1e-6);
+}
+
+}  // namespace
