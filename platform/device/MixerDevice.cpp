@@ -54,6 +54,10 @@ std::unique_ptr<MixerDevice> MixerDevice::Open(int channels, std::string& error)
   g_deviceInUse = true;
   std::unique_ptr<MixerDevice> device(new MixerDevice());
   device->bus_ = std::make_unique<MasterBus>(rate);
+  // SDL_mixer does not say which device it opened; it is the one open device of the process
+  // (see g_deviceInUse), so it is the id whose status is not "stopped".
+  for (SDL_AudioDeviceID id = 1; id < 64 && !device->deviceId_; ++id)
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) device->deviceId_ = id;
   Mix_SetPostMix(&MixerDevice::PostMix, device.get());
   device->SetChannelCount(channels);
   return device;
@@ -70,6 +74,12 @@ void MixerDevice::PostMix(void* self, uint8_t* stream, int bytes) {
   float out = device->peakOut_.load(std::memory_order_relaxed);
   for (size_t i = 0; i < count; ++i) out = std::max(out, std::fabs(samples[i]));
   device->peakOut_.store(out, std::memory_order_relaxed);
+}
+
+void MixerDevice::Together(const std::function<void()>& starts) {
+  if (deviceId_) SDL_LockAudioDevice(deviceId_);
+  starts();
+  if (deviceId_) SDL_UnlockAudioDevice(deviceId_);
 }
 
 float MixerDevice::PeakIntoLimiter() const {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ class MixerDevice final : public SoundOutput {
   void Prepare(const std::shared_ptr<const PcmClip>& pcm) override { ChunkFor(pcm); }
   void DropUnused() override;
 
+  // Runs `starts` with the mixing held, so every channel it starts begins in the same buffer.
+  void Together(const std::function<void()>& starts);
+
   // The largest sample the post-mix step has been handed (over full scale when channels
   // summed past it) and the largest it put out; for tests and diagnostics.
   float PeakIntoLimiter() const;
@@ -60,6 +64,7 @@ class MixerDevice final : public SoundOutput {
   // a new clip can never find the old one's chunk. Null chunk: the mixer refused the clip.
   std::map<std::weak_ptr<const PcmClip>, Mix_Chunk*, std::owner_less<>> chunks_;
   std::unique_ptr<MasterBus> bus_;  // runs on the device's thread
+  uint32_t deviceId_ = 0;           // SDL's id of the device SDL_mixer opened; 0 if not found
   std::atomic<float> peakIn_{0.0f};
   std::atomic<float> peakOut_{0.0f};
 };

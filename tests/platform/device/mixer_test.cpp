@@ -6,7 +6,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -57,9 +60,15 @@ class Mixer : public fltest::TestWorld {
     return s;
   }
 
-  // Lets the driver write `seconds` of sound, closes the device and reads what it wrote.
+  // Waits until the driver has written `seconds` of sound (it runs on its own thread, slower
+  // on a busy machine), closes the device and reads what it wrote.
   fl::PcmClip Capture(double seconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000 / 5)));
+    const auto wanted = static_cast<std::uintmax_t>(seconds * 44100 * 2 * sizeof(float));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ec;
+    while (std::filesystem::file_size(file_, ec) < wanted &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto* device = dynamic_cast<const fl::MixerDevice*>(audio->Output());
     peakIntoLimiter = device ? device->PeakIntoLimiter() : 0.0f;
     engine.reset();
@@ -90,9 +99,21 @@ class Mixer : public fltest::TestWorld {
 };
 
 TEST_F(Mixer, FiveBangsAtOnceSumInFloatAndLeaveUnderMinusOneDbTruePeak) {
-  for (const char* bang :
-       {"ground_bang_1", "ground_bang_2", "sutli_bomb", "vip_boom_1", "static_bang"})
-    Play(Recipe(bang), 0.8f);
+  // Straight on the device, the five started with the mixing held so their cracks coincide
+  // whatever else the machine is doing.
+  auto* device =
+      const_cast<fl::MixerDevice*>(dynamic_cast<const fl::MixerDevice*>(audio->Output()));
+  ASSERT_NE(device, nullptr);
+  std::vector<std::shared_ptr<const fl::PcmClip>> bangs;
+  for (const char* b :
+       {"ground_bang_1", "ground_bang_2", "sutli_bomb", "vip_boom_1", "static_bang"}) {
+    bangs.push_back(Recipe(b).Asset()->Pcm());
+    device->Prepare(bangs.back());
+  }
+  device->Together([&] {
+    for (size_t i = 0; i < bangs.size(); ++i)
+      device->Start(static_cast<int>(i), bangs[i], false, 0.8f, 0.0f);
+  });
   const fl::PcmClip out = Capture(3.0);
   ASSERT_GT(out.LengthSeconds(), 2.0f) << "the driver wrote too little";
   EXPECT_GT(peakIntoLimiter, 1.0f) << "summed past full scale without clipping, in float";
@@ -103,6 +124,7 @@ TEST_F(Mixer, FiveBangsAtOnceSumInFloatAndLeaveUnderMinusOneDbTruePeak) {
   EXPECT_EQ(clamped, 0);
 }
 
+// Through an audio source, as the game places a sound.
 TEST_F(Mixer, ASourcePannedLeftSoundsOnTheLeftOnly) {
   Play(Recipe("button_tap"), 1.0f, -1.0f);
   const fl::PcmClip out = Capture(0.5);
