@@ -4,6 +4,7 @@
 #include "platform/core/Object.h"
 #include "platform/physics/Collider2D.h"
 #include "play/FuseCracker.h"
+#include "play/RoundFire.h"
 
 namespace {
 
@@ -20,10 +21,25 @@ WayOfPlaying OneFuse(FuseCracker& cracker) {
   return way;
 }
 
+// The wheel: its fuse burns for 2 s before it turns.
+WayOfPlaying Wheel(RoundFire& wheel) {
+  WayOfPlaying way;
+  way.behaviour = &wheel;
+  if (auto* collider = wheel.Owner().GetComponent<fl::Collider2D>()) way.fuses.push_back(collider);
+  fl::Ref<RoundFire> w = &wheel;
+  way.lit = [w] { return w && w->isHited; };
+  way.burnt = [w] { return w && w->canBehave; };
+  way.taken = [w](size_t) { return w && w->isHited; };
+  return way;
+}
+
 // The first cracker behaviour in tree order, with the way it is played.
 WayOfPlaying WayFor(fl::Object& o) {
-  for (auto& c : o.Components())
+  for (auto& c : o.Components()) {
     if (auto* fuse = dynamic_cast<FuseCracker*>(c.get())) return OneFuse(*fuse);
+    if (auto* wheel = dynamic_cast<RoundFire*>(c.get()); wheel && !wheel->isCircle)
+      return Wheel(*wheel);
+  }
   for (size_t i = 0; i < o.ChildCount(); ++i) {
     WayOfPlaying way = WayFor(*o.Child(i));
     if (way.behaviour) return way;

@@ -18,6 +18,7 @@
 #include "play/MoneyThrower.h"
 #include "play/MultiCylinderCracker.h"
 #include "play/RoosterCracker.h"
+#include "play/RoundFire.h"
 #include "play/SkyshotManage.h"
 #include "play/StringBurn.h"
 #include "play/VIPCracker.h"
@@ -38,6 +39,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<SkyshotManage>();
   registry.Add<StringBurn>();
   registry.Add<MultiCylinderCracker>();
+  registry.Add<RoundFire>();
   // sound and vibration
   registry.Add<SoundManager>();
   registry.Add<VibrationManager>();

@@ -55,22 +55,21 @@ TEST_P(AutoplayedTurn, CompletesPaysAndKeepsItsTimeline) {
 
 INSTANTIATE_TEST_SUITE_P(
     Assets, AutoplayedTurn,
-    ::testing::Values(Turn{1, "CrackerManage", kGround, 2.1},
-                      Turn{2, "CrackerManage", kGround, 2.1},
-                      Turn{3, "CrackerManage", kGround, 2.1}, Turn{10, "FlowerPot", nullptr, 10.1},
-                      Turn{25, "MoneyThrower", nullptr, 8.6},
-                      Turn{26, "MoneyThrower", nullptr, 8.6}, Turn{62, "VIPCracker", nullptr, 2.1},
-                      Turn{63, "RoosterCracker", nullptr, 10.1},
-                      Turn{64, "ChickenControl", nullptr, -1},
-                      // 1.5 s to the rise, 48 frames of it, then the report 4 s after the burst
-                      Turn{37, "SkyshotManage", kSky, 1.5 + 48 / 60.0 + 4.0},
-                      Turn{47, "SkyshotManage", kSky, 1.5 + 48 / 60.0 + 4.0},
-                      // the same rise, then sub-shots 0.2 s apart and the report 4 s after the last
-                      Turn{45, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
-                      Turn{46, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
-                      Turn{48, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
-                      Turn{60, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 2 * 0.2 + 4.0},
-                      Turn{50, "MultiCylinderCracker", nullptr, -1}),
+    ::testing::Values(
+        Turn{1, "CrackerManage", kGround, 2.1}, Turn{2, "CrackerManage", kGround, 2.1},
+        Turn{3, "CrackerManage", kGround, 2.1}, Turn{10, "FlowerPot", nullptr, 10.1},
+        Turn{25, "MoneyThrower", nullptr, 8.6}, Turn{26, "MoneyThrower", nullptr, 8.6},
+        Turn{62, "VIPCracker", nullptr, 2.1}, Turn{63, "RoosterCracker", nullptr, 10.1},
+        Turn{64, "ChickenControl", nullptr, -1},
+        // 1.5 s to the rise, 48 frames of it, then the report 4 s after the burst
+        Turn{37, "SkyshotManage", kSky, 1.5 + 48 / 60.0 + 4.0},
+        Turn{47, "SkyshotManage", kSky, 1.5 + 48 / 60.0 + 4.0},
+        // the same rise, then sub-shots 0.2 s apart and the report 4 s after the last
+        Turn{45, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
+        Turn{46, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
+        Turn{48, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
+        Turn{60, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 2 * 0.2 + 4.0},
+        Turn{50, "MultiCylinderCracker", nullptr, -1}, Turn{15, "RoundFire", nullptr, -1}),
     [](const auto& info) { return "Cracker" + std::to_string(info.param.cracker); });
 
 TEST(AutoplayProcess, PrintsOneJsonLineAndLeavesNoData) {

@@ -75,21 +75,33 @@ TEST_P(BadAssets, SayWhatIsWrongOnceAndStillEndTheTurn) {
       << errors[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Crackers, BadAssets,
-    ::testing::Values(
-        Case{"BatteryWithoutSubShots", Battery(json::array()), "StringBurn.bodyParent"},
-        Case{"BatteryWithoutItsRow", Battery(nullptr), "StringBurn.bodyParent"},
-        Case{"BatterySubShotWithoutItsBurst", Battery({{{"name", "Tube1"}}}),
-             "StringBurn.bodyParent"},
-        Case{"ChainWithTooFewCylinders", Chain(3, 2), "MultiCylinderCracker.totalCylinder"},
-        Case{"SkyShotWithNothingToRise",
-             {{"name", "Bad"},
-              {"components",
-               {Trigger(),
-                {{"type", "SkyshotManage"}, {"burnObj", "Fuse/Spark"}, {"fillImg", "Fuse"}}}},
-              {"children", json::array({Fuse()})}},
-             "SkyshotManage.parentObj"}),
-    [](const auto& info) { return std::string(info.param.what); });
+json Wheel() {
+  return {{"name", "Bad"},
+          {"components", {Trigger(), {{"type", "RoundFire"}}}},
+          {"children", {{{"name", "Mark"}, {"pos", {-131, 0}}}, {{"name", "Ender"}}}}};
+}
+
+json SkyShot() {
+  return {
+      {"name", "Bad"},
+      {"components",
+       {Trigger(), {{"type", "SkyshotManage"}, {"burnObj", "Fuse/Spark"}, {"fillImg", "Fuse"}}}},
+      {"children", json::array({Fuse()})}};
+}
+
+std::vector<Case> Cases() {
+  return {
+      {"BatteryWithoutSubShots", Battery(json::array()), "StringBurn.bodyParent"},
+      {"BatteryWithoutItsRow", Battery(nullptr), "StringBurn.bodyParent"},
+      {"BatterySubShotWithoutItsBurst", Battery(json::array({{{"name", "Tube1"}}})),
+       "StringBurn.bodyParent"},
+      {"WheelWithoutItsCircle", Wheel(), "RoundFire.scaleObj"},
+      {"ChainWithTooFewCylinders", Chain(3, 2), "MultiCylinderCracker.totalCylinder"},
+      {"SkyShotWithNothingToRise", SkyShot(), "SkyshotManage.parentObj"},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Crackers, BadAssets, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace

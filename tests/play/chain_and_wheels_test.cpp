@@ -1,9 +1,11 @@
 // The cylinder chain, the wheel and the flower wheel on documents made for each case,
 // inside the real play area.
 
+#include "platform/particles/ParticleSystem.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/render/Image.h"
 #include "play/MultiCylinderCracker.h"
+#include "play/RoundFire.h"
 #include "state/GameState.h"
 #include "tests/support/CrackerWorld.h"
 
@@ -44,7 +46,40 @@ json ChainDoc() {
             cylinder(3, 300)}}};
 }
 
-class ChainAndWheels : public fltest::CrackerWorld {};
+json Particles(const char* name) {
+  return {{"name", name},
+          {"components", json::array({{{"type", "ParticleSystem"}, {"emitter", {{"rate", 10}}}}})}};
+}
+
+// A wheel whose mark (child 0) starts at `markX` and its circle.
+json WheelDoc(float markX) {
+  return {{"name", "TestWheel"},
+          {"children",
+           {{{"name", "Wheel"},
+             {"components",
+              {{{"type", "BoxCollider2D"}, {"isTrigger", true}},
+               {{"type", "RoundFire"}, {"scaleObj", "Circle"}, {"stringBurn", "Wheel/Fuse"}}}},
+             {"children",
+              {{{"name", "Mark"}, {"pos", {markX, 0}}},
+               {{"name", "Ender"},
+                {"pos", {-markX, 20}},
+                {"children", json::array({Particles("End")})}},
+               Particles("Fuse")}}},
+            {{"name", "Circle"},
+             {"components",
+              json::array({{{"type", "RoundFire"}, {"isCircle", true}, {"scaleObj", "Circle"}}})},
+             {"children", json::array({Particles("Sparks")})}}}}};
+}
+
+class ChainAndWheels : public fltest::CrackerWorld {
+ protected:
+  RoundFire* LightWheel(const json& doc) {
+    PlayWith(doc);
+    fl::Object* wheel = engine->FindObject("CrackerParent")->Child(0)->FindChild("Wheel");
+    LightAt(*wheel);
+    return wheel->GetComponent<RoundFire>();
+  }
+};
 
 TEST_F(ChainAndWheels, ChainBurstsEveryCylinderItReachesAndReportsOnce) {
   PlayWith(ChainDoc());
@@ -81,6 +116,51 @@ TEST_F(ChainAndWheels, ChainBurstsEveryCylinderItReachesAndReportsOnce) {
   EXPECT_EQ(reports, 1u);
   for (const char* k : {keys::GroundShots, keys::SkyShots, keys::MultiSkyShots})
     EXPECT_EQ(Prefs().GetInt(k), 0) << k;
+}
+
+TEST_F(ChainAndWheels, WheelSpinsUpUntilItsMarkThenSlowsToRestAndReports) {
+  struct Case {
+    float markX;
+    float slowsFrom;  // degrees a frame when the mark is reached
+    int restsAfter;   // frames from there to standing still
+  };
+  // 99 slides of 0.125 bring -142.375 to the mark; the next frame turns by 1 + 100 x 0.1.
+  // From 11, 36 steps of 0.3 leave about 0.2 and the 37th clamps to 0; a wheel already at
+  // its mark slows on its first frame (1.1) and stands on its fifth (0.8, 0.5, 0.2, 0).
+  for (Case c : {Case{-142.375f, 11.0f, 37}, Case{-130.0f, 1.1f, 4}}) {
+    SCOPED_TRACE(c.markX);
+    MakeEngine();
+    RoundFire* wheel = LightWheel(WheelDoc(c.markX));
+    ASSERT_NE(wheel, nullptr);
+    auto* circle = wheel->scaleObj->GetComponent<RoundFire>();
+    FramesUntil([&] { return wheel->canBehave; });
+    ASSERT_EQ(FramesOf("OnStringBurn").size(), 1u);
+    EXPECT_EQ(Now() - FramesOf("OnStringBurn")[0], 120);  // the fuse's 2 s
+    EXPECT_TRUE(circle->canBehave);
+    EXPECT_FALSE(wheel->stringBurn->GetComponent<fl::ParticleSystem>()->IsEmitting());
+    Frames(1);
+    EXPECT_FLOAT_EQ(wheel->GetTransform().rotation, 1.1f);  // turned by its speed
+    EXPECT_FLOAT_EQ(circle->GetTransform().rotation, 1.1f);
+    int spinning = 1 + FramesUntil([&] { return wheel->isFinished; });
+    EXPECT_NEAR(wheel->speed, c.slowsFrom, 1e-3f);
+    EXPECT_TRUE(wheel->Owner().Child(1)->Child(0)->ActiveSelf());  // the end effect
+    int64_t slowing = Now();
+    bool early = false;  // reported before standing still
+    int rest = FramesUntil([&] {
+      early = early || (Ctrl()->Completed() && wheel->speed != 0.0f);
+      return wheel->speed == 0.0f;
+    });
+    EXPECT_EQ(rest, c.restsAfter);
+    EXPECT_EQ(rest + spinning, c.slowsFrom == 1.1f ? 5 : 100 + 37);
+    EXPECT_FALSE(early);
+    EXPECT_TRUE(Ctrl()->Completed());  // on the frame it stands
+    Frames(30);
+    EXPECT_FALSE(circle->isFinished);  // the circle spins on
+    EXPECT_GT(circle->speed, wheel->speed);
+    std::vector<int64_t> stop = FramesOf("StopString");
+    ASSERT_EQ(stop.size(), 1u);
+    EXPECT_EQ(stop[0], slowing + 30);
+  }
 }
 
 }  // namespace

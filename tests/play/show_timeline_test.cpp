@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Autoplay.h"
+#include "app/WaysOfPlaying.h"
 #include "platform/animation/Animator.h"
 #include "platform/particles/ParticleSystem.h"
 #include "play/ChickenControl.h"
@@ -20,6 +21,7 @@
 #include "play/MoneyThrower.h"
 #include "play/MultiCylinderCracker.h"
 #include "play/RoosterCracker.h"
+#include "play/RoundFire.h"
 #include "play/SkyshotManage.h"
 #include "play/StringBurn.h"
 #include "play/VIPCracker.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-using Probe = std::function<bool(fl::Engine&, FuseCracker&)>;
+using Probe = std::function<bool(fl::Engine&, fl::Component&)>;
 
 // One step of a show: a sound operation (its `nth` call) or a probe of the world, due
 // `at` seconds after the step named `from` ("" for the burnt fuse).
@@ -49,14 +51,14 @@ Step Seen(std::string what, double at, Probe probe, std::string from = "") {
 
 template <class T>
 Probe Shown(fl::Ref<fl::Object> T::*field) {
-  return [field](fl::Engine&, FuseCracker& c) {
+  return [field](fl::Engine&, fl::Component& c) {
     fl::Object* o = (static_cast<T&>(c).*field).Get();
     return o && o->ActiveInHierarchy();
   };
 }
 template <class T>
 Probe Hidden(fl::Ref<fl::Object> T::*field) {
-  return [field](fl::Engine&, FuseCracker& c) {
+  return [field](fl::Engine&, fl::Component& c) {
     fl::Object* o = (static_cast<T&>(c).*field).Get();
     return o && !o->ActiveSelf();
   };
@@ -71,33 +73,34 @@ int Emitting(const fl::Object& o) {
 // Shown, and its particles have stopped emitting.
 template <class T>
 Probe Stopped(fl::Ref<fl::Object> T::*field) {
-  return [field](fl::Engine&, FuseCracker& c) {
+  return [field](fl::Engine&, fl::Component& c) {
     fl::Object* o = (static_cast<T&>(c).*field).Get();
     return o && o->ActiveInHierarchy() && Emitting(*o) == 0;
   };
 }
 template <class T>
 Probe Emits(fl::Ref<fl::Object> T::*field) {
-  return [field](fl::Engine&, FuseCracker& c) {
+  return [field](fl::Engine&, fl::Component& c) {
     fl::Object* o = (static_cast<T&>(c).*field).Get();
     return o && o->ActiveInHierarchy() && Emitting(*o) > 0;
   };
 }
 Probe RootGone() {
-  return [](fl::Engine&, FuseCracker& c) { return !c.Owner().Parent()->ActiveSelf(); };
+  return [](fl::Engine&, fl::Component& c) { return !c.Owner().Parent()->ActiveSelf(); };
 }
 Probe Backdrop() {
-  return [](fl::Engine& e, FuseCracker&) {
+  return [](fl::Engine& e, fl::Component&) {
     auto* bg = e.FindObjectOfType<Controller>()->Background.Get();
     return bg->GetComponent<fl::Animator>()->Enabled();
   };
 }
 // The battery has fired its nth sub-shot.
 Probe SubShots(int n) {
-  return [n](fl::Engine&, FuseCracker& c) { return static_cast<StringBurn&>(c).countInt >= n; };
+  return [n](fl::Engine&, fl::Component& c) { return static_cast<StringBurn&>(c).countInt >= n; };
 }
 Probe Reported() {
-  return [](fl::Engine& e, FuseCracker&) { return e.FindObjectOfType<Controller>()->Completed(); };
+  return
+      [](fl::Engine& e, fl::Component&) { return e.FindObjectOfType<Controller>()->Completed(); };
 }
 
 struct Show {
@@ -111,7 +114,7 @@ const std::vector<Show>& Shows() {
        {Sound("StopString", 0), Sound("OnGroundExplode", 0.6),
         Seen("burst", 0.6, Shown(&CrackerManage::explosion)),
         Seen("body hidden", 0.6,
-             [](fl::Engine&, FuseCracker& c) {
+             [](fl::Engine&, fl::Component& c) {
                return !c.Owner().Parent()->Child(0)->ActiveSelf();
              }),
         Seen("report", 2.1, Reported()), Sound("OnCrowd", 2.1)}},
@@ -149,12 +152,12 @@ const std::vector<Show>& Shows() {
       {64,
        {Seen("smoke", 0, Emits(&ChickenControl::smoke)),
         Seen("backdrop moves", 1.5,
-             [](fl::Engine& e, FuseCracker&) {
+             [](fl::Engine& e, fl::Component&) {
                auto* bg = e.FindObjectOfType<Controller>()->Background.Get();
                return bg->GetComponent<fl::Animator>()->Enabled();
              }),
         Seen("shrinking", 1.5,
-             [](fl::Engine&, FuseCracker& c) {
+             [](fl::Engine&, fl::Component& c) {
                return static_cast<ChickenControl&>(c).canDecrease;
              }),
         Seen("burst", -1, Shown(&ChickenControl::explosion)),  // when the hen is small enough
@@ -182,6 +185,18 @@ const std::vector<Show>& Shows() {
       // The chain's climb is its own; its fuse only ends the spark.
       {50,
        {Sound("StopString", 0), Seen("spark stops", 0.6, Stopped(&MultiCylinderCracker::burnObj))}},
+      // The wheel's fuse is its 2 s wait; it slows from its mark and reports standing still.
+      {15,
+       {Seen("end effect", -1,
+             [](fl::Engine&, fl::Component& c) {
+               return c.Owner().Child(1)->Child(0)->ActiveInHierarchy();
+             }),
+        Sound("StopString", 0.5, "end effect"),
+        Seen(
+            "standing", -1,
+            [](fl::Engine&, fl::Component& c) { return static_cast<RoundFire&>(c).speed == 0; },
+            "end effect"),
+        Sound("OnCrowd", 0, "standing")}},
   };
   return shows;
 }
@@ -196,14 +211,16 @@ TEST_P(ShowTimeline, EveryStepComesOnTime) {
   const Show& show = GetParam();
   MakeEngine();
   std::map<std::string, int64_t> firstSeen;
-  fl::Ref<FuseCracker> fuse;
+  WayOfPlaying way;
   // A step is watched once the fuse has burnt and the step it counts from has been seen.
   AutoplayResult result = Autoplay(*engine, show.cracker, 4000, 1.0f / 60.0f, [&](int64_t frame) {
-    if (!fuse) fuse = Cracker<FuseCracker>();
-    if (!fuse || !fuse->loopOnce) return;
+    if (!way.behaviour) way = FindWayOfPlaying(*engine);
+    fl::Component* cracker = way.behaviour.Get();
+    if (!cracker || !way.burnt || !way.burnt()) return;
     if (!firstSeen.count("")) firstSeen[""] = frame;
     for (const Step& s : show.steps)
-      if (s.seen && !firstSeen.count(s.what) && firstSeen.count(s.from) && s.seen(*engine, *fuse))
+      if (s.seen && !firstSeen.count(s.what) && firstSeen.count(s.from) &&
+          s.seen(*engine, *cracker))
         firstSeen[s.what] = frame;
   });
   ASSERT_TRUE(result.finished) << result.report.dump();

@@ -44,6 +44,9 @@ class CrackerWorld : public GameWorld {
     sounds.clear();
   }
 
+  // Brings the lighter's flame onto the middle of `object` (its trigger), as a player would.
+  void LightAt(const fl::Object& object) { DragFlameTo(object.transform.WorldPosition()); }
+
   std::vector<Call> sounds;
 };
 

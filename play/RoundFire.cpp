@@ -1,0 +1,116 @@
+#include "play/RoundFire.h"
+
+#include <algorithm>
+
+#include "audio/SoundManager.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/physics/Collider2D.h"
+#include "play/AssetCheck.h"
+#include "play/Controller.h"
+#include "play/Effects.h"
+#include "play/Ignition.h"
+
+FL_COMPONENT_TYPE(RoundFire) {
+  type.Field("isCircle", &RoundFire::isCircle)
+      .Field("scaleObj", &RoundFire::scaleObj)
+      .Field("stringBurn", &RoundFire::stringBurn)
+      .Op("BehaveWait", &RoundFire::BehaveWait)
+      .Op("soundOffWait", &RoundFire::soundOffWait)
+      .Op("clearWait", &RoundFire::clearWait);
+}
+
+namespace {
+
+constexpr float kMark = -130.0f;  // child 0's local x at which the wheel starts to slow
+constexpr float kSlide = 0.125f;  // how far the two parts slide in a frame
+
+RoundFire* CircleOf(const fl::Ref<fl::Object>& scaleObj) {
+  return scaleObj ? scaleObj->GetComponent<RoundFire>() : nullptr;
+}
+
+void Slide(fl::Object& part) {
+  fl::Vec2 p = part.transform.LocalPosition();
+  part.transform.SetLocalPosition(fl::MoveTowards(p, {0.0f, p.y}, kSlide));
+}
+
+}  // namespace
+
+void RoundFire::Start() {
+  speed = 1.0f;
+  effects::Show(stringBurn.Get(), false);
+  if (isCircle) return;
+  if (!CircleOf(scaleObj))
+    asset_check::Error(*this, "scaleObj",
+                       scaleObj ? "'" + scaleObj->Name() + "' has no RoundFire to be the circle"
+                                : "no circle; the wheel turns alone");
+  else if (Owner().ChildCount() < 2)
+    asset_check::Error(*this, "scaleObj",
+                       "the wheel needs its mark (child 0) and its end effect's holder (child "
+                       "1); it slows at once");
+}
+
+void RoundFire::OnTriggerEnter2D(fl::Collider2D& other) {
+  if (!ignition::IsFlame(other)) return;
+  if (!isHited) {
+    if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+    isHited = true;
+  }
+  ignition::FadeLighter(other);
+  effects::Show(stringBurn.Get(), true);
+  if (auto* own = Owner().GetComponent<fl::Collider2D>()) own->SetEnabled(false);
+  Invoke("BehaveWait", 2.0f);
+}
+
+void RoundFire::BehaveWait() {
+  canBehave = true;
+  if (RoundFire* circle = CircleOf(scaleObj)) circle->canBehave = true;
+  if (scaleObj) effects::Play(scaleObj->Child(0));
+  effects::Stop(stringBurn.Get());
+}
+
+void RoundFire::Update() {
+  if (!canBehave) return;
+  speed = isFinished ? std::max(speed - 0.3f, 0.0f) : std::min(speed + 0.1f, 200.0f);
+  GetTransform().rotation += speed;
+  if (isCircle)
+    CircleFrame();
+  else
+    WheelFrame();
+}
+
+void RoundFire::CircleFrame() {
+  fl::Vec3& scale = GetTransform().localScale;
+  scale = fl::MoveTowards(scale, {1.0f / speed, 1.0f / speed, 0.0f}, 0.001f);
+  if (scale.x <= 0.5f && scaleObj) effects::Stop(scaleObj->Child(0));
+}
+
+void RoundFire::WheelFrame() {
+  fl::Object* mark = Owner().Child(0);
+  fl::Object* ender = Owner().Child(1);
+  if (mark && ender && mark->transform.LocalPosition().x < kMark) {
+    Slide(*mark);
+    Slide(*ender);
+    return;
+  }
+  effects::Show(ender ? ender->Child(0) : nullptr, true);
+  if (!singleBool) {
+    singleBool = true;
+    Invoke("soundOffWait", 0.5f);
+  }
+  isFinished = true;
+  if (speed != 0.0f) return;
+  effects::Stop(ender ? ender->Child(0) : nullptr);
+  if (!loopOnce) {
+    loopOnce = true;
+    Invoke("clearWait", 0.0f);
+  }
+}
+
+void RoundFire::soundOffWait() {
+  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+}
+
+void RoundFire::clearWait() {
+  if (auto* controller = fl::FindObjectOfType<Controller>()) controller->TaskCompleted();
+}
