@@ -16,10 +16,8 @@ class Graphic : public Component {
   // this one; drawing uses both (DrawnColor).
   Color stateTint = Color::White();
 
-  Color DrawnColor() const {
-    return {color.r * stateTint.r, color.g * stateTint.g, color.b * stateTint.b,
-            color.a * stateTint.a};
-  }
+  // What drawing uses: `color` under the state tint, faded with any FadeGroup above.
+  Color DrawnColor() const;
 
   bool IsPointerTarget() const override { return raycastTarget; }
 };

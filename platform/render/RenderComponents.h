@@ -3,6 +3,7 @@
 
 #include "platform/core/ComponentType.h"
 #include "platform/render/Button.h"
+#include "platform/render/FadeGroup.h"
 #include "platform/render/Image.h"
 #include "platform/render/ScrollView.h"
 #include "platform/render/Text.h"
@@ -14,6 +15,7 @@ inline void RegisterRenderComponents(ComponentRegistry& registry) {
   registry.Add<Text>();
   registry.Add<Button>();
   registry.Add<ScrollView>();
+  registry.Add<FadeGroup>();
 }
 
 }  // namespace fl
