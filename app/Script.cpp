@@ -94,6 +94,20 @@ nlohmann::json StoredValue(const fl::PrefStore& prefs, const std::string& key) {
   return f;
 }
 
+// "Locked" names any object called Locked; "2/Locked" only one whose parent is called 2.
+bool EndsWithPath(const fl::Object& object, std::string_view path) {
+  const fl::Object* o = &object;
+  while (o) {
+    size_t slash = path.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (o->Name() != last) return false;
+    if (slash == std::string_view::npos) return true;
+    path = path.substr(0, slash);
+    o = o->Parent();
+  }
+  return false;
+}
+
 }  // namespace
 
 ParsedScript ParseScript(std::string_view text) {
@@ -159,29 +173,40 @@ int64_t ScriptRunner::FramesFor(float seconds) const {
 
 fl::Object* FindPressTarget(fl::Engine& engine, const std::string& name, fl::Vec2& screen,
                             std::string& error) {
-  fl::Object* target = nullptr;
-  // Later in tree order is drawn on top.
+  std::vector<fl::Object*> named;
   engine.ForEachObject(
       [&](fl::Object& o) {
-        if (o.Name() == name && !o.IsDestroyed()) target = &o;
+        if (!o.IsDestroyed() && EndsWithPath(o, name)) named.push_back(&o);
       },
       /*activeOnly=*/true);
-  if (!target) {
+  if (named.empty()) {
     error = "no active object named '" + name + "'";
     return nullptr;
   }
-  const fl::Transform& t = target->transform;
-  fl::Vec2 centre = t.LocalToWorld((t.RectMin() + t.RectMax()) * 0.5f);
-  screen = engine.MainCamera().WorldToScreen(centre);
-  fl::Object* hit = engine.HitTest(screen);
-  bool reaches =
-      hit && (hit == target || hit->IsDescendantOf(*target) || target->IsDescendantOf(*hit));
-  if (!reaches) {
-    error = "'" + target->PathName() + "' is covered by " +
-            (hit ? "'" + hit->PathName() + "'" : std::string("nothing that takes a press"));
-    return nullptr;
+  const fl::Camera& camera = engine.MainCamera();
+  // Later in tree order is drawn on top; one that a finger cannot reach (covered, or off
+  // the screen, like a card at the far end of a carousel) gives way to the next.
+  for (auto it = named.rbegin(); it != named.rend(); ++it) {
+    fl::Object* target = *it;
+    const fl::Transform& t = target->transform;
+    fl::Vec2 centre = t.LocalToWorld((t.RectMin() + t.RectMax()) * 0.5f);
+    fl::Vec2 at = camera.WorldToScreen(centre);
+    bool onScreen =
+        std::abs(centre.x) <= fl::kCanvasSize.x / 2 && std::abs(centre.y) <= fl::kCanvasSize.y / 2;
+    fl::Object* hit = onScreen ? engine.HitTest(at) : nullptr;
+    bool reaches =
+        hit && (hit == target || hit->IsDescendantOf(*target) || target->IsDescendantOf(*hit));
+    if (reaches) {
+      screen = at;
+      return target;
+    }
+    if (it == named.rbegin())
+      error = "'" + target->PathName() + "' is " +
+              (!onScreen ? std::string("off the screen")
+                         : "covered by " + (hit ? "'" + hit->PathName() + "'"
+                                                : std::string("nothing that takes a press")));
   }
-  return target;
+  return nullptr;
 }
 
 bool TapObject(fl::Engine& engine, const std::string& name, const std::function<void()>& frame,

@@ -2,7 +2,8 @@
 // `fuselight --headless --script FILE`: a whole session played from a text file, one step
 // a line, through the real input path and at the fixed frame time. `#` starts a comment.
 //
-//   tap NAME                 press and release the topmost active object named NAME
+//   tap NAME                 press and release the topmost active object named NAME (that
+//                            a finger can reach; "2/Locked" is a Locked whose parent is 2)
 //   drag NAME DX DY SECONDS  press on NAME, move DX, DY canvas units (y up) over SECONDS,
 //                            release
 //   wait SECONDS             let the game run
@@ -59,8 +60,9 @@ struct ScriptSetup {
   int shotHeight = 1920;
 };
 
-// The topmost active object named `name` and the screen point a finger presses it at;
-// null, with the reason in `error`, when there is none or something else covers it.
+// The topmost active object named `name` that a finger can reach, and the screen point it
+// presses it at; null, with the reason in `error`, when there is none or every one is
+// covered or off the screen.
 fl::Object* FindPressTarget(fl::Engine& engine, const std::string& name, fl::Vec2& screen,
                             std::string& error);
 

@@ -1,6 +1,8 @@
 #include "menus/GameManager.h"
 
 #include "audio/SoundManager.h"
+#include "menus/CheckBg.h"
+#include "menus/CheckLighter.h"
 #include "menus/DailyReward.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -44,7 +46,9 @@ FL_COMPONENT_TYPE(GameManager) {
       .Op("OnVibroTap", &GameManager::OnVibroTap)
       .Op("OnPrivecy", &GameManager::OnPrivecy)
       .Op("setBg", &GameManager::setBg)
-      .Op("AlerChecker", &GameManager::AlerChecker);
+      .Op("AlerChecker", &GameManager::AlerChecker)
+      .Op("AfterRewardVideoOfLighter", &GameManager::AfterRewardVideoOfLighter)
+      .Op("AfterRewardVideoOfBg", &GameManager::AfterRewardVideoOfBg);
 }
 
 namespace {
@@ -198,4 +202,34 @@ void GameManager::setBg() {
 
 void GameManager::AlerChecker() {
   Show(AlertObj, CanShowAlert);
+}
+
+void GameManager::StartRewardForLighter(fl::Object* selLighter) {
+  selectedLighter = selLighter;
+  IsLightervideo = true;
+  if (AdsManager* ads = AdsManager::Instance)
+    ads->ShowRewardAd({this, &GameManager::AfterRewardVideoOfLighter});
+}
+
+void GameManager::StartRewardForBg(fl::Object* selBg) {
+  selectedBg = selBg;
+  IsBGvideo = true;
+  if (AdsManager* ads = AdsManager::Instance)
+    ads->ShowRewardAd({this, &GameManager::AfterRewardVideoOfBg});
+}
+
+void GameManager::AfterRewardVideoOfLighter() {
+  IsLightervideo = false;
+  fl::Object* card = selectedLighter.Get();
+  if (!card) return;
+  GameState::AddInt("LighterReward" + card->Name(), 1);
+  if (auto* check = card->GetComponent<CheckLighter>()) check->checkForAvailibility();
+}
+
+void GameManager::AfterRewardVideoOfBg() {
+  IsBGvideo = false;
+  fl::Object* card = selectedBg.Get();
+  if (!card) return;
+  GameState::AddInt("BgReward" + card->Name(), 1);
+  if (auto* check = card->GetComponent<CheckBg>()) check->checkAvailibility();
 }

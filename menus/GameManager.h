@@ -65,6 +65,11 @@ class GameManager : public fl::Component {
   void OpenOtherGame(const std::string& url);
   void setBg();
   void AlerChecker();
+  // A card's Watch button: a rewarded ad whose reward counts toward that card's item.
+  void StartRewardForLighter(fl::Object* selLighter);
+  void StartRewardForBg(fl::Object* selBg);
+  void AfterRewardVideoOfLighter();
+  void AfterRewardVideoOfBg();
 
   // Whether only the home panel shows (no settings, shop or gift panel over it): the one
   // state in which the back key quits.

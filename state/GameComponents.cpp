@@ -2,6 +2,8 @@
 
 #include "audio/SoundManager.h"
 #include "audio/VibrationManager.h"
+#include "menus/CheckBg.h"
+#include "menus/CheckLighter.h"
 #include "menus/DailyReward.h"
 #include "menus/Days.h"
 #include "menus/GameManager.h"
@@ -9,6 +11,7 @@
 #include "menus/Loader.h"
 #include "menus/LoadingVectorRotator.h"
 #include "menus/StoreController.h"
+#include "menus/scrollScript.h"
 #include "platform/Platform.h"
 #include "play/ChickenControl.h"
 #include "play/Controller.h"
@@ -50,6 +53,9 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<HandleManage>();
   registry.Add<DailyReward>();
   registry.Add<Days>();
+  registry.Add<scrollScript>();
+  registry.Add<CheckLighter>();
+  registry.Add<CheckBg>();
   registry.Add<StoreController>();
   // services
   registry.Add<AdsManager>();

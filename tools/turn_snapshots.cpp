@@ -1,9 +1,10 @@
 // turn_snapshots: plays one turn on a cracker with the headless autoplayer and saves
 // pictures of chosen frames, to look at a cracker's show without a window.
 //
-//   turn_snapshots <cracker> <out-prefix> [--size WxH] <frame>...
+//   turn_snapshots <cracker> <out-prefix> [--size WxH] [--lighter N] [--background N] <frame>...
 //
-// writes <out-prefix><frame>.png for each frame and prints the autoplayer's report.
+// writes <out-prefix><frame>.png for each frame and prints the autoplayer's report. The
+// turn is played with lighter N and background N (default: the first of each).
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +19,15 @@
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: turn_snapshots <cracker> <out-prefix> [--size WxH] <frame>...\n");
+    std::fprintf(stderr,
+                 "usage: turn_snapshots <cracker> <out-prefix> [--size WxH] [--lighter N] "
+                 "[--background N] <frame>...\n");
     return 2;
   }
   int cracker = std::atoi(argv[1]);
   std::string prefix = argv[2];
   int width = 540, height = 960;
+  std::string lighter = "1", background = "1";
   std::set<long> frames;
   for (int i = 3; i < argc; ++i) {
     std::string a = argv[i];
@@ -31,9 +35,15 @@ int main(int argc, char** argv) {
       std::sscanf(argv[++i], "%dx%d", &width, &height);
       continue;
     }
+    if ((a == "--lighter" || a == "--background") && i + 1 < argc) {
+      (a == "--lighter" ? lighter : background) = argv[++i];
+      continue;
+    }
     frames.insert(std::atol(argv[i]));
   }
   fl::Engine engine(GameOptions());
+  engine.Prefs().SetString("CurrentLighter", "Lighter" + lighter);
+  engine.Prefs().SetString("CurrentBg", background);
   fl::Screenshot shot(width, height);
   if (!shot.Ok()) {
     fl::Log::Error("turn_snapshots: " + shot.Error());

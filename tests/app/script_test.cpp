@@ -116,7 +116,8 @@ TEST_F(ScriptedSession, PlaysATurnPressesThroughTheInputPathAndChecksWhatIsStore
   EXPECT_NE(covered["error"].get<std::string>().find("covered"), std::string::npos);
   EXPECT_FALSE(Step("tap NoSuchButton")["ok"].get<bool>());
 
-  auto next = Step("tap NextButton");
+  EXPECT_FALSE(Step("tap Nowhere/NextButton")["ok"].get<bool>());
+  auto next = Step("tap Panel/NextButton");
   ASSERT_TRUE(next["ok"].get<bool>()) << next.dump();
   EXPECT_EQ(next["found"], "Canvas/WellDone/Panel/NextButton");
   EXPECT_EQ(StoreController::selectedItem, 2);

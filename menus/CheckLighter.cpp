@@ -1,0 +1,188 @@
+#include "menus/CheckLighter.h"
+
+#include "audio/SoundManager.h"
+#include "menus/Days.h"
+#include "menus/GameManager.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "state/GameState.h"
+
+FL_COMPONENT_TYPE(CheckLighter) {
+  type.Field("LockedButton", &CheckLighter::LockedButton)
+      .Field("BuyButton", &CheckLighter::BuyButton)
+      .Field("UseButton", &CheckLighter::UseButton)
+      .Field("UsedButton", &CheckLighter::UsedButton)
+      .Field("WatchAdButton", &CheckLighter::WatchAdButton)
+      .Field("UnlockOnCrakers", &CheckLighter::UnlockOnCrakers)
+      .Field("UnlockOnRewardAds", &CheckLighter::UnlockOnRewardAds)
+      .Field("UnlockOnRupees", &CheckLighter::UnlockOnRupees)
+      .Field("UnlockOnDays", &CheckLighter::UnlockOnDays)
+      .Field("BasedOnGroundShot", &CheckLighter::BasedOnGroundShot)
+      .Field("BasedOnSkyShot", &CheckLighter::BasedOnSkyShot)
+      .Field("BasedOnMultishot", &CheckLighter::BasedOnMultishot)
+      .Field("RequiredRewardAdInt", &CheckLighter::RequiredRewardAdInt)
+      .Field("RequiredRupees", &CheckLighter::RequiredRupees)
+      .Field("RequiredDays", &CheckLighter::RequiredDays)
+      .Field("caption", &CheckLighter::caption)
+      .Op("checkForAvailibility", &CheckLighter::checkForAvailibility)
+      .Op("OnLockedButton", &CheckLighter::OnLockedButton)
+      .Op("OnBuyButton", &CheckLighter::OnBuyButton)
+      .Op("OnUseButton", &CheckLighter::OnUseButton)
+      .Op("OnUsedButton", &CheckLighter::OnUsedButton)
+      .Op("OnWatchRewardAdButton", &CheckLighter::OnWatchRewardAdButton);
+}
+
+namespace {
+
+constexpr const char* kAvailable = "IsAvailable";
+
+std::string Fraction(int64_t have, int64_t need) {
+  return "(" + std::to_string(have) + "/" + std::to_string(need) + ")";
+}
+
+}  // namespace
+
+bool CheckLighter::Available() const {
+  return fl::Prefs().GetString("LighterName" + N(), "") == kAvailable;
+}
+
+bool CheckLighter::Chosen() const {
+  return fl::Prefs().GetString(keys::CurrentLighter, "") == "Lighter" + N();
+}
+
+void CheckLighter::OnEnable() {
+  fl::PrefStore& prefs = fl::Prefs();
+  if (IsOne()) {
+    prefs.SetString("LighterName1", kAvailable);
+    if (prefs.GetString(keys::CurrentLighter, "").empty())
+      prefs.SetString(keys::CurrentLighter, "Lighter1");
+  }
+  TakeChildren();
+  RequiredRewardAdInt = 1;
+  checkForAvailibility();
+}
+
+void CheckLighter::ShowNewMarker() {
+  if (fl::Prefs().GetInt(N() + "AlertLg", 0) != 0) {
+    ShowMarker(false);
+    return;
+  }
+  ShowMarker(true);
+  GameManager::CanShowAlert = true;
+  if (GameManager* home = Home()) home->AlerChecker();
+}
+
+void CheckLighter::MarkAvailable() {
+  ShowNewMarker();
+  fl::Prefs().SetString("LighterName" + N(), kAvailable);
+}
+
+void CheckLighter::BurstRule() {
+  fl::PrefStore& prefs = fl::Prefs();
+  struct Counter {
+    bool on;
+    const char* key;
+  };
+  for (Counter c :
+       {Counter{BasedOnGroundShot, keys::GroundShots}, Counter{BasedOnSkyShot, keys::SkyShots},
+        Counter{BasedOnMultishot, keys::MultiSkyShots}}) {
+    if (!c.on) continue;
+    int32_t bursts = prefs.GetInt(c.key, 0);
+    // Card 1 is free: its label stays as it is for the ground counter.
+    if (!(IsOne() && c.key == keys::GroundShots)) SetRequirement(Fraction(bursts, kBurstsNeeded));
+    if (bursts >= kBurstsNeeded) MarkAvailable();
+  }
+  if (Available())
+    ShowUnlocked(Chosen());
+  else
+    SetButtons(Only::Locked);
+}
+
+void CheckLighter::checkForAvailibility() {
+  ShowMarker(false);
+  fl::PrefStore& prefs = fl::Prefs();
+  // Normally one rule is set; with several, the last block decides what shows.
+  if (UnlockOnCrakers) BurstRule();
+  if (UnlockOnRewardAds) {
+    int32_t watched = prefs.GetInt("LighterReward" + N(), 0);
+    SetRequirement(Fraction(watched, RequiredRewardAdInt));
+    if (watched >= RequiredRewardAdInt) MarkAvailable();
+    if (Available())
+      ShowUnlocked(Chosen());
+    else
+      SetButtons(Only::Watch);
+  }
+  if (UnlockOnRupees) {
+    int32_t rupees = prefs.GetInt(keys::Rupees, 0);
+    SetRequirement(Fraction(rupees, RequiredRupees));
+    if (Available()) {
+      ShowUnlocked(Chosen());
+    } else {
+      SetButtons(Only::Locked);
+      // Affordable: the marker says so, but only Buy makes it the player's.
+      if (rupees >= RequiredRupees) {
+        ShowNewMarker();
+        SetButtons(Only::Buy);
+      }
+    }
+  }
+  if (UnlockOnDays) {
+    int32_t days = std::stoi(Days::GetDaysPassed());
+    if (days >= RequiredDays) MarkAvailable();
+    SetRequirement(Fraction(std::stoi(Days::GetDaysPassed()), RequiredDays));
+    if (Available())
+      ShowUnlocked(Chosen());
+    else
+      SetButtons(Only::Locked);
+  }
+}
+
+void CheckLighter::OnLockedButton() {
+  Alert(caption);
+}
+
+void CheckLighter::OnBuyButton() {
+  fl::PrefStore& prefs = fl::Prefs();
+  int32_t rupees = prefs.GetInt(keys::Rupees, 0);
+  // The button was shown when the wallet covered the price; another purchase since then
+  // may have spent it, and the wallet must never go below zero.
+  if (rupees < RequiredRupees) {
+    Alert("Not Enough Rupees..");
+    checkForAvailibility();
+    return;
+  }
+  prefs.SetInt(keys::Rupees, rupees - RequiredRupees);
+  prefs.SetString("LighterName" + N(), kAvailable);
+  prefs.SetString(keys::CurrentLighter, "Lighter" + N());
+  RefreshPage();
+  if (SoundManager* sound = Sound()) sound->OnBuy();
+  GameManager::CanShowAlert = false;
+  if (GameManager* home = Home()) home->AlerChecker();
+}
+
+void CheckLighter::OnUseButton() {
+  fl::PrefStore& prefs = fl::Prefs();
+  if (prefs.GetInt(N() + "AlertLg", 0) == 0) {
+    GameManager::CanShowAlert = false;
+    if (GameManager* home = Home()) home->AlerChecker();
+  }
+  prefs.SetInt(N() + "AlertLg", 10);
+  ShowMarker(false);
+  if (SoundManager* sound = Sound()) sound->OnBuy();
+  prefs.SetString(keys::CurrentLighter, "Lighter" + N());
+  RefreshPage();
+}
+
+void CheckLighter::OnUsedButton() {
+  Tap();
+}
+
+void CheckLighter::OnWatchRewardAdButton() {
+  if (GetEngine().InternetReachability() == fl::Reachability::None) {
+    Alert("No Net Connection..");
+    return;
+  }
+  Tap();
+  if (GameManager* home = Home()) home->StartRewardForLighter(&Owner());
+}
