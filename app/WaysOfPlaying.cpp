@@ -1,9 +1,13 @@
 #include "app/WaysOfPlaying.h"
 
+#include <vector>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/physics/Collider2D.h"
 #include "play/FuseCracker.h"
+#include "play/MultiFlower.h"
+#include "play/MultiStringRound.h"
 #include "play/RoundFire.h"
 
 namespace {
@@ -33,15 +37,42 @@ WayOfPlaying Wheel(RoundFire& wheel) {
   return way;
 }
 
+void Strings(fl::Object& o, std::vector<fl::Ref<MultiStringRound>>& out) {
+  if (auto* s = o.GetComponent<MultiStringRound>()) out.emplace_back(s);
+  for (size_t i = 0; i < o.ChildCount(); ++i) Strings(*o.Child(i), out);
+}
+
+// The flower wheel: every string lit in turn, before the first of them has burnt.
+WayOfPlaying Flower(MultiFlower& flower, fl::Object& cracker) {
+  WayOfPlaying way;
+  way.behaviour = &flower;
+  std::vector<fl::Ref<MultiStringRound>> strings;
+  Strings(cracker, strings);
+  for (auto& s : strings)
+    if (auto* collider = s->Owner().GetComponent<fl::Collider2D>()) way.fuses.push_back(collider);
+  fl::Ref<MultiFlower> f = &flower;
+  way.lit = [strings] {
+    for (auto& s : strings)
+      if (s && s->canBehave) return true;
+    return false;
+  };
+  way.burnt = [f] { return f && f->canRotate; };
+  way.taken = [strings](size_t i) {
+    return i < strings.size() && strings[i] && strings[i]->canBehave;
+  };
+  return way;
+}
+
 // The first cracker behaviour in tree order, with the way it is played.
-WayOfPlaying WayFor(fl::Object& o) {
+WayOfPlaying WayFor(fl::Object& o, fl::Object& cracker) {
   for (auto& c : o.Components()) {
     if (auto* fuse = dynamic_cast<FuseCracker*>(c.get())) return OneFuse(*fuse);
     if (auto* wheel = dynamic_cast<RoundFire*>(c.get()); wheel && !wheel->isCircle)
       return Wheel(*wheel);
+    if (auto* flower = dynamic_cast<MultiFlower*>(c.get())) return Flower(*flower, cracker);
   }
   for (size_t i = 0; i < o.ChildCount(); ++i) {
-    WayOfPlaying way = WayFor(*o.Child(i));
+    WayOfPlaying way = WayFor(*o.Child(i), cracker);
     if (way.behaviour) return way;
   }
   return {};
@@ -57,5 +88,5 @@ bool WayOfPlaying::Ready(bool lighterPresent) const {
 
 WayOfPlaying FindWayOfPlaying(fl::Engine& engine) {
   fl::Object* parent = engine.FindObject("CrackerParent");
-  return parent ? WayFor(*parent) : WayOfPlaying{};
+  return parent ? WayFor(*parent, *parent) : WayOfPlaying{};
 }

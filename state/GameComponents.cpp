@@ -20,7 +20,10 @@
 #include "play/LighterManage.h"
 #include "play/MoneyThrower.h"
 #include "play/MultiCylinderCracker.h"
+#include "play/MultiFlower.h"
+#include "play/MultiStringRound.h"
 #include "play/RoosterCracker.h"
+#include "play/Rotator.h"
 #include "play/RoundFire.h"
 #include "play/SkyshotManage.h"
 #include "play/StringBurn.h"
@@ -43,6 +46,9 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<StringBurn>();
   registry.Add<MultiCylinderCracker>();
   registry.Add<RoundFire>();
+  registry.Add<MultiFlower>();
+  registry.Add<MultiStringRound>();
+  registry.Add<Rotator>();
   // sound and vibration
   registry.Add<SoundManager>();
   registry.Add<VibrationManager>();

@@ -5,6 +5,8 @@
 #include "platform/physics/Collider2D.h"
 #include "platform/render/Image.h"
 #include "play/MultiCylinderCracker.h"
+#include "play/MultiFlower.h"
+#include "play/MultiStringRound.h"
 #include "play/RoundFire.h"
 #include "state/GameState.h"
 #include "tests/support/CrackerWorld.h"
@@ -69,6 +71,28 @@ json WheelDoc(float markX) {
              {"components",
               json::array({{{"type", "RoundFire"}, {"isCircle", true}, {"scaleObj", "Circle"}}})},
              {"children", json::array({Particles("Sparks")})}}}}};
+}
+
+// A flower with three strings side by side.
+json FlowerDoc() {
+  json strings = json::array();
+  for (int i = 1; i <= 3; ++i) {
+    std::string path = "Flower/String" + std::to_string(i);
+    strings.push_back({{"name", "String" + std::to_string(i)},
+                       {"pos", {-300 + 200 * i, 0}},
+                       {"components",
+                        {{{"type", "Image"}, {"imageType", "Filled"}},
+                         {{"type", "BoxCollider2D"}, {"isTrigger", true}},
+                         {{"type", "MultiStringRound"},
+                          {"stringBurn", path + "/Burn"},
+                          {"flowerParti", path + "/Sparks"},
+                          {"smokeParti", path + "/Smoke"}}}},
+                       {"children", {Particles("Burn"), Particles("Sparks"), Particles("Smoke")}}});
+  }
+  return {{"name", "TestFlower"},
+          {"children", json::array({{{"name", "Flower"},
+                                     {"components", json::array({{{"type", "MultiFlower"}}})},
+                                     {"children", strings}}})}};
 }
 
 class ChainAndWheels : public fltest::CrackerWorld {
@@ -161,6 +185,41 @@ TEST_F(ChainAndWheels, WheelSpinsUpUntilItsMarkThenSlowsToRestAndReports) {
     ASSERT_EQ(stop.size(), 1u);
     EXPECT_EQ(stop[0], slowing + 30);
   }
+}
+
+TEST_F(ChainAndWheels, FlowerWithTwoStringsLitIsReportedByTheSecond) {
+  PlayWith(FlowerDoc());
+  auto* flower = Cracker<MultiFlower>();
+  ASSERT_NE(flower, nullptr);
+  auto string = [&](int i) {
+    return flower->Owner().Child(i - 1)->GetComponent<MultiStringRound>();
+  };
+  LightAt(string(1)->Owner());
+  FramesUntil([&] { return string(1)->canBehave; });
+  Frames(30);
+  LightAt(string(2)->Owner());
+  FramesUntil([&] { return string(2)->canBehave; });
+  EXPECT_TRUE(string(2)->stringBurn->ActiveSelf());
+  EXPECT_EQ(flower->stringCount, 2);
+  EXPECT_EQ(flower->lastObj.Get(), &string(2)->Owner());
+  EXPECT_EQ(Count("OnStringBurn"), 1);  // the first string started the one fuse loop
+
+  FramesUntil([&] { return flower->canRotate; });
+  EXPECT_TRUE(string(1)->loopOnce);
+  EXPECT_FALSE(string(1)->stringBurn->ActiveSelf());
+  LightAt(string(3)->Owner());  // too late: the flower turns
+  Frames(5);
+  EXPECT_FALSE(string(3)->canBehave);
+  EXPECT_FALSE(string(3)->stringBurn->ActiveSelf());
+
+  FramesUntil([&] { return string(2)->loopOnce; });
+  int64_t secondBurnt = Now();
+  FramesUntil([&] { return Ctrl()->Completed(); });
+  EXPECT_EQ(Now() - secondBurnt, 750);           // 12.5 s
+  EXPECT_FALSE(Lighter()->decreaseAlfa);         // it fades only for a third string
+  EXPECT_EQ(FramesOf("StopString").size(), 2u);  // each burnt string stops the loop
+  EXPECT_TRUE(flower->isFinished);
+  EXPECT_GT(flower->speed, 0.0f);
 }
 
 }  // namespace

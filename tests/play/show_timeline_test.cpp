@@ -20,6 +20,8 @@
 #include "play/FlowerPot.h"
 #include "play/MoneyThrower.h"
 #include "play/MultiCylinderCracker.h"
+#include "play/MultiFlower.h"
+#include "play/MultiStringRound.h"
 #include "play/RoosterCracker.h"
 #include "play/RoundFire.h"
 #include "play/SkyshotManage.h"
@@ -197,6 +199,17 @@ const std::vector<Show>& Shows() {
             [](fl::Engine&, fl::Component& c) { return static_cast<RoundFire&>(c).speed == 0; },
             "end effect"),
         Sound("OnCrowd", 0, "standing")}},
+      // The flower turns once its first string has burnt; the last string lit reports.
+      {18,
+       {Seen("slowing", 7.0,
+             [](fl::Engine&, fl::Component& c) { return static_cast<MultiFlower&>(c).isFinished; }),
+        Sound("StopString", 9.0),
+        Seen("last string burnt", -1,
+             [](fl::Engine&, fl::Component& c) {
+               auto* last = static_cast<MultiFlower&>(c).lastObj.Get();
+               return last && last->GetComponent<MultiStringRound>()->loopOnce;
+             }),
+        Sound("OnCrowd", 12.5, "last string burnt")}},
   };
   return shows;
 }
