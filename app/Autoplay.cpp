@@ -58,7 +58,7 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
   // until the fuse has taken, then hold it on the last one until the report.
   // Hold: press the cracker itself and keep pressing until the report. Click: press and
   // release it once.
-  enum class Step { Wait, Press, Drag, Touch, Hold, Count, Done } step = Step::Wait;
+  enum class Step { Wait, Press, Release, Drag, Touch, Hold, Count, Done } step = Step::Wait;
   fl::Vec2 finger{}, target{};
   size_t fuse = 0;
   int64_t touchFrames = 0;
@@ -119,10 +119,16 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
           step = Step::Drag;
           break;
         }
+        if (way.how == WayOfPlaying::How::Watch) {
+          step = Step::Hold;
+          break;
+        }
         finger = way.press->transform.WorldPosition();
         e.PostPointer(fl::PointerAction::Down, camera.WorldToScreen(finger));
-        if (way.how == WayOfPlaying::How::Click)
-          e.PostPointer(fl::PointerAction::Up, camera.WorldToScreen(finger));
+        step = way.how == WayOfPlaying::How::Click ? Step::Release : Step::Hold;
+        break;
+      case Step::Release:  // a click: the finger comes up on the next frame
+        e.PostPointer(fl::PointerAction::Up, camera.WorldToScreen(finger));
         step = Step::Hold;
         break;
       case Step::Drag:
@@ -145,7 +151,7 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
         break;
       case Step::Hold:
         if (reportFrame >= 0) {
-          if (way.how != WayOfPlaying::How::Click)
+          if (way.how == WayOfPlaying::How::Flame || way.how == WayOfPlaying::How::Hold)
             e.PostPointer(fl::PointerAction::Up, camera.WorldToScreen(finger));
           step = Step::Count;
         }

@@ -5,6 +5,9 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/physics/Collider2D.h"
+#include "platform/render/Button.h"
+#include "platform/render/Image.h"
+#include "play/AllienExplode.h"
 #include "play/FuseCracker.h"
 #include "play/MultiFlower.h"
 #include "play/MultiStringRound.h"
@@ -63,6 +66,24 @@ WayOfPlaying Flower(MultiFlower& flower, fl::Object& cracker) {
   return way;
 }
 
+// The alien: one click on its launch button; it has no fuse.
+WayOfPlaying Alien(AllienExplode& alien) {
+  WayOfPlaying way;
+  way.behaviour = &alien;
+  way.how = WayOfPlaying::How::Click;
+  if (fl::Button* button = alien.aButton.Get())
+    way.press = &button->Owner();
+  else
+    way.how = WayOfPlaying::How::Watch;  // it launches by itself
+  fl::Ref<AllienExplode> a = &alien;
+  way.lit = [a] {
+    fl::Button* button = a ? a->aButton.Get() : nullptr;
+    auto* image = button ? button->Owner().GetComponent<fl::Image>() : nullptr;
+    return image && a->greenSprite && image->sprite == a->greenSprite;
+  };
+  return way;
+}
+
 // The first cracker behaviour in tree order, with the way it is played.
 WayOfPlaying WayFor(fl::Object& o, fl::Object& cracker) {
   for (auto& c : o.Components()) {
@@ -70,6 +91,7 @@ WayOfPlaying WayFor(fl::Object& o, fl::Object& cracker) {
     if (auto* wheel = dynamic_cast<RoundFire*>(c.get()); wheel && !wheel->isCircle)
       return Wheel(*wheel);
     if (auto* flower = dynamic_cast<MultiFlower*>(c.get())) return Flower(*flower, cracker);
+    if (auto* alien = dynamic_cast<AllienExplode*>(c.get())) return Alien(*alien);
   }
   for (size_t i = 0; i < o.ChildCount(); ++i) {
     WayOfPlaying way = WayFor(*o.Child(i), cracker);
@@ -82,6 +104,7 @@ WayOfPlaying WayFor(fl::Object& o, fl::Object& cracker) {
 
 bool WayOfPlaying::Ready(bool lighterPresent) const {
   if (!behaviour) return false;
+  if (how == How::Watch) return true;
   if (how != How::Flame) return static_cast<bool>(press);
   return lighterPresent && !fuses.empty() && fuses.front();
 }

@@ -21,6 +21,7 @@ struct WayOfPlaying {
     Flame,  // drag the lighter's flame onto each fuse in turn, hold it on the last
     Hold,   // press the cracker and keep pressing
     Click,  // press and release a button
+    Watch,  // nothing to do but watch it play
   };
   fl::Ref<fl::Component> behaviour;  // the component that plays the cracker; names its kind
   How how = How::Flame;

@@ -13,6 +13,7 @@
 #include "menus/StoreController.h"
 #include "menus/scrollScript.h"
 #include "platform/Platform.h"
+#include "play/AllienExplode.h"
 #include "play/ChickenControl.h"
 #include "play/Controller.h"
 #include "play/CrackerManage.h"
@@ -49,6 +50,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<MultiFlower>();
   registry.Add<MultiStringRound>();
   registry.Add<Rotator>();
+  registry.Add<AllienExplode>();
   // sound and vibration
   registry.Add<SoundManager>();
   registry.Add<VibrationManager>();

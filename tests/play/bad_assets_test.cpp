@@ -70,9 +70,8 @@ TEST_P(BadAssets, SayWhatIsWrongOnceAndStillEndTheTurn) {
   EXPECT_TRUE(turn.report["completed"].get<bool>()) << turn.report.dump();
   std::vector<std::string> errors = logs.Errors();
   ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
-  EXPECT_NE(errors[0].find(std::string("test-cracker.json: object 'Bad': ") + c.field),
-            std::string::npos)
-      << errors[0];
+  EXPECT_EQ(errors[0].rfind("test-cracker.json: object '", 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find(std::string("': ") + c.field + ": "), std::string::npos) << errors[0];
 }
 
 json Wheel() {
@@ -89,6 +88,13 @@ json SkyShot() {
       {"children", json::array({Fuse()})}};
 }
 
+json Alien() {
+  return {{"name", "Bad"},
+          {"children",
+           json::array(
+               {{{"name", "Craft"}, {"components", json::array({{{"type", "AllienExplode"}}})}}})}};
+}
+
 std::vector<Case> Cases() {
   return {
       {"BatteryWithoutSubShots", Battery(json::array()), "StringBurn.bodyParent"},
@@ -96,6 +102,7 @@ std::vector<Case> Cases() {
       {"BatterySubShotWithoutItsBurst", Battery(json::array({{{"name", "Tube1"}}})),
        "StringBurn.bodyParent"},
       {"WheelWithoutItsCircle", Wheel(), "RoundFire.scaleObj"},
+      {"AlienWithoutItsLaunchButton", Alien(), "AllienExplode.aButton"},
       {"ChainWithTooFewCylinders", Chain(3, 2), "MultiCylinderCracker.totalCylinder"},
       {"SkyShotWithNothingToRise", SkyShot(), "SkyshotManage.parentObj"},
   };

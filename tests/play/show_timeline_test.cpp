@@ -1,6 +1,7 @@
 // Every step of every cracker's show, on the game's own assets, at the time it is due:
 // a turn played by the autoplayer (the lighter dragged onto the fuse through the pointer
-// path), each step watched for the first frame it shows, counted from the burnt fuse.
+// path, or the cracker pressed), each step watched for the first frame it shows, counted
+// from the burnt fuse (or, for a cracker without one, from the player's action).
 
 #include <cmath>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "app/WaysOfPlaying.h"
 #include "platform/animation/Animator.h"
 #include "platform/particles/ParticleSystem.h"
+#include "play/AllienExplode.h"
 #include "play/ChickenControl.h"
 #include "play/CrackerManage.h"
 #include "play/FlowerPot.h"
@@ -210,6 +212,17 @@ const std::vector<Show>& Shows() {
                return last && last->GetComponent<MultiStringRound>()->loopOnce;
              }),
         Sound("OnCrowd", 12.5, "last string burnt")}},
+      // The alien counts from the click on its launch button.
+      {55,
+       {Sound("OnAllienTap", 0), Seen("nova", 1.5, Emits(&AllienExplode::novaObj)),
+        Seen("shrinking", 2.0,
+             [](fl::Engine&, fl::Component& c) {
+               return static_cast<AllienExplode&>(c).canDecrease;
+             }),
+        Seen("backdrop moves", 2.0, Backdrop()), Sound("OnAllienThrow", 2.0 + 52 / 60.0 + 0.4),
+        Seen("launch burst", 2.0 + 52 / 60.0 + 0.4, Shown(&AllienExplode::explodeObj)),
+        Seen("nova stops", 1.0, Stopped(&AllienExplode::novaObj), "launch burst"),
+        Sound("OnCrowd", 2.0, "launch burst")}},
   };
   return shows;
 }
@@ -229,7 +242,9 @@ TEST_P(ShowTimeline, EveryStepComesOnTime) {
   AutoplayResult result = Autoplay(*engine, show.cracker, 4000, 1.0f / 60.0f, [&](int64_t frame) {
     if (!way.behaviour) way = FindWayOfPlaying(*engine);
     fl::Component* cracker = way.behaviour.Get();
-    if (!cracker || !way.burnt || !way.burnt()) return;
+    // The show starts when the fuse has burnt, or, without a fuse, with the player's action.
+    const auto& started = way.burnt ? way.burnt : way.lit;
+    if (!cracker || !started || !started()) return;
     if (!firstSeen.count("")) firstSeen[""] = frame;
     for (const Step& s : show.steps)
       if (s.seen && !firstSeen.count(s.what) && firstSeen.count(s.from) &&
@@ -248,7 +263,8 @@ TEST_P(ShowTimeline, EveryStepComesOnTime) {
         break;
       }
   }
-  EXPECT_EQ(firstSeen[""], report["fuseBurntFrame"].get<int64_t>());
+  int64_t burnt = report["fuseBurntFrame"].get<int64_t>();
+  EXPECT_EQ(firstSeen[""], burnt >= 0 ? burnt : report["ignitionFrame"].get<int64_t>());
   for (const Step& step : show.steps) {
     SCOPED_TRACE(step.what);
     ASSERT_TRUE(firstSeen.count(step.what)) << "never happened";
