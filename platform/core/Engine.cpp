@@ -71,8 +71,15 @@ Engine::~Engine() {
   worldRoot_.reset();
   systemsByType_.clear();
   systems_.clear();
+  gameState_.reset();
   if (!options_.dataDir.empty()) Log::CloseFile();
   g_current = previous_;
+}
+
+void Engine::GameStateMisuse(const std::type_info& asked) const {
+  Log::Error(std::string("the game state was made as ") + gameStateType_->name() +
+             " and cannot be read as " + asked.name());
+  std::abort();
 }
 
 Engine& Engine::Current() {

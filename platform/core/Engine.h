@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -161,6 +162,22 @@ class Engine {
   ComponentRegistry& Types() { return types_; }
   const ComponentRegistry& Types() const { return types_; }
 
+  // --- the game's own state for this run
+  // One object of the game's type, made on first use and destroyed with this engine after
+  // the world has gone (components may still read it while they are removed), so every
+  // engine starts the game afresh. The engine never learns what it holds; asking for a
+  // different type than the one it was made as is a programming error and stops the run.
+  template <class T>
+  T& GameState() {
+    if (!gameState_) {
+      gameState_ = std::shared_ptr<void>(std::make_shared<T>());
+      gameStateType_ = &typeid(T);
+    } else if (*gameStateType_ != typeid(T)) {
+      GameStateMisuse(typeid(T));
+    }
+    return *static_cast<T*>(gameState_.get());
+  }
+
   // --- presentation systems
   // Added when the engine is made, by its options' `install`; their hooks run in the order
   // they were added.
@@ -200,6 +217,7 @@ class Engine {
                       Object* parent, bool keepWorld);
   void DestroyNow(Object& object);
   static void MarkDestroyed(Object& object);
+  [[noreturn]] void GameStateMisuse(const std::type_info& asked) const;
 
   struct PointerState {
     Ref<Object> pressed;
@@ -227,6 +245,8 @@ class Engine {
   std::unique_ptr<Object> worldRoot_;
   std::vector<std::unique_ptr<FrameSystem>> systems_;
   std::unordered_map<std::type_index, FrameSystem*> systemsByType_;
+  std::shared_ptr<void> gameState_;
+  const std::type_info* gameStateType_ = nullptr;
 
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Object>> doomedObjects_;
