@@ -6,12 +6,12 @@
 
 #include "app/WaysOfPlaying.h"
 #include "audio/SoundManager.h"
-#include "menus/StoreController.h"
 #include "platform/core/Engine.h"
 #include "platform/null/HeadlessDriver.h"
 #include "platform/physics/Collider2D.h"
 #include "play/Controller.h"
 #include "play/LighterManage.h"
+#include "state/GameSession.h"
 #include "state/GameState.h"
 
 namespace {
@@ -31,7 +31,7 @@ fl::Vec2 Centre(const fl::Collider2D& collider) {
 
 AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, float dt,
                         const std::function<void(int64_t frame)>& afterFrame) {
-  StoreController::selectedItem = cracker;
+  Session(engine).StoreController.selectedItem = cracker;
   if (!engine.LoadSceneNow("3.PlayArea")) {
     AutoplayResult result;
     result.report = {{"cracker", cracker}, {"error", "the play area could not be loaded"}};
@@ -43,11 +43,11 @@ AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, 
 AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
                             const std::function<void(int64_t frame)>& afterFrame) {
   AutoplayResult result;
-  const int32_t cracker = StoreController::selectedItem;
+  const int32_t cracker = Session(engine).StoreController.selectedItem;
   nlohmann::json sounds = nlohmann::json::array();
-  SoundManager::onOperation = [&](std::string_view op) {
+  auto listening = SoundManager::Listen(engine, [&](std::string_view op) {
     sounds.push_back({{"op", op}, {"frame", engine.GetTime().frameCount}});
-  };
+  });
 
   fl::PrefStore& prefs = engine.Prefs();
   int32_t rupeesBefore = prefs.GetInt(keys::Rupees, 0);
@@ -72,7 +72,7 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
   fl::HeadlessDriver driver(engine, dt);
   driver.SetBeforeFrame([&](fl::Engine& e, int64_t frame) {
     // A cracker that cannot be played sends the player on to another: not this turn.
-    if (step == Step::Wait && StoreController::selectedItem != cracker) step = Step::Done;
+    if (step == Step::Wait && Session(e).StoreController.selectedItem != cracker) step = Step::Done;
     if (step == Step::Done) return;
     if (!way.behaviour.Get()) way = FindWayOfPlaying(e);
     if (way.behaviour && kind.empty()) kind = way.behaviour->Type().Name();
@@ -169,8 +169,6 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
     if (afterFrame) afterFrame(engine.GetTime().frameCount);
     return step == Step::Done;
   });
-  SoundManager::onOperation = nullptr;
-
   result.finished = step == Step::Done && doneFrame >= 0;
   nlohmann::json counters = nlohmann::json::object();
   for (const char* k : kCounters) counters[k] = {countersBefore[k], prefs.GetInt(k, 0)};

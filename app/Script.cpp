@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "app/Autoplay.h"
-#include "app/ProcessState.h"
 #include "platform/base/Log.h"
 #include "platform/dates/DateTime.h"
 #include "platform/device/Screenshot.h"
@@ -141,7 +140,6 @@ ScriptRunner::ScriptRunner(ScriptSetup setup) : setup_(std::move(setup)) {
 
 ScriptRunner::~ScriptRunner() {
   engine_.reset();
-  ForgetTheRunningGame();
   fl::DateTime::SetClockOverride(nullptr);
 }
 
@@ -153,8 +151,7 @@ bool ScriptRunner::Start() {
 }
 
 bool ScriptRunner::Restart() {
-  engine_.reset();
-  ForgetTheRunningGame();
+  engine_.reset();  // and with it the running game: a new engine is a new run
   return Start();
 }
 

@@ -16,7 +16,6 @@
 #include "app/CommandLine.h"
 #include "app/Script.h"
 #include "app/ThrowAwayFolder.h"
-#include "menus/StoreController.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Screenshot.h"
@@ -24,6 +23,7 @@
 #include "platform/device/Window.h"
 #include "platform/null/HeadlessDriver.h"
 #include "state/GameComponents.h"
+#include "state/GameSession.h"
 #include "state/GameState.h"
 
 namespace {
@@ -175,7 +175,7 @@ int RunGame(const CommandLine& cl) {
   if (cl.autoplay) return RunAutoplay(engine, cl);
 
   std::string first = FirstScene(cl, engine.GetResources());
-  if (cl.cracker) StoreController::selectedItem = cl.cracker;
+  if (cl.cracker) Session(engine).StoreController.selectedItem = cl.cracker;
   if (first == kPlayScene) StandInForTheHomeScreen();
   if (!engine.LoadSceneNow(first)) {
     fl::Log::Error("cannot start: the scene '" + first + "' could not be loaded");

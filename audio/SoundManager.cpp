@@ -1,12 +1,12 @@
 #include "audio/SoundManager.h"
 
 #include "audio/VibrationManager.h"
-#include "menus/StoreController.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
 #include "platform/render/Text.h"
+#include "state/GameSession.h"
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(SoundManager) {
@@ -57,7 +57,7 @@ FL_COMPONENT_TYPE(SoundManager) {
 
 void SoundManager::Awake() {
   vibro = fl::FindObjectOfType<VibrationManager>();
-  if (SoundManager* first = selfObj.Get(); first && first != this) {
+  if (SoundManager* first = Session().SoundManager.selfObj.Get(); first && first != this) {
     GetEngine().Destroy(&Owner());  // the registered manager stays
     return;
   }
@@ -72,7 +72,7 @@ void SoundManager::Awake() {
 }
 
 void SoundManager::Start() {
-  selfObj = this;
+  Session().SoundManager.selfObj = this;
   GetEngine().DontDestroyOnLoad(&Owner());
 }
 
@@ -92,8 +92,19 @@ float SoundManager::EffectVolume() const {
   return fl::Prefs().GetFloat(keys::SoundPrefValue, 0.0f);
 }
 
+std::shared_ptr<const SoundOperationListener> SoundManager::Listen(
+    fl::Engine& engine, SoundOperationListener listener) {
+  auto handle = std::make_shared<const SoundOperationListener>(std::move(listener));
+  Session(engine).SoundManager.onOperation.push_back(handle);
+  return handle;
+}
+
 void SoundManager::Tell(std::string_view op) {
-  if (onOperation) onOperation(op);
+  auto& listeners = Session().SoundManager.onOperation;
+  std::erase_if(listeners, [](const auto& l) { return l.expired(); });
+  // A copy: a listener may start or drop listening while it is told.
+  for (const auto& weak : std::vector(listeners))
+    if (auto listener = weak.lock()) (*listener)(op);
 }
 
 bool SoundManager::Usable(const fl::AudioClip& clip, std::string_view op) {
@@ -211,7 +222,7 @@ void SoundManager::OnSkyshot() {
   Vibrate(&VibrationManager::FirstLite);
   // Two pairs of crackers add a sparkle 1.65 s later, one pair only while the main source
   // is busy and the other only while it is idle.
-  int32_t n = StoreController::selectedItem;
+  int32_t n = Session().StoreController.selectedItem;
   bool busy = aSource && aSource->IsPlaying();
   if ((busy && (n == 45 || n == 35)) || (!busy && (n == 47 || n == 37))) Invoke("OnEffect", 1.65f);
   PlayOneShot(Pick(skyshotClip), "OnSkyshot");

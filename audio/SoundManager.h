@@ -2,14 +2,14 @@
 // The one component that makes sound. It survives scene changes (a duplicate made by a
 // later scene removes itself), plays every effect on request with the vibration level
 // that belongs to it, runs the looped sounds and the note and duck series, plays the
-// music, and shows the alert banner with which menus refuse an action.
+// music, and shows the alert banner with which menus refuse an action. The registered
+// manager is kept in the game session.
 //
 // One-shot rule: the main source carries an effect when it is idle; when it is busy the
 // effect gets an overflow voice of its own (a child object removed when its clip ends).
 // Only the main source is ever tested for being busy.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +22,7 @@
 #include "platform/base/Ref.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentType.h"
+#include "state/GameSession.h"
 
 class VibrationManager;
 
@@ -47,7 +48,6 @@ class SoundManager : public fl::Component {
   fl::AudioClip moneyClip;
   fl::AudioClip EffectClip;
   fl::Ref<VibrationManager> vibro;
-  static inline fl::Ref<SoundManager> selfObj;
   fl::Ref<fl::AudioSource> musicSource;
   std::vector<fl::AudioClip> gunShots;
   fl::Ref<fl::Object> roundObj;
@@ -59,8 +59,11 @@ class SoundManager : public fl::Component {
   std::vector<fl::AudioClip> duckClips;
   int32_t duckInt = 15;
 
-  // Told the name of every operation as it is called (the headless autoplayer lists them).
-  static inline std::function<void(std::string_view)> onOperation;
+  // `listener` hears the name of every operation of `engine`'s game as it is called, for
+  // as long as the returned handle is kept (the headless autoplayer lists them). Any
+  // number may listen at once.
+  [[nodiscard]] static std::shared_ptr<const SoundOperationListener> Listen(
+      fl::Engine& engine, SoundOperationListener listener);
 
   void Awake() override;
   void Start() override;

@@ -6,6 +6,7 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
+#include "state/GameSession.h"
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(CheckLighter) {
@@ -69,7 +70,7 @@ void CheckLighter::ShowNewMarker() {
     return;
   }
   ShowMarker(true);
-  GameManager::CanShowAlert = true;
+  Session().GameManager.CanShowAlert = true;
   if (GameManager* home = Home()) home->AlerChecker();
 }
 
@@ -157,14 +158,14 @@ void CheckLighter::OnBuyButton() {
   prefs.SetString(keys::CurrentLighter, "Lighter" + N());
   RefreshPage();
   if (SoundManager* sound = Sound()) sound->OnBuy();
-  GameManager::CanShowAlert = false;
+  Session().GameManager.CanShowAlert = false;
   if (GameManager* home = Home()) home->AlerChecker();
 }
 
 void CheckLighter::OnUseButton() {
   fl::PrefStore& prefs = fl::Prefs();
   if (prefs.GetInt(N() + "AlertLg", 0) == 0) {
-    GameManager::CanShowAlert = false;
+    Session().GameManager.CanShowAlert = false;
     if (GameManager* home = Home()) home->AlerChecker();
   }
   prefs.SetInt(N() + "AlertLg", 10);

@@ -12,6 +12,7 @@
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
+#include "state/GameSession.h"
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(DailyReward) {
@@ -64,17 +65,18 @@ std::string TwoDigits(int32_t n) {
 }  // namespace
 
 void DailyReward::Awake() {
-  isDoubleGift = false;
+  DailyRewardStatics& statics = Session().DailyReward;
+  statics.isDoubleGift = false;
   sManager = fl::FindObjectOfType<SoundManager>();
-  if (Instance && Instance.Get() != this) {
+  if (statics.Instance && statics.Instance.Get() != this) {
     GetEngine().Destroy(&Owner());
     return;
   }
-  Instance = this;
+  statics.Instance = this;
 }
 
 void DailyReward::OnDestroy() {
-  if (Instance.Get() == this) Instance.Reset();
+  if (Session().DailyReward.Instance.Get() == this) Session().DailyReward.Instance.Reset();
 }
 
 fl::TimeSpan DailyReward::Interval() const {
@@ -172,13 +174,13 @@ void DailyReward::DoubleCollect() {
     return;
   }
   Tap();
-  isDoubleGift = true;
-  if (AdsManager* ads = AdsManager::Instance)
+  Session().DailyReward.isDoubleGift = true;
+  if (AdsManager* ads = Session().AdsManager.Instance.Get())
     ads->ShowRewardAd({this, &DailyReward::AfterVideoOfDouble});
 }
 
 void DailyReward::AfterVideoOfDouble() {
-  isDoubleGift = false;
+  Session().DailyReward.isDoubleGift = false;
   gotValue *= 2;
   ShowAmount();
   if (fl::Image* image = doubleButton.Get()) image->color = {1.0f, 1.0f, 1.0f, 0.5f};

@@ -25,8 +25,6 @@ class DailyReward : public fl::Component {
   FL_COMPONENT(DailyReward)
  public:
   static constexpr const char* NextRewardTimePPK = "NEXT_DAILY_REWARD_TIME";
-  static inline fl::Ref<DailyReward> Instance;
-  static inline bool isDoubleGift = false;
 
   int32_t rewardIntervalHours = 6;
   int32_t rewardIntervalMinutes = 0;

@@ -5,25 +5,27 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
+#include "state/GameSession.h"
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(Days) {}
 
 void Days::LoadStartDate() {
+  DaysStatics& days = Session().Days;
   fl::PrefStore& prefs = fl::Prefs();
   if (prefs.HasKey(keys::DateInitialized)) {
     std::string text = prefs.GetString(keys::DateInitialized, "");
     if (auto parsed = fl::DateTime::ParseGeneralText(text)) {
-      startDate = *parsed;
-      loaded = true;
+      days.startDate = *parsed;
+      days.loaded = true;
       return;
     }
     fl::Log::Warning("DateInitialized '" + text +
                      "' is not a date and time; counting the days from now");
   }
-  startDate = fl::DateTime::Now();
-  prefs.SetString(keys::DateInitialized, startDate.ToGeneralText());
-  loaded = true;
+  days.startDate = fl::DateTime::Now();
+  prefs.SetString(keys::DateInitialized, days.startDate.ToGeneralText());
+  days.loaded = true;
 }
 
 void Days::Start() {
@@ -33,8 +35,9 @@ void Days::Start() {
 std::string Days::GetDaysPassed() {
   // Without this a lighter card evaluated before this component started would count the
   // days from the year 1 and unlock at once.
-  if (!loaded) LoadStartDate();
-  today = fl::DateTime::Now();
-  double days = (today - startDate).TotalDays();
-  return std::to_string(static_cast<long long>(std::round(days)));
+  DaysStatics& days = Session().Days;
+  if (!days.loaded) LoadStartDate();
+  days.today = fl::DateTime::Now();
+  double passed = (days.today - days.startDate).TotalDays();
+  return std::to_string(static_cast<long long>(std::round(passed)));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The date and time of the game's first start, and the days since then, for the lighters
-// that unlock with time. The first start is stored once, as text ("DateInitialized").
+// that unlock with time. The first start is stored once, as text ("DateInitialized"); the
+// run's reading of it is in the game session.
 
 #include <string>
 
@@ -11,10 +12,6 @@
 class Days : public fl::Component {
   FL_COMPONENT(Days)
  public:
-  static inline fl::DateTime startDate;
-  static inline fl::DateTime today;
-  static inline bool loaded = false;  // startDate has been read (or written) in this process
-
   void Start() override;
 
   // Whole days since the first start, rounded to the nearest day (12 hours in gives "1").

@@ -10,6 +10,7 @@
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
+#include "state/GameSession.h"
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(GameManager) {
@@ -80,16 +81,17 @@ void GameManager::OnEnable() {
   Show(settingPanel, true);
   setBg();
   GetEngine().SetTimeScale(1.0f);
-  if (!BannerBool) {
-    if (AdsManager* ads = AdsManager::Instance) ads->ShowBannerAd();
-    BannerBool = true;
+  GameSession& session = Session();
+  if (!session.GameManager.BannerBool) {
+    if (AdsManager* ads = session.AdsManager.Instance.Get()) ads->ShowBannerAd();
+    session.GameManager.BannerBool = true;
   }
 }
 
 void GameManager::Start() {
   GetEngine().SetTimeScale(1.0f);
-  IsLightervideo = false;
-  IsBGvideo = false;
+  Session().GameManager.IsLightervideo = false;
+  Session().GameManager.IsBGvideo = false;
   Show(settingPanel, false);
   Show(storePanel, false);
   RefreshVibro();
@@ -183,7 +185,7 @@ void GameManager::OnVibroTap() {
 
 void GameManager::OnPrivecy() {
   Tap();
-  AdsManager* ads = AdsManager::Instance;
+  AdsManager* ads = Session().AdsManager.Instance.Get();
   if (!ads) {
     fl::Log::Warning("the privacy policy cannot be opened: the ad services are not running");
     return;
@@ -201,25 +203,25 @@ void GameManager::setBg() {
 }
 
 void GameManager::AlerChecker() {
-  Show(AlertObj, CanShowAlert);
+  Show(AlertObj, Session().GameManager.CanShowAlert);
 }
 
 void GameManager::StartRewardForLighter(fl::Object* selLighter) {
   selectedLighter = selLighter;
-  IsLightervideo = true;
-  if (AdsManager* ads = AdsManager::Instance)
+  Session().GameManager.IsLightervideo = true;
+  if (AdsManager* ads = Session().AdsManager.Instance.Get())
     ads->ShowRewardAd({this, &GameManager::AfterRewardVideoOfLighter});
 }
 
 void GameManager::StartRewardForBg(fl::Object* selBg) {
   selectedBg = selBg;
-  IsBGvideo = true;
-  if (AdsManager* ads = AdsManager::Instance)
+  Session().GameManager.IsBGvideo = true;
+  if (AdsManager* ads = Session().AdsManager.Instance.Get())
     ads->ShowRewardAd({this, &GameManager::AfterRewardVideoOfBg});
 }
 
 void GameManager::AfterRewardVideoOfLighter() {
-  IsLightervideo = false;
+  Session().GameManager.IsLightervideo = false;
   fl::Object* card = selectedLighter.Get();
   if (!card) return;
   GameState::AddInt("LighterReward" + card->Name(), 1);
@@ -227,7 +229,7 @@ void GameManager::AfterRewardVideoOfLighter() {
 }
 
 void GameManager::AfterRewardVideoOfBg() {
-  IsBGvideo = false;
+  Session().GameManager.IsBGvideo = false;
   fl::Object* card = selectedBg.Get();
   if (!card) return;
   GameState::AddInt("BgReward" + card->Name(), 1);

@@ -43,11 +43,6 @@ class GameManager : public fl::Component {
   fl::Sprite onVibro, offvibro;
   fl::Ref<fl::Object> selectedLighter, selectedBg;
 
-  static inline bool CanShowAlert = true;
-  static inline bool BannerBool = false;
-  static inline bool IsLightervideo = false;
-  static inline bool IsBGvideo = false;
-
   void Awake() override;
   void OnEnable() override;
   void Start() override;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "audio/SoundManager.h"
-#include "menus/StoreController.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
@@ -11,6 +10,7 @@
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
 #include "services/AndroidReviewer.h"
+#include "state/GameSession.h"
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(Controller) {
@@ -88,14 +88,15 @@ void Controller::Awake() {
 }
 
 void Controller::spawnCracker() {
-  if (StoreController::selectedItem == 0) StoreController::selectedItem = CrackerChecker;
-  std::string path = "Crackers/" + std::to_string(StoreController::selectedItem);
+  int32_t& selectedItem = Session().StoreController.selectedItem;
+  if (selectedItem == 0) selectedItem = CrackerChecker;
+  std::string path = "Crackers/" + std::to_string(selectedItem);
   fl::Object* parent = GetEngine().FindObject("CrackerParent");
   if (GetEngine().InstantiateResource(path, parent, /*keepWorld=*/false)) return;
   // The loader has logged why. A stage with a lighter and nothing to light is a dead end,
   // so after the message the player is taken home, or, in a build without a home screen,
   // back to the nearest playable cracker before this one.
-  int32_t missing = StoreController::selectedItem;
+  int32_t missing = selectedItem;
   bool home = HomeExists(GetEngine());
   int32_t fallback = home ? 0 : PlayableBefore(missing);
   std::string where = home       ? "; returning to the home screen"
@@ -112,7 +113,7 @@ void Controller::spawnCracker() {
 }
 
 void Controller::FallbackWait() {
-  StoreController::selectedItem = fallback_;
+  Session().StoreController.selectedItem = fallback_;
   GetEngine().LoadScene(kPlayScene);
 }
 
@@ -131,9 +132,11 @@ int32_t Controller::PlayableBefore(int32_t missing) {
 void Controller::Start() {
   GetEngine().SetTimeScale(1.0f);
   int32_t visits = GameState::AddInt(keys::RatingVisits, 1);
-  AdsManager* ads = AdsManager::Instance;
+  GameSession& session = Session();
+  AdsManager* ads = session.AdsManager.Instance.Get();
   if (ads && visits == ads->RatingInt)
-    if (AndroidReviewer* reviewer = AndroidReviewer::Instance) reviewer->ShowTheReview();
+    if (AndroidReviewer* reviewer = session.AndroidReviewer.Instance.Get())
+      reviewer->ShowTheReview();
 }
 
 void Controller::Update() {
@@ -199,7 +202,7 @@ void Controller::RewardForDouble() {
   }
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
   obj = pressed;
-  if (AdsManager* ads = AdsManager::Instance)
+  if (AdsManager* ads = Session().AdsManager.Instance.Get())
     ads->ShowRewardAd({this, &Controller::AfterRewardVideo});
 }
 
@@ -214,7 +217,7 @@ void Controller::AfterRewardVideo() {
 void Controller::home() {
   if (!Active(DollarBurst) || !AcceptPress(true)) return;
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
-  if (AdsManager* ads = AdsManager::Instance)
+  if (AdsManager* ads = Session().AdsManager.Instance.Get())
     ads->ShowInterAd({this, &Controller::HomeWait});
   else
     HomeWait();
@@ -227,7 +230,7 @@ void Controller::HomeWait() {
 void Controller::retry() {
   if (!Active(DollarBurst) || !AcceptPress(true)) return;
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
-  if (AdsManager* ads = AdsManager::Instance)
+  if (AdsManager* ads = Session().AdsManager.Instance.Get())
     ads->ShowInterAd({this, &Controller::retryWait});
   else
     retryWait();
@@ -242,8 +245,9 @@ void Controller::next() {
   GameState::AddInt(keys::NextPresses, 1);
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
   if (fl::Prefs().GetInt(keys::NextPresses, 0) % 2 == 0)
-    if (AdsManager* ads = AdsManager::Instance) ads->ShowInterAd({});
-  StoreController::selectedItem = NextCrackerNumber(StoreController::selectedItem);
+    if (AdsManager* ads = Session().AdsManager.Instance.Get()) ads->ShowInterAd({});
+  int32_t& selectedItem = Session().StoreController.selectedItem;
+  selectedItem = NextCrackerNumber(selectedItem);
   NxtWait();
 }
 

@@ -35,12 +35,9 @@ void LightStar(fl::Object& fuseObject) {
 fl::AudioClip BurstClip(const std::vector<fl::AudioClip>& clips) {
   if (clips.size() >= 2)
     return clips[static_cast<size_t>(fl::Random::Range(1, static_cast<int32_t>(clips.size())))];
-  static bool warned = false;
-  if (!warned) {
-    warned = true;
-    fl::Log::Warning(
-        "a cracker's burst clips need at least two entries (the first is its star sound)");
-  }
+  // Once per burst, which is once per turn of the cracker whose scene data is short.
+  fl::Log::Warning(
+      "a cracker's burst clips need at least two entries (the first is its star sound)");
   return clips.empty() ? fl::AudioClip{} : clips[0];
 }
 

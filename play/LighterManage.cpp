@@ -1,12 +1,12 @@
 #include "play/LighterManage.h"
 
 #include "audio/SoundManager.h"
-#include "menus/StoreController.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
 #include "platform/particles/ParticleSystem.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/render/Image.h"
+#include "state/GameSession.h"
 
 FL_COMPONENT_TYPE(LighterManage) {
   type.Field("tutorialObj", &LighterManage::tutorialObj);
@@ -38,7 +38,8 @@ void LighterManage::OnEnable() {
     if (auto* collider = flame->GetComponent<fl::Collider2D>()) collider->SetEnabled(true);
   nativePos = GetTransform().anchoredPosition;
   PlayFlame(false);
-  if (fl::Object* hint = tutorialObj.Get()) hint->SetActive(StoreController::selectedItem < 3);
+  if (fl::Object* hint = tutorialObj.Get())
+    hint->SetActive(Session().StoreController.selectedItem < 3);
 }
 
 void LighterManage::OnPointerDown(const fl::PointerEvent& e) {

@@ -1,13 +1,13 @@
 #include "play/StringBurn.h"
 
 #include "audio/SoundManager.h"
-#include "menus/StoreController.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
 #include "platform/render/Image.h"
 #include "play/AssetCheck.h"
 #include "play/Controller.h"
 #include "play/Effects.h"
+#include "state/GameSession.h"
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(StringBurn) {
@@ -96,7 +96,7 @@ void StringBurn::ExplodeHere() {
   ++countInt;
   if (SoundManager* sound = Sound()) sound->OnStaticExplode();
   Invoke("skyshotSound", 2.0f);
-  int32_t number = StoreController::selectedItem;
+  int32_t number = Session().StoreController.selectedItem;
   if (number == 60 || number == 61) Invoke("skyshotSudden", 1.0f);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
+#include "state/GameSession.h"
 
 FL_COMPONENT_TYPE(AdsManager) {
   type.Field("_PrivacyPolicyURL", &AdsManager::_PrivacyPolicyURL)
@@ -18,15 +19,11 @@ constexpr const char* kNoVideo = "No video to watch right now..";
 }
 
 void AdsManager::Awake() {
-  Instance = this;
+  Session().AdsManager.Instance = this;
 }
 
 void AdsManager::Start() {
   GetEngine().DontDestroyOnLoad(&Owner());
-}
-
-void AdsManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
 }
 
 void AdsManager::ShowInterAd(InterAfter_Method NextCall) {
@@ -51,5 +48,5 @@ void AdsManager::ShowBannerAd() {
 
 void AdsManager::StartSound() {
   GetEngine().SetTimeScale(1.0f);
-  IsAdsRunning = false;
+  Session().AdsManager.IsAdsRunning = false;
 }

@@ -3,7 +3,8 @@
 // remote configuration, ads are off: an interstitial request runs its continuation at
 // once, a banner request does nothing, and a rewarded request tells the player with the
 // alert banner that there is no video to watch (so a reward button never silently does
-// nothing); its continuation does not run.
+// nothing); its continuation does not run. The registered instance and the ad-pause flag
+// live in the game session.
 
 #include <cstdint>
 #include <string>
@@ -15,15 +16,11 @@
 class AdsManager : public fl::Component {
   FL_COMPONENT(AdsManager)
  public:
-  static inline AdsManager* Instance = nullptr;
-  static inline bool IsAdsRunning = false;
-
   std::string _PrivacyPolicyURL = "https://fuselight.example/privacy";
   int32_t RatingInt = 10;  // rating threshold
 
   void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
   void ShowInterAd(InterAfter_Method NextCall);
   void ShowRewardAd(RewardAfter_Method CallFrom);

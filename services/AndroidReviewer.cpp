@@ -2,17 +2,14 @@
 
 #include "platform/base/Log.h"
 #include "platform/documents/Describe.h"
+#include "state/GameSession.h"
 
 FL_COMPONENT_TYPE(AndroidReviewer) {
   type.Op("ShowTheReview", &AndroidReviewer::ShowTheReview);
 }
 
 void AndroidReviewer::Awake() {
-  Instance = this;
-}
-
-void AndroidReviewer::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
+  Session().AndroidReviewer.Instance = this;
 }
 
 void AndroidReviewer::ShowTheReview() {

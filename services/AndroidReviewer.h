@@ -1,5 +1,6 @@
 #pragma once
-// Asks the store to show its in-app review prompt.
+// Asks the store to show its in-app review prompt. The registered instance lives in the
+// game session.
 
 #include "platform/core/Component.h"
 #include "platform/core/ComponentType.h"
@@ -7,10 +8,8 @@
 class AndroidReviewer : public fl::Component {
   FL_COMPONENT(AndroidReviewer)
  public:
-  static inline AndroidReviewer* Instance = nullptr;
   int requests = 0;  // review prompts asked for in this process
 
   void Awake() override;
-  void OnDestroy() override;
   void ShowTheReview();
 };

@@ -2,14 +2,16 @@
 
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
+#include "state/GameSession.h"
 
 FL_COMPONENT_TYPE(Initiator) {
   type.Field("AdObj", &Initiator::AdObj);
 }
 
 void Initiator::Awake() {
-  if (FirstBool) return;
-  FirstBool = true;
+  bool& made = Session().Initiator.FirstBool;
+  if (made) return;
+  made = true;
   InitiateHere();
 }
 

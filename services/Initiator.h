@@ -1,6 +1,6 @@
 #pragma once
-// Makes the service object (ads, review, ...) once per process, from whichever scene
-// comes first; a scene loaded again makes nothing.
+// Makes the service object (ads, review, ...) once per run, from whichever scene comes
+// first; a scene loaded again makes nothing (the run's marker is in the game session).
 
 #include <string>
 
@@ -10,7 +10,6 @@
 class Initiator : public fl::Component {
   FL_COMPONENT(Initiator)
  public:
-  static inline bool FirstBool = false;
   std::string AdObj = "Services/AdObj";  // resource path of the service object's template
 
   void Awake() override;

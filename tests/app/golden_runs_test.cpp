@@ -121,7 +121,6 @@ class Golden : public fltest::GameWorld {
 };
 
 Recording Golden::Play(int cracker) {
-  ResetProcess();
   MakeEngine();
   Recording run;
   AutoplayResult result = Autoplay(*engine, cracker, 4000, 1.0f / 60.0f, [&](int64_t frame) {

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Script.h"
-#include "menus/StoreController.h"
 #include "platform/dates/DateTime.h"
+#include "state/GameSession.h"
 #include "state/GameState.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/GameWorld.h"
@@ -120,7 +120,7 @@ TEST_F(ScriptedSession, PlaysATurnPressesThroughTheInputPathAndChecksWhatIsStore
   auto next = Step("tap Panel/NextButton");
   ASSERT_TRUE(next["ok"].get<bool>()) << next.dump();
   EXPECT_EQ(next["found"], "Canvas/WellDone/Panel/NextButton");
-  EXPECT_EQ(StoreController::selectedItem, 2);
+  EXPECT_EQ(Session(runner->GetEngine()).StoreController.selectedItem, 2);
   EXPECT_TRUE(Step("scene 3.PlayArea")["ok"].get<bool>());
   EXPECT_FALSE(Step("scene 1.Nowhere")["ok"].get<bool>());
 }
@@ -128,12 +128,12 @@ TEST_F(ScriptedSession, PlaysATurnPressesThroughTheInputPathAndChecksWhatIsStore
 TEST_F(ScriptedSession, RestartForgetsTheProcessButKeepsTheData) {
   ASSERT_TRUE(Step("autoplay")["ok"].get<bool>());
   ASSERT_TRUE(Step("tap NextButton")["ok"].get<bool>());
-  ASSERT_EQ(StoreController::selectedItem, 2);
+  ASSERT_EQ(Session(runner->GetEngine()).StoreController.selectedItem, 2);
   auto again = Step("restart");
   ASSERT_TRUE(again["ok"].get<bool>()) << again.dump();
   EXPECT_EQ(again["found"], "3.PlayArea");
   // A relaunch starts on the scene's own cracker, with every rupee kept.
-  EXPECT_EQ(StoreController::selectedItem, 1);
+  EXPECT_EQ(Session(runner->GetEngine()).StoreController.selectedItem, 1);
   EXPECT_TRUE(Step("pref Rupees 100")["ok"].get<bool>());
 }
 

@@ -188,7 +188,7 @@ TEST_F(Sounds, SkyShotSparkleDependsOnTheCrackerAndWhetherTheMainSourceIsBusy) {
   for (const Case& c : cases) {
     Frames(200);
     sm->CancelInvoke("OnEffect");
-    StoreController::selectedItem = c.cracker;
+    Game().StoreController.selectedItem = c.cracker;
     if (c.busy) sm->OnBuy();
     sm->OnSkyshot();
     EXPECT_EQ(sm->IsInvoking("OnEffect"), c.sparkle) << c.cracker << (c.busy ? " busy" : " idle");
@@ -326,7 +326,7 @@ TEST_F(Sounds, OneManagerLivesOnAcrossSceneChangesWithItsVoices) {
     EXPECT_EQ(managers, 1);
     EXPECT_TRUE(first);
     EXPECT_EQ(Sound(), first.Get());
-    EXPECT_EQ(SoundManager::selfObj.Get(), first.Get());
+    EXPECT_EQ(Game().SoundManager.selfObj.Get(), first.Get());
     EXPECT_TRUE(loop);
   }
   // The play area's own buttons and crackers reach the one that survived.

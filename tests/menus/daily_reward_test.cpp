@@ -103,7 +103,8 @@ TEST_F(DailyGift, TheGiftButtonRefusesUntilTheGiftIsDue) {
   ASSERT_TRUE(Tap("CollectButton"));
   Frames(130);
   std::vector<std::string> ops;
-  SoundManager::onOperation = [&](std::string_view op) { ops.emplace_back(op); };
+  auto listening =
+      SoundManager::Listen(*engine, [&ops](std::string_view op) { ops.emplace_back(op); });
   ASSERT_TRUE(Tap("GiftButton"));
   EXPECT_FALSE(Gift()->RewardPop->ActiveSelf());
   EXPECT_EQ(ops, (std::vector<std::string>{"GiveAlert", "OnNotAvailable"}));
@@ -118,7 +119,8 @@ TEST_F(DailyGift, ADoubledGiftPaysTwiceAndTheDimmedButtonDoesNothingMore) {
   EXPECT_EQ(Amount(), "₹ 50");
   EXPECT_EQ(Gift()->doubleButton->color.a, 0.5f);
   std::vector<std::string> ops;
-  SoundManager::onOperation = [&](std::string_view op) { ops.emplace_back(op); };
+  auto listening =
+      SoundManager::Listen(*engine, [&ops](std::string_view op) { ops.emplace_back(op); });
   ASSERT_TRUE(Tap("DoubleButton"));
   EXPECT_TRUE(ops.empty());
   EXPECT_EQ(Amount(), "₹ 50");
@@ -132,11 +134,12 @@ TEST_F(DailyGift, DoublingOfflineIsRefusedAndTheGiftCanStillBeCollected) {
   Draw(30);
   engine->SetInternetReachability(fl::Reachability::None);
   std::vector<std::string> ops;
-  SoundManager::onOperation = [&](std::string_view op) { ops.emplace_back(op); };
+  auto listening =
+      SoundManager::Listen(*engine, [&ops](std::string_view op) { ops.emplace_back(op); });
   ASSERT_TRUE(Tap("DoubleButton"));
   EXPECT_EQ(ops, (std::vector<std::string>{"GiveAlert", "OnNotAvailable"}));
   EXPECT_EQ(Gift()->doubleButton->color.a, 1.0f);
-  EXPECT_FALSE(DailyReward::isDoubleGift);
+  EXPECT_FALSE(Game().DailyReward.isDoubleGift);
   ASSERT_TRUE(Tap("CollectButton"));
   Frames(12);
   EXPECT_EQ(Prefs().GetInt(keys::Rupees), 32);
@@ -158,7 +161,6 @@ TEST_F(DailyGift, AGiftDrawnButNotCountedIsStillDueAfterARestart) {
   Open();
   Draw(70);
   MakeEngine(/*freshData=*/false);
-  ForgetTheRunningGame();
   Open();
   EXPECT_TRUE(Gift()->CanRewardNow());
   EXPECT_EQ(Prefs().GetInt(keys::Rupees), 0);
@@ -206,14 +208,12 @@ TEST_F(DailyGift, TheFirstStartIsStoredOnceAndADamagedOneStartsTheCountAgain) {
   std::string first = Prefs().GetString(keys::DateInitialized);
   Pass(3 * 86400.0);
   MakeEngine(/*freshData=*/false);
-  ForgetTheRunningGame();
   Open();
   EXPECT_EQ(Prefs().GetString(keys::DateInitialized), first);
   EXPECT_EQ(Days::GetDaysPassed(), "3");
 
   Prefs().SetString(keys::DateInitialized, "yesterday-ish");
   MakeEngine(/*freshData=*/false);
-  ForgetTheRunningGame();
   fltest::LogCapture logs;
   Open();
   EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "DateInitialized 'yesterday-ish'"));

@@ -132,7 +132,7 @@ TEST_F(HomeScreen, TheWalletLabelFollowsTheStoreWithinAFrame) {
 
 TEST_F(HomeScreen, TheBannerIsAskedForOncePerProcessAndShowsOnlyOnline) {
   Open();
-  EXPECT_TRUE(GameManager::BannerBool);
+  EXPECT_TRUE(Game().GameManager.BannerBool);
   EXPECT_TRUE(Home()->BannerCanvas->ActiveSelf());
   engine->SetInternetReachability(fl::Reachability::None);
   Frames(1);
@@ -150,7 +150,7 @@ TEST_F(HomeScreen, PrivacyOpensTheBuiltInAddressWithoutABrowserInTests) {
   ASSERT_TRUE(Tap("SettingsButton"));
   ASSERT_TRUE(Tap("Privacy"));
   ASSERT_EQ(engine->Links().Opened().size(), 1u);
-  EXPECT_EQ(engine->Links().Opened()[0], AdsManager::Instance->_PrivacyPolicyURL);
+  EXPECT_EQ(engine->Links().Opened()[0], Game().AdsManager.Instance->_PrivacyPolicyURL);
   EXPECT_TRUE(engine->Links().Opened()[0].starts_with("https://"));
 }
 

@@ -145,7 +145,8 @@ TEST_F(Shop, ArrowsDimAtTheEndsAndADimmedArrowRefusesWithoutMoving) {
   EXPECT_FLOAT_EQ(prev->GetComponent<fl::Image>()->color.a, 0.5f);
   EXPECT_FLOAT_EQ(next->GetComponent<fl::Image>()->color.a, 1.0f);
   std::vector<std::string> ops;
-  SoundManager::onOperation = [&](std::string_view op) { ops.emplace_back(op); };
+  auto listening =
+      SoundManager::Listen(*engine, [&ops](std::string_view op) { ops.emplace_back(op); });
   ASSERT_TRUE(Tap("Prev"));
   EXPECT_EQ(ops, std::vector<std::string>{"OnNotAvailable"});
   EXPECT_EQ(Carousel()->currentPage, 0);
@@ -211,7 +212,6 @@ TEST_F(Shop, DayLightersUnlockByTheRoundedDayCount) {
   };
   for (Case c : {Case{59.9, "Locked"}, Case{60.0, "Use"}}) {  // 2.5 days round to 3
     MakeEngine();
-    ForgetTheRunningGame();
     fl::DateTime first = fl::DateTime::Now().AddHours(-c.hoursSinceFirstStart);
     Prefs().SetString(keys::DateInitialized, first.ToGeneralText());
     OpenShop();
@@ -235,7 +235,8 @@ TEST_F(Shop, BuyingPaysThePriceChoosesTheLighterAndRefreshesThePage) {
   GoTo(5);
   ASSERT_EQ(Showing(6), "Buy");
   std::vector<std::string> ops;
-  SoundManager::onOperation = [&](std::string_view op) { ops.emplace_back(op); };
+  auto listening =
+      SoundManager::Listen(*engine, [&ops](std::string_view op) { ops.emplace_back(op); });
   ASSERT_TRUE(Tap("6/Buy"));
   EXPECT_EQ(Prefs().GetInt(keys::Rupees), 0);
   EXPECT_EQ(Prefs().GetString("LighterName6"), "IsAvailable");
@@ -301,7 +302,7 @@ TEST_F(Shop, WatchRefusesOfflineAndARewardedAdUnlocksAfterOneVideo) {
   engine->SetInternetReachability(fl::Reachability::None);
   ASSERT_TRUE(Tap("5/Watch"));
   EXPECT_EQ(Alerts(), std::vector<std::string>{"No Net Connection.."});
-  EXPECT_FALSE(GameManager::IsLightervideo);
+  EXPECT_FALSE(Game().GameManager.IsLightervideo);
   Frames(130);  // the banner goes
 
   engine->SetInternetReachability(fl::Reachability::LocalNetwork);

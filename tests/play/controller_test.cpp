@@ -62,25 +62,23 @@ TEST_F(PlayArea, CountPaysOneHundredInTwentyFiveStoredStepsOfFour) {
 
 TEST_F(PlayArea, PanelButtonsAreDeadAndSilentUntilTheCountHasPaid) {
   Play(1);
-  std::vector<std::string> ops;
-  SoundManager::onOperation = [&](std::string_view op) { ops.emplace_back(op); };
   Ctrl()->TaskCompleted();
   Frames(5);
-  ops.clear();
+  sounds.clear();
   for (const char* button : {"DoubleButton", "HomeButton", "RetryButton", "NextButton"})
     Press(button);
-  EXPECT_TRUE(ops.empty());
+  EXPECT_TRUE(sounds.empty());
   EXPECT_EQ(Prefs().GetInt(keys::NextPresses), 0);
-  EXPECT_EQ(StoreController::selectedItem, 1);
+  EXPECT_EQ(Game().StoreController.selectedItem, 1);
   EXPECT_EQ(engine->ScenesLoaded(), 1);
 }
 
 TEST_F(PlayArea, DoubleCountsAnotherHundredOnceAndDimsItsButton) {
   Play(1);
   std::vector<int> moneyAt;  // the count each money sound came at
-  SoundManager::onOperation = [&](std::string_view op) {
+  auto listening = SoundManager::Listen(*engine, [&](std::string_view op) {
     if (op == "OnMoney") moneyAt.push_back(Ctrl()->cntInt);
-  };
+  });
   FinishCount();
   Press("DoubleButton");
   EXPECT_EQ(Ctrl()->obj.Get(), PanelButton("DoubleButton"));
@@ -138,7 +136,7 @@ TEST_F(PlayArea, NextFollowsTheCatalogueAndAsksForAnInterstitialEverySecondPress
     Press("NextButton");  // the scene is opened again at once, without waiting for the ad
     asked.push_back(logs.Has(fl::LogLevel::Verbose, "interstitial requested"));
     EXPECT_EQ(Prefs().GetInt(keys::NextPresses), press);
-    EXPECT_EQ(StoreController::selectedItem, 1 + press);
+    EXPECT_EQ(Game().StoreController.selectedItem, 1 + press);
     EXPECT_EQ(engine->ScenesLoaded(), scenes + 1);
   }
   EXPECT_EQ(asked, (std::vector<bool>{false, true, false, true}));
@@ -154,7 +152,7 @@ TEST_F(PlayArea, ReviewIsRequestedOnTheOneVisitThatReachesTheThreshold) {
     EXPECT_EQ(Prefs().GetInt(keys::RatingVisits), visit);
     requests.push_back(logs.Has(fl::LogLevel::Info, "Requesting GooglePlay Review..") ? visit : 0);
   }
-  EXPECT_EQ(AdsManager::Instance->RatingInt, 10);
+  EXPECT_EQ(Game().AdsManager.Instance->RatingInt, 10);
   EXPECT_EQ(requests, (std::vector<int>{0, 10, 0}));
 }
 
@@ -172,7 +170,7 @@ TEST_F(PlayArea, FirstVisitFallsBackToTheDefaultCrackerBackgroundAndLighter) {
     }
     fltest::LogCapture logs;
     Play(0);
-    EXPECT_EQ(StoreController::selectedItem, Ctrl()->CrackerChecker);
+    EXPECT_EQ(Game().StoreController.selectedItem, Ctrl()->CrackerChecker);
     EXPECT_NE(engine->FindObject("CrackerParent")->ChildCount(), 0u);
     EXPECT_EQ(Ctrl()->Background->GetComponent<fl::Image>()->sprite.Name(), c.shownBg)
         << c.storedBg;
@@ -245,7 +243,7 @@ TEST_F(PlayArea, MissingCrackerAlwaysLeavesThePlayArea) {
     EXPECT_EQ(engine->ScenesLoaded(), scenes + 1);
     EXPECT_EQ(engine->SceneName(), c.opens);
     if (std::string(c.opens) != "3.PlayArea") continue;
-    EXPECT_EQ(StoreController::selectedItem, c.cracker);
+    EXPECT_EQ(Game().StoreController.selectedItem, c.cracker);
     fl::Object* spawned = engine->FindObject("CrackerParent")->Child(0);
     ASSERT_NE(spawned, nullptr);
     EXPECT_EQ(spawned->Name(), "Cracker" + std::to_string(c.cracker));
@@ -278,21 +276,21 @@ TEST_F(PlayArea, TwoPressesInOneFrameActOnlyOnce) {
       {"HomeButton", "NextButton", 0, 1, true},    {"RetryButton", "NextButton", 0, 1, true},
       {"DoubleButton", "NextButton", 0, 1, false},
   };
-  int taps = 0;  // outlives the sound hook, which stays set until the next engine
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " + " + c.second);
     MakeEngine();
     Play(1);
     FinishCount();
-    taps = 0;
-    SoundManager::onOperation = [&](std::string_view op) { taps += op == "OnButtonTap"; };
+    int taps = 0;
+    auto listening =
+        SoundManager::Listen(*engine, [&](std::string_view op) { taps += op == "OnButtonTap"; });
     int scenes = engine->ScenesLoaded();
     Tap(c.first, 0);
     Tap(c.second, 1);
     Frames(1);
     EXPECT_EQ(taps, 1);
     EXPECT_EQ(Prefs().GetInt(keys::NextPresses), c.nextPresses);
-    EXPECT_EQ(StoreController::selectedItem, c.cracker);
+    EXPECT_EQ(Game().StoreController.selectedItem, c.cracker);
     EXPECT_EQ(engine->ScenesLoaded(), scenes + (c.leaves ? 1 : 0));
     if (c.leaves) continue;
     Press(c.second);  // a later frame's press acts again

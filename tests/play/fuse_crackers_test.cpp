@@ -41,13 +41,6 @@ json CrackerDoc(json behaviour, fl::Vec2 marker = {0, 150}, float fill = 1.0f,
 
 class FuseCrackers : public fltest::GameWorld {
  protected:
-  void SetUp() override {
-    GameWorld::SetUp();
-    SoundManager::onOperation = [this](std::string_view op) { ops.emplace_back(op); };
-  }
-  int Count(const std::string& op) const {
-    return static_cast<int>(std::count(ops.begin(), ops.end(), op));
-  }
   // Whether the main source or an overflow voice is playing `clip`.
   bool Sounding(const fl::AudioClip& clip) {
     fl::Object& self = Sound()->Owner();
@@ -57,7 +50,6 @@ class FuseCrackers : public fltest::GameWorld {
     return std::any_of(sources.begin(), sources.end(),
                        [&](fl::AudioSource* s) { return s && s->clip == clip && s->IsPlaying(); });
   }
-  std::vector<std::string> ops;
 };
 
 TEST_F(FuseCrackers, GaugeLandsExactlyOnZeroAndTheMarkerOnTheFuseEnd) {
@@ -71,7 +63,7 @@ TEST_F(FuseCrackers, GaugeLandsExactlyOnZeroAndTheMarkerOnTheFuseEnd) {
        {Case{1.0f, {-40, 120}, 201}, Case{0.003f, {-40, 120}, 1}, Case{1.0f, {0, 150}, 201}}) {
     MakeEngine();
     Play(1);
-    ops.clear();
+    sounds.clear();
     ReplaceCracker(
         CrackerDoc({{"type", "CrackerManage"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"}},
                    c.marker, c.fill));
@@ -114,7 +106,7 @@ TEST_F(FuseCrackers, SecondFlameContactRepeatsOnlyTheVisiblePart) {
   Frames(2);
   auto* cracker = Cracker<CrackerManage>();
   fltest::LogCapture logs;
-  ops.clear();
+  sounds.clear();
   LightFuse();
   ASSERT_TRUE(cracker->isHited);
   // Away and back while the lighter is still fading: a second contact.
@@ -139,7 +131,7 @@ TEST_F(FuseCrackers, SecondFlameContactRepeatsOnlyTheVisiblePart) {
 TEST_F(FuseCrackers, StringBombBurstsWithItsOwnSoundAndCountsAsGround) {
   for (bool sutli : {false, true}) {
     MakeEngine();
-    ops.clear();
+    sounds.clear();
     Play(1);
     ReplaceCracker(CrackerDoc({{"type", "CrackerManage"},
                                {"burnObj", "Fuse/Spark"},
@@ -167,14 +159,14 @@ TEST_F(FuseCrackers, ContactsFromAnythingButTheFlameAreIgnored) {
   DragFlameTo(fuse + (flame - body) + fl::Vec2{-150, 0});
   Frames(5);
   EXPECT_FALSE(cracker->isHited);
-  EXPECT_TRUE(ops.empty() || std::find(ops.begin(), ops.end(), "OnStringBurn") == ops.end());
+  EXPECT_EQ(Count("OnStringBurn"), 0);
   EXPECT_FALSE(Lighter()->decreaseAlfa);
 }
 
 TEST_F(FuseCrackers, MoneyThrowerStopsCoinsButLetsNotesRunOut) {
   for (bool notes : {false, true}) {
     MakeEngine();
-    ops.clear();
+    sounds.clear();
     Play(1);
     json extra = {{{"name", "Coins"}}, {{"name", "Final"}}, {{"name", "Pre"}}};
     ReplaceCracker(CrackerDoc({{"type", "MoneyThrower"},

@@ -1,6 +1,5 @@
 // The sky shot and the battery on documents made for each case, inside the real play area.
 
-#include "menus/StoreController.h"
 #include "platform/animation/Animator.h"
 #include "platform/particles/ParticleSystem.h"
 #include "platform/render/Image.h"
@@ -71,7 +70,7 @@ class SkyShots : public fltest::CrackerWorld {
   // has burst.
   StringBurn* LightBattery(const json& doc, int cracker = 1) {
     PlayWith(doc);
-    StoreController::selectedItem = cracker;
+    Game().StoreController.selectedItem = cracker;
     auto* battery = Cracker<StringBurn>();
     EXPECT_NE(battery, nullptr);
     if (!battery) return nullptr;

@@ -1,46 +1,42 @@
 #pragma once
 // The real game on the real assets: a fresh engine and data folder per test, the play
-// area loaded on a chosen cracker, and short-cuts to the pieces tests poke at.
+// area loaded on a chosen cracker, the names of the sound operations called, and
+// short-cuts to the pieces tests poke at.
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "app/ProcessState.h"
 #include "app/Script.h"
 #include "audio/SoundManager.h"
-#include "menus/StoreController.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/sdk/HapticsDriver.h"
 #include "play/Controller.h"
 #include "play/FuseCracker.h"
 #include "play/LighterManage.h"
-#include "services/Initiator.h"
 #include "state/GameComponents.h"
+#include "state/GameSession.h"
 #include "tests/support/TestWorld.h"
 
 namespace fltest {
 
 class GameWorld : public ::testing::Test {
  protected:
-  void SetUp() override { ResetProcess(); }
-  void TearDown() override {
-    engine.reset();
-    ResetProcess();
-  }
+  void TearDown() override { engine.reset(); }
 
-  // What lives for the process in the game starts afresh for every test.
-  static void ResetProcess() { ForgetTheRunningGame(); }
-
-  // A new engine; with `freshData` the store starts empty again.
-  // `assetRoot`: another asset folder than the game's own.
+  // A new engine, and with it a new run of the game; with `freshData` the store starts
+  // empty again. `assetRoot`: another asset folder than the game's own.
   fl::Engine& MakeEngine(bool freshData = true, const std::string& assetRoot = "") {
     engine.reset();
+    sounds.clear();
     if (freshData) {
       std::error_code ec;
       std::filesystem::remove_all(data.Path() + "/prefs.sqlite3", ec);
@@ -52,13 +48,16 @@ class GameWorld : public ::testing::Test {
     options.assetRoot = assetRoot.empty() ? FL_SOURCE_ASSET_DIR : assetRoot;
     engine = std::make_unique<fl::Engine>(options);
     fingerDown = false;
+    listening_ = SoundManager::Listen(*engine, [this](std::string_view op) {
+      sounds.push_back({std::string(op), engine->GetTime().frameCount});
+    });
     return *engine;
   }
 
   // The play area on `cracker` (0: the scene's own default), after `frames` frames.
   void Play(int cracker, int frames = 3) {
     if (!engine) MakeEngine();
-    StoreController::selectedItem = cracker;
+    Session(*engine).StoreController.selectedItem = cracker;
     ASSERT_TRUE(engine->LoadSceneNow("3.PlayArea"));
     Frames(frames);
   }
@@ -156,6 +155,26 @@ class GameWorld : public ::testing::Test {
     return engine->Instantiate(d, parent);
   }
 
+  GameSession& Game() { return Session(*engine); }
+
+  // The sound operations of the current engine, in order, with the frame of each.
+  struct SoundCall {
+    std::string op;
+    int64_t frame;
+  };
+  int Count(const std::string& op) const {
+    return static_cast<int>(std::count_if(sounds.begin(), sounds.end(),
+                                          [&](const SoundCall& c) { return c.op == op; }));
+  }
+  // The frames in which `op` was called, in order.
+  std::vector<int64_t> FramesOf(const std::string& op) const {
+    std::vector<int64_t> out;
+    for (const SoundCall& c : sounds)
+      if (c.op == op) out.push_back(c.frame);
+    return out;
+  }
+  std::vector<SoundCall> sounds;
+  std::shared_ptr<const SoundOperationListener> listening_;
   TempDir data;
   std::unique_ptr<fl::Engine> engine;
   fl::Vec2 finger{};
