@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
 #include "platform/render/Text.h"
+#include "state/CrackerNumbers.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
 
@@ -220,11 +221,10 @@ void SoundManager::OnCrowd() {
 void SoundManager::OnSkyshot() {
   Tell("OnSkyshot");
   Vibrate(&VibrationManager::FirstLite);
-  // Two pairs of crackers add a sparkle 1.65 s later, one pair only while the main source
-  // is busy and the other only while it is idle.
   int32_t n = Session().StoreController.selectedItem;
   bool busy = aSource && aSource->IsPlaying();
-  if ((busy && (n == 45 || n == 35)) || (!busy && (n == 47 || n == 37))) Invoke("OnEffect", 1.65f);
+  if (busy ? cracker_numbers::SparklesWhileBusy(n) : cracker_numbers::SparklesWhileIdle(n))
+    Invoke("OnEffect", 1.65f);
   PlayOneShot(Pick(skyshotClip), "OnSkyshot");
 }
 

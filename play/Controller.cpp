@@ -10,6 +10,8 @@
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
 #include "services/AndroidReviewer.h"
+#include "state/CrackerCatalogue.h"
+#include "state/CrackerNumbers.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
 
@@ -51,12 +53,6 @@ bool HomeExists(fl::Engine& engine) {
 }
 
 }  // namespace
-
-int32_t Controller::NextCrackerNumber(int32_t current) {
-  if (current == 61) return 1;
-  if (current == 78) return 62;
-  return current + 1;
-}
 
 void Controller::Awake() {
   sManager = fl::FindObjectOfType<SoundManager>();
@@ -118,13 +114,16 @@ void Controller::FallbackWait() {
 }
 
 int32_t Controller::PlayableBefore(int32_t missing) {
-  fl::Resources& assets = GetEngine().GetResources();
+  namespace numbers = cracker_numbers;
+  const CrackerCatalogue& catalogue = Catalogue(GetEngine());
   // Walk backwards through the missing cracker's own cycle (ordinary or premium).
-  int32_t first = missing >= 62 ? 62 : 1, last = missing >= 62 ? 78 : 61;
+  bool premium = missing >= numbers::kFirstPremium;
+  int32_t first = premium ? numbers::kFirstPremium : numbers::kFirstOrdinary;
+  int32_t last = premium ? numbers::kLastPremium : numbers::kLastOrdinary;
   if (missing < first || missing > last) missing = first;
   for (int32_t n = missing - 1, tried = 0; tried < last - first; --n, ++tried) {
     if (n < first) n = last;
-    if (assets.Exists("Crackers/" + std::to_string(n))) return n;
+    if (const CatalogueEntry* e = catalogue.Find(n); e && e->playable) return n;
   }
   return 0;
 }
@@ -247,7 +246,7 @@ void Controller::next() {
   if (fl::Prefs().GetInt(keys::NextPresses, 0) % 2 == 0)
     if (AdsManager* ads = Session().AdsManager.Instance.Get()) ads->ShowInterAd({});
   int32_t& selectedItem = Session().StoreController.selectedItem;
-  selectedItem = NextCrackerNumber(selectedItem);
+  selectedItem = cracker_numbers::NextCracker(selectedItem);
   NxtWait();
 }
 

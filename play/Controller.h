@@ -53,8 +53,6 @@ class Controller : public fl::Component {
   // Opens the play area on the playable cracker chosen when the selected one was missing.
   void FallbackWait();
 
-  // 61 → 1 and 78 → 62: ordinary and premium crackers cycle separately.
-  static int32_t NextCrackerNumber(int32_t current);
   // Whether a cracker reported completion in this scene (for the headless autoplayer).
   bool Completed() const { return completed_; }
 

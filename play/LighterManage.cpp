@@ -6,6 +6,7 @@
 #include "platform/particles/ParticleSystem.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/render/Image.h"
+#include "state/CrackerNumbers.h"
 #include "state/GameSession.h"
 
 FL_COMPONENT_TYPE(LighterManage) {
@@ -39,7 +40,7 @@ void LighterManage::OnEnable() {
   nativePos = GetTransform().anchoredPosition;
   PlayFlame(false);
   if (fl::Object* hint = tutorialObj.Get())
-    hint->SetActive(Session().StoreController.selectedItem < 3);
+    hint->SetActive(cracker_numbers::ShowsLighterHint(Session().StoreController.selectedItem));
 }
 
 void LighterManage::OnPointerDown(const fl::PointerEvent& e) {

@@ -7,6 +7,7 @@
 #include "play/AssetCheck.h"
 #include "play/Controller.h"
 #include "play/Effects.h"
+#include "state/CrackerNumbers.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
 
@@ -96,8 +97,8 @@ void StringBurn::ExplodeHere() {
   ++countInt;
   if (SoundManager* sound = Sound()) sound->OnStaticExplode();
   Invoke("skyshotSound", 2.0f);
-  int32_t number = Session().StoreController.selectedItem;
-  if (number == 60 || number == 61) Invoke("skyshotSudden", 1.0f);
+  if (cracker_numbers::ChainsExtraBangs(Session().StoreController.selectedItem))
+    Invoke("skyshotSudden", 1.0f);
 }
 
 void StringBurn::skyshotSound() {

@@ -22,6 +22,7 @@ class Engine;
 }
 
 class AdmobManager;
+class CrackerCatalogue;
 class AdsManager;
 class AndroidReviewer;
 class DailyReward;
@@ -123,6 +124,9 @@ struct GameSession {
   PushNotifStatics PushNotif;
   AndroidReviewerStatics AndroidReviewer;
   UpdateControllerStatics UpdateController;
+
+  // Not any class's own state: the catalogue document as this run read it (Catalogue()).
+  std::shared_ptr<const CrackerCatalogue> catalogue;
 };
 
 // The session of the engine the game runs in, or of the one given.

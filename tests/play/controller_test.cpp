@@ -120,13 +120,7 @@ TEST_F(PlayArea, DoubleWhileOfflineShowsTheAlertAndAsksForNoAd) {
   EXPECT_TRUE(logs.Has(fl::LogLevel::Verbose, "rewarded ad requested"));
 }
 
-TEST_F(PlayArea, NextFollowsTheCatalogueAndAsksForAnInterstitialEverySecondPress) {
-  struct Case {
-    int from, to;
-  };
-  for (Case c : {Case{61, 1}, Case{78, 62}, Case{5, 6}, Case{1, 2}, Case{62, 63}})
-    EXPECT_EQ(Controller::NextCrackerNumber(c.from), c.to) << c.from;
-
+TEST_F(PlayArea, NextMovesOnOneCrackerAndAsksForAnInterstitialEverySecondPress) {
   Play(1);
   std::vector<bool> asked;
   for (int press = 1; press <= 4; ++press) {

@@ -1,0 +1,196 @@
+// The catalogue of crackers: the game's own document is whole and agrees with the cracker
+// assets, and a broken one is reported field by field while the sound entries are kept.
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/documents/Resources.h"
+#include "state/CrackerCatalogue.h"
+#include "state/CrackerNumbers.h"
+#include "tests/support/GameWorld.h"
+#include "tests/support/TestWorld.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += "\n  " + l;
+  return out;
+}
+
+bool Carries(const fl::Object& o, const std::string& type) {
+  for (auto& c : o.Components())
+    if (c->Type().Name() == type) return true;
+  for (size_t i = 0; i < o.ChildCount(); ++i)
+    if (Carries(*o.Child(i), type)) return true;
+  return false;
+}
+
+class GameCatalogue : public fltest::GameWorld {};
+
+TEST_F(GameCatalogue, ListsEveryNumberOnceWithoutAnError) {
+  MakeEngine();
+  fltest::LogCapture logs;
+  const CrackerCatalogue& catalogue = Catalogue(*engine);
+  EXPECT_TRUE(logs.Errors().empty()) << Lines(logs.Errors());
+  ASSERT_EQ(catalogue.Entries().size(), static_cast<size_t>(cracker_numbers::kCount));
+  for (int32_t n = 1; n <= cracker_numbers::kCount; ++n) {
+    const CatalogueEntry* e = catalogue.Find(n);
+    ASSERT_NE(e, nullptr) << n;
+    EXPECT_EQ(e->number, n);
+  }
+  std::set<std::string> names;
+  for (const CatalogueEntry& e : catalogue.Entries())
+    EXPECT_TRUE(names.insert(e.name).second) << "two crackers called " << e.name;
+  size_t onPanels = 0;
+  for (const std::string& panel : CrackerCatalogue::Panels()) {
+    EXPECT_FALSE(catalogue.OnPanel(panel).empty()) << panel;
+    onPanels += catalogue.OnPanel(panel).size();
+  }
+  EXPECT_EQ(onPanels, catalogue.Entries().size());
+  EXPECT_EQ(&Catalogue(*engine), &catalogue);  // read once per run
+}
+
+// Every cracker asset is a number of the catalogue, and is played by the class it names.
+TEST_F(GameCatalogue, AgreesWithTheCrackerAssets) {
+  MakeEngine();
+  const CrackerCatalogue& catalogue = Catalogue(*engine);
+  std::set<int32_t> assets;
+  for (const auto& file : std::filesystem::directory_iterator(
+           std::filesystem::path(FL_SOURCE_ASSET_DIR) / "resources/Crackers")) {
+    if (!file.is_regular_file() || file.path().extension() != ".json") continue;
+    int32_t n = std::atoi(file.path().stem().c_str());
+    EXPECT_TRUE(cracker_numbers::IsCracker(n) && std::to_string(n) == file.path().stem().string())
+        << file.path() << " is not the asset of a cracker number";
+    assets.insert(n);
+  }
+  ASSERT_FALSE(assets.empty());
+  fl::Object* stage = engine->CreateObject("Stage");
+  for (const CatalogueEntry& e : catalogue.Entries()) {
+    SCOPED_TRACE(e.number);
+    EXPECT_EQ(e.playable, assets.count(e.number) == 1);
+    if (!e.playable) continue;
+    fl::Object* built = engine->InstantiateResource("Crackers/" + std::to_string(e.number), stage);
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(Carries(*built, e.className)) << "no " << e.className << " on the asset";
+  }
+}
+
+// A catalogue that would pass, one entry per number.
+json WholeCatalogue() {
+  json list = json::array();
+  for (int n = 1; n <= cracker_numbers::kCount; ++n)
+    list.push_back({{"number", n},
+                    {"name", "Cracker " + std::to_string(n)},
+                    {"panel", cracker_numbers::IsPremium(n) ? "VIPShotPop" : "groundCrackerPop"},
+                    {"class", "CrackerManage"},
+                    {"button", "crackers/body"}});
+  return {{"crackers", list}};
+}
+
+class CatalogueChecks : public fltest::TestWorld {
+ protected:
+  CrackerCatalogue Read(const json& doc, std::vector<std::string>& errors) {
+    return CrackerCatalogue::Read(*Doc(doc, "catalogue.json"), engine->GetResources(), errors);
+  }
+};
+
+TEST_F(CatalogueChecks, EachProblemNamesItsCrackerAndFieldAndOnlyThatEntryIsLeftOut) {
+  WriteAsset("resources/Crackers/4.json", {{"name", "Cracker4"}});
+  WriteText("sprites/crackers/body.svg", "<svg/>");
+  struct Case {
+    const char* what;
+    std::function<void(json& list)> spoil;
+    const char* error;
+    int leftOut;  // the number that is missing from the entries read, 0 for none
+  };
+  auto entry = [](json& list, int n) -> json& { return list[n - 1]; };
+  const Case cases[] = {
+      {"a number out of range", [&](json& l) { entry(l, 9)["number"] = 0; },
+       "catalogue.json: crackers[8]: field 'number': expected a number from 1 to 78, found 0", 9},
+      {"a number as text", [&](json& l) { entry(l, 9)["number"] = "9"; },
+       "crackers[8]: field 'number': expected a number from 1 to 78, found \"9\"", 9},
+      {"a number twice", [&](json& l) { entry(l, 10)["number"] = 11; },
+       "catalogue.json: cracker 11: field 'number': listed twice", 10},
+      {"a number left out", [&](json& l) { l.erase(l.begin() + 16); },
+       "catalogue.json: field 'crackers': cracker 17 is missing", 17},
+      {"no name", [&](json& l) { entry(l, 5).erase("name"); },
+       "catalogue.json: cracker 5: field 'name': missing", 5},
+      {"an empty name", [&](json& l) { entry(l, 5)["name"] = ""; },
+       "cracker 5: field 'name': expected a text, found \"\"", 5},
+      {"an unknown panel", [&](json& l) { entry(l, 6)["panel"] = "skyPop"; },
+       "cracker 6: field 'panel': 'skyPop' is not a panel (groundCrackerPop, singleShotPop, "
+       "multiShotPop, VIPShotPop)",
+       6},
+      {"a premium cracker on an ordinary panel",
+       [&](json& l) { entry(l, 70)["panel"] = "singleShotPop"; },
+       "cracker 70: field 'panel': a premium cracker belongs on VIPShotPop", 70},
+      {"an ordinary cracker on the premium panel",
+       [&](json& l) { entry(l, 61)["panel"] = "VIPShotPop"; },
+       "cracker 61: field 'panel': only premium crackers belong on VIPShotPop", 61},
+      {"an unknown class", [&](json& l) { entry(l, 7)["class"] = "Rocket"; },
+       "cracker 7: field 'class': 'Rocket' is not a cracker class", 7},
+      {"a picture outside the assets", [&](json& l) { entry(l, 8)["button"] = "../body"; },
+       "cracker 8: field 'button': '../body' is not a picture name", 8},
+      {"no picture for a playable cracker", [&](json& l) { entry(l, 4)["button"] = "nope"; },
+       "cracker 4: field 'button': no picture 'nope' for a cracker that can be played", 4},
+      {"a misspelt field", [&](json& l) { entry(l, 3)["colour"] = "red"; },
+       "cracker 3: field 'colour': unknown field", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json doc = WholeCatalogue();
+    c.spoil(doc["crackers"]);
+    std::vector<std::string> errors;
+    CrackerCatalogue catalogue = Read(doc, errors);
+    // A number that cannot be read also leaves its number missing from the list.
+    const std::string missing =
+        "catalogue.json: field 'crackers': cracker " + std::to_string(c.leftOut) + " is missing";
+    size_t named = 0;
+    for (const std::string& e : errors) {
+      named += e.find(c.error) != std::string::npos;
+      EXPECT_TRUE(e.find(c.error) != std::string::npos || e == missing) << e;
+    }
+    EXPECT_EQ(named, 1u) << Lines(errors);
+    EXPECT_EQ(catalogue.Find(c.leftOut), nullptr);
+    EXPECT_EQ(catalogue.Entries().size(), static_cast<size_t>(cracker_numbers::kCount - 1));
+  }
+}
+
+TEST_F(CatalogueChecks, APlayableCrackerIsOneWhoseAssetExists) {
+  WriteAsset("resources/Crackers/4.json", {{"name", "Cracker4"}});
+  WriteText("sprites/crackers/body.svg", "<svg/>");
+  json doc = WholeCatalogue();
+  doc["crackers"][4]["button"] = "crackers/not_drawn_yet";  // cracker 5 cannot be played yet
+  std::vector<std::string> errors;
+  CrackerCatalogue catalogue = Read(doc, errors);
+  EXPECT_TRUE(errors.empty()) << Lines(errors);
+  for (int n : {1, 4, 5, 62}) EXPECT_EQ(catalogue.Find(n)->playable, n == 4) << n;
+}
+
+TEST_F(CatalogueChecks, ADocumentThatIsNoCatalogueGivesOneErrorAndNoEntries) {
+  for (const json& doc : {json::array(), json::object(), json{{"crackers", 78}}}) {
+    std::vector<std::string> errors;
+    CrackerCatalogue catalogue = Read(doc, errors);
+    ASSERT_EQ(errors.size(), 1u) << doc.dump() << Lines(errors);
+    EXPECT_EQ(errors[0], "catalogue.json: field 'crackers': expected a list of crackers");
+    EXPECT_TRUE(catalogue.Entries().empty());
+  }
+  // Broken JSON: the run goes on with an empty catalogue, and the log says which file.
+  WriteText("catalogue.json", "{ \"crackers\": [ ");
+  fltest::LogCapture logs;
+  EXPECT_TRUE(Catalogue(*engine).Entries().empty());
+  ASSERT_EQ(logs.Errors().size(), 1u);
+  EXPECT_NE(logs.Errors()[0].find("catalogue.json"), std::string::npos) << logs.Errors()[0];
+}
+
+}  // namespace
