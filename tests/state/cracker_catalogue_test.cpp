@@ -1,7 +1,9 @@
 // The catalogue of crackers: the game's own document is whole and agrees with the cracker
-// assets, and a broken one is reported field by field while the sound entries are kept.
+// assets (each a variant of its kind's base), and a broken one is reported field by field
+// while the rest of it is kept.
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -72,6 +74,10 @@ TEST_F(GameCatalogue, AgreesWithTheCrackerAssets) {
     EXPECT_TRUE(cracker_numbers::IsCracker(n) && std::to_string(n) == file.path().stem().string())
         << file.path() << " is not the asset of a cracker number";
     assets.insert(n);
+    // A cracker says only how it differs from its kind.
+    json doc = json::parse(std::ifstream(file.path()), nullptr, false);
+    EXPECT_EQ(doc.value("base", "").rfind("Crackers/Kinds/", 0), 0u)
+        << file.path() << " is not a variant of a kind's base";
   }
   ASSERT_FALSE(assets.empty());
   fl::Object* stage = engine->CreateObject("Stage");
@@ -83,6 +89,20 @@ TEST_F(GameCatalogue, AgreesWithTheCrackerAssets) {
     ASSERT_NE(built, nullptr);
     EXPECT_TRUE(Carries(*built, e.className)) << "no " << e.className << " on the asset";
   }
+}
+
+TEST_F(GameCatalogue, EveryKindsBaseBuildsOnItsOwn) {
+  MakeEngine();
+  fl::Object* stage = engine->CreateObject("Stage");
+  int bases = 0;
+  for (const auto& file : std::filesystem::directory_iterator(
+           std::filesystem::path(FL_SOURCE_ASSET_DIR) / "resources/Crackers/Kinds")) {
+    fltest::LogCapture logs;
+    std::string path = "Crackers/Kinds/" + file.path().stem().string();
+    EXPECT_NE(engine->InstantiateResource(path, stage), nullptr) << path << Lines(logs.Errors());
+    ++bases;
+  }
+  EXPECT_GT(bases, 0);
 }
 
 // A catalogue that would pass, one entry per number.
