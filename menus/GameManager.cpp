@@ -113,9 +113,7 @@ void GameManager::Update() {
 
 void GameManager::Play() {
   Tap();
-  // A build without the selection screen yet plays the default cracker.
-  bool selection = GetEngine().GetResources().SceneExists("2.Selection");
-  GetEngine().LoadScene(selection ? "2.Selection" : "3.PlayArea");
+  GetEngine().LoadScene("2.Selection");
   GetEngine().SetTimeScale(1.0f);
 }
 

@@ -1,5 +1,255 @@
 #include "menus/StoreController.h"
 
-#include "platform/documents/Describe.h"
+#include <charconv>
 
-FL_COMPONENT_TYPE(StoreController) {}
+#include "audio/SoundManager.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/render/Button.h"
+#include "platform/render/Image.h"
+#include "platform/render/ScrollView.h"
+#include "platform/render/Text.h"
+#include "services/AdsManager.h"
+#include "state/CrackerCatalogue.h"
+#include "state/GameSession.h"
+#include "state/GameState.h"
+
+FL_COMPONENT_TYPE(StoreController) {
+  type.Field("categoryPop", &StoreController::categoryPop)
+      .Field("groundCrackerPop", &StoreController::groundCrackerPop)
+      .Field("singleShotPop", &StoreController::singleShotPop)
+      .Field("multiShotPop", &StoreController::multiShotPop)
+      .Field("VIPShotPop", &StoreController::VIPShotPop)
+      .Field("AskVipPop", &StoreController::AskVipPop)
+      .Field("BackGround", &StoreController::BackGround)
+      .Field("bgs", &StoreController::bgs)
+      .Field("BannerCanvas", &StoreController::BannerCanvas)
+      .Field("RupeeTxt", &StoreController::RupeeTxt)
+      .Field("rewardTxt", &StoreController::rewardTxt)
+      .Field("vipLock", &StoreController::vipLock)
+      .Op("groundShotSelect", &StoreController::groundShotSelect)
+      .Op("singleShotSelect", &StoreController::singleShotSelect)
+      .Op("multiShotSelect", &StoreController::multiShotSelect)
+      .Op("vipButton", &StoreController::vipButton)
+      .Op("backButton", &StoreController::backButton)
+      .Op("closeAskPop", &StoreController::closeAskPop)
+      .Op("BuyFromRupee", &StoreController::BuyFromRupee)
+      .Op("WatchVideo", &StoreController::WatchVideo)
+      .Op("startRewardVideo", &StoreController::startRewardVideo)
+      .Op("afterRewardVideo", &StoreController::afterRewardVideo)
+      .Op("selectCrecker", &StoreController::selectCrecker)
+      .Op("backToHome", &StoreController::backToHome);
+}
+
+namespace {
+
+constexpr const char* kButtonTemplate = "Selection/CrackerButton";
+constexpr int kColumns = 3;
+constexpr float kColumnStep = 320.0f;  // canvas units between button centres
+constexpr float kRowStep = 390.0f;
+constexpr float kTopMargin = 30.0f;
+
+void Alert(const char* caption) {
+  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->GiveAlert(caption);
+}
+
+// Lays out the buttons of one panel: `grid` is the panel's child "Grid", a vertical scroll
+// view whose content takes them, and the panel's child "Empty" says when there are none.
+void FillPanel(fl::Object& panel, const std::vector<const CatalogueEntry*>& entries,
+               const std::function<void()>& pressed) {
+  fl::Engine& engine = panel.GetEngine();
+  fl::Object* grid = panel.FindChild("Grid");
+  fl::ScrollView* view = grid ? grid->GetComponent<fl::ScrollView>() : nullptr;
+  fl::Object* content = view ? view->content.Get() : nullptr;
+  if (!content) {
+    fl::Log::Warning("selection panel " + panel.PathName() + " has no Grid to put buttons in");
+    return;
+  }
+  int placed = 0;
+  for (const CatalogueEntry* entry : entries) {
+    if (!entry->playable) continue;
+    fl::Object* button = engine.InstantiateResource(kButtonTemplate, content);
+    if (!button) return;  // the loader has said why
+    fl::Object* face = button->Child(0);
+    fl::Object* picture = face ? face->Child(0) : nullptr;
+    if (!picture) {
+      fl::Log::Warning(std::string(kButtonTemplate) + " has no picture under its first child");
+      engine.Destroy(button);
+      return;
+    }
+    button->SetName("Cracker" + std::to_string(entry->number));
+    picture->SetName(std::to_string(entry->number));
+    if (auto* image = picture->GetComponent<fl::Image>())
+      image->sprite = fl::Sprite::Load(engine, entry->button);
+    if (fl::Object* name = button->FindChild("Name"))
+      if (auto* text = name->GetComponent<fl::Text>()) text->SetText(entry->name);
+    int column = placed % kColumns, row = placed / kColumns;
+    button->transform.anchor = {0.5f, 1.0f};  // rows count down from the top of the grid
+    button->transform.anchoredPosition = {(column - (kColumns - 1) / 2.0f) * kColumnStep,
+                                          -kTopMargin - kRowStep * (row + 0.5f)};
+    if (auto* b = button->GetComponent<fl::Button>()) b->AddListener(pressed);
+    ++placed;
+  }
+  int rows = (placed + kColumns - 1) / kColumns;
+  content->transform.size.y = kTopMargin * 2 + kRowStep * rows;
+  if (fl::Object* empty = panel.FindChild("Empty")) empty->SetActive(placed == 0);
+}
+
+}  // namespace
+
+void StoreController::Tap() {
+  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnButtonTap();
+}
+
+void StoreController::Awake() {
+  FillPanels();
+}
+
+void StoreController::FillPanels() {
+  const CrackerCatalogue& catalogue = Catalogue(GetEngine());
+  const std::pair<const char*, fl::Ref<fl::Object>*> panels[] = {
+      {"groundCrackerPop", &groundCrackerPop},
+      {"singleShotPop", &singleShotPop},
+      {"multiShotPop", &multiShotPop},
+      {"VIPShotPop", &VIPShotPop},
+  };
+  for (auto& [name, panel] : panels)
+    if (fl::Object* p = panel->Get())
+      FillPanel(*p, catalogue.OnPanel(name), [this] { selectCrecker(); });
+}
+
+void StoreController::Start() {
+  GetEngine().SetTimeScale(1.0f);
+  Session().StoreController.isVIP = false;
+  sManager = fl::FindObjectOfType<SoundManager>();
+  GameState::ShowStoredBackground(BackGround.Get(), bgs, "selection screen");
+  ShowOnly(categoryPop);
+  // The labels start true, not as laid out: a player back with three videos sees (3/5).
+  ShowWallet();
+  ShowVideoCount();
+  ShowPremiumLock();
+}
+
+bool StoreController::PremiumUnlocked() const {
+  return fl::Prefs().GetString(keys::VipAvailability, "") == "Yes";
+}
+
+void StoreController::ShowPremiumLock() {
+  if (fl::Object* lock = vipLock.Get()) lock->SetActive(!PremiumUnlocked());
+}
+
+void StoreController::Update() {
+  if (fl::Object* banner = BannerCanvas.Get())
+    banner->SetActive(GetEngine().InternetReachability() != fl::Reachability::None);
+}
+
+void StoreController::ShowOnly(const fl::Ref<fl::Object>& shown) {
+  for (const fl::Ref<fl::Object>* panel :
+       {&categoryPop, &groundCrackerPop, &singleShotPop, &multiShotPop, &VIPShotPop, &AskVipPop})
+    if (fl::Object* p = panel->Get()) p->SetActive(p == shown.Get());
+}
+
+void StoreController::ShowWallet() {
+  if (fl::Text* text = RupeeTxt.Get())
+    text->SetText(GameState::RupeeLabel(fl::Prefs().GetInt(keys::Rupees, 0)));
+}
+
+void StoreController::ShowVideoCount() {
+  if (fl::Text* text = rewardTxt.Get())
+    text->SetText("(" + std::to_string(fl::Prefs().GetInt(keys::VipRewards, 0)) + "/" +
+                  std::to_string(kPremiumVideos) + ")");
+}
+
+void StoreController::groundShotSelect() {
+  Tap();
+  ShowOnly(groundCrackerPop);
+}
+
+void StoreController::singleShotSelect() {
+  Tap();
+  ShowOnly(singleShotPop);
+}
+
+void StoreController::multiShotSelect() {
+  Tap();
+  ShowOnly(multiShotPop);
+}
+
+void StoreController::vipButton() {
+  Tap();
+  ShowOnly(PremiumUnlocked() ? VIPShotPop : AskVipPop);
+}
+
+void StoreController::backButton() {
+  Tap();
+  ShowOnly(categoryPop);
+}
+
+void StoreController::closeAskPop() {
+  Tap();
+  ShowOnly(categoryPop);
+}
+
+void StoreController::BuyFromRupee() {
+  fl::PrefStore& prefs = fl::Prefs();
+  int32_t balance = prefs.GetInt(keys::Rupees, 0);
+  if (balance < kPremiumPrice) {
+    Alert("Not Enough Rupees..");
+    return;
+  }
+  Tap();
+  prefs.SetInt(keys::Rupees, balance - kPremiumPrice);
+  prefs.SetString(keys::VipAvailability, "Yes");
+  ShowWallet();
+  ShowPremiumLock();
+  ShowOnly(VIPShotPop);
+}
+
+void StoreController::WatchVideo() {
+  if (GetEngine().InternetReachability() == fl::Reachability::None) {
+    Alert("No Net Connection..");
+    return;
+  }
+  Tap();
+  startRewardVideo();
+}
+
+void StoreController::startRewardVideo() {
+  Session().StoreController.isVIP = true;
+  if (AdsManager* ads = Session().AdsManager.Instance.Get())
+    ads->ShowRewardAd({this, &StoreController::afterRewardVideo});
+}
+
+void StoreController::afterRewardVideo() {
+  int32_t watched = GameState::AddInt(keys::VipRewards, 1);
+  Session().StoreController.isVIP = false;
+  if (watched > kPremiumVideos - 1) {
+    fl::Prefs().SetString(keys::VipAvailability, "Yes");
+    ShowPremiumLock();
+    ShowOnly(VIPShotPop);
+  }
+  ShowVideoCount();
+}
+
+void StoreController::selectCrecker() {
+  fl::Object* pressed = GetEngine().SelectedObject();
+  fl::Object* face = pressed ? pressed->Child(0) : nullptr;
+  fl::Object* numbered = face ? face->Child(0) : nullptr;
+  const std::string name = numbered ? numbered->Name() : "";
+  int32_t number = 0;
+  auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), number);
+  if (name.empty() || ec != std::errc() || end != name.data() + name.size()) {
+    fl::Log::Warning("a cracker button's picture is named '" + name +
+                     "', not a cracker number; the button does nothing");
+    return;
+  }
+  Tap();
+  Session().StoreController.selectedItem = number;
+  GetEngine().LoadScene("3.PlayArea");
+}
+
+void StoreController::backToHome() {
+  Tap();
+  GetEngine().LoadScene("1.Home");
+}

@@ -183,8 +183,8 @@ TEST_F(Shop, EveryLighterRuleShowsItsButtonsAndItsMarker) {
       {"10 multi shots", 4, {{keys::MultiSkyShots, 10}}, "Use", true, ""},
       {"no video yet", 5, {}, "Watch", false, "(0/1)"},
       {"one video", 5, {{"LighterReward5", 1}}, "Use", true, ""},
-      {"499 of 500 rupees", 6, {{keys::Rupees, 499}}, "Locked", false, "(499/500)"},
-      {"500 of 500 rupees", 6, {{keys::Rupees, 500}}, "Buy", true, "(500/500)"},
+      {"299 of 300 rupees", 6, {{keys::Rupees, 299}}, "Locked", false, "(299/300)"},
+      {"300 of 300 rupees", 6, {{keys::Rupees, 300}}, "Buy", true, "(300/300)"},
       {"used before", 2, {{keys::GroundShots, 10}, {"2AlertLg", 10}}, "Use", false, ""},
   };
   for (const Case& c : cases) {
@@ -230,7 +230,7 @@ TEST_F(Shop, TheFirstLighterIsAlwaysThereAndChosenWhenNothingIs) {
 
 TEST_F(Shop, BuyingPaysThePriceChoosesTheLighterAndRefreshesThePage) {
   MakeEngine();
-  Prefs().SetInt(keys::Rupees, 500);
+  Prefs().SetInt(keys::Rupees, 300);
   OpenShop();
   GoTo(5);
   ASSERT_EQ(Showing(6), "Buy");
@@ -249,7 +249,7 @@ TEST_F(Shop, BuyingPaysThePriceChoosesTheLighterAndRefreshesThePage) {
 
 TEST_F(Shop, ABuyButtonLeftOverFromBeforeAPurchaseNeverTakesTheWalletBelowZero) {
   MakeEngine();
-  Prefs().SetInt(keys::Rupees, 2000);
+  Prefs().SetInt(keys::Rupees, 1500);
   OpenShop();
   ASSERT_EQ(Showing(6), "Buy");
   ASSERT_EQ(Showing(7), "Buy");

@@ -1,0 +1,200 @@
+// The selection screen on its real scene: buttons made from the catalogue, choosing a
+// cracker, the panels and the premium section (buying it, or five videos).
+
+#include <string>
+#include <vector>
+
+#include "menus/StoreController.h"
+#include "platform/render/Image.h"
+#include "platform/render/Text.h"
+#include "state/CrackerCatalogue.h"
+#include "state/GameSession.h"
+#include "state/GameState.h"
+#include "tests/support/GameWorld.h"
+
+namespace {
+
+class Selection : public fltest::GameWorld {
+ protected:
+  void Open() {
+    if (!engine) MakeEngine();
+    ASSERT_TRUE(engine->LoadSceneNow("2.Selection"));
+    Frames(2);
+  }
+  StoreController* Store() { return engine->FindObjectOfType<StoreController>(); }
+  // The panels of the screen that show, by name.
+  std::vector<std::string> Showing() {
+    std::vector<std::string> shown;
+    StoreController* s = Store();
+    for (auto* panel : {&s->categoryPop, &s->groundCrackerPop, &s->singleShotPop, &s->multiShotPop,
+                        &s->VIPShotPop, &s->AskVipPop})
+      if ((*panel)->ActiveSelf()) shown.push_back((*panel)->Name());
+    return shown;
+  }
+  // The numbers on a panel's buttons, in their order.
+  std::vector<int> Numbers(fl::Object* panel) {
+    std::vector<int> numbers;
+    fl::Object* buttons = panel->FindPath("Grid/Buttons");
+    for (size_t i = 0; i < buttons->ChildCount(); ++i)
+      numbers.push_back(std::stoi(buttons->Child(i)->Child(0)->Child(0)->Name()));
+    return numbers;
+  }
+  std::string Alert() {
+    fl::Object* banner = engine->FindObject("Alert");
+    return banner ? banner->Child(0)->GetComponent<fl::Text>()->GetText() : "";
+  }
+};
+
+TEST_F(Selection, EachPanelHasAButtonForEveryPlayableCrackerOfItsCategoryAndNoOther) {
+  Open();
+  const CrackerCatalogue& catalogue = Catalogue(*engine);
+  StoreController* s = Store();
+  const std::pair<const char*, fl::Object*> panels[] = {
+      {"groundCrackerPop", s->groundCrackerPop.Get()},
+      {"singleShotPop", s->singleShotPop.Get()},
+      {"multiShotPop", s->multiShotPop.Get()},
+      {"VIPShotPop", s->VIPShotPop.Get()},
+  };
+  int buttons = 0;
+  for (auto& [name, panel] : panels) {
+    std::vector<int> expected;
+    for (const CatalogueEntry* e : catalogue.OnPanel(name))
+      if (e->playable) expected.push_back(e->number);
+    EXPECT_EQ(Numbers(panel), expected) << name;
+    EXPECT_EQ(panel->FindChild("Empty")->ActiveSelf(), expected.empty()) << name;
+    buttons += static_cast<int>(expected.size());
+    // Each button shows its cracker's picture and name.
+    fl::Object* grid = panel->FindPath("Grid/Buttons");
+    for (size_t i = 0; i < grid->ChildCount(); ++i) {
+      const CatalogueEntry* e = catalogue.Find(expected[i]);
+      fl::Object* button = grid->Child(i);
+      EXPECT_EQ(button->Child(0)->Child(0)->GetComponent<fl::Image>()->sprite.Name(), e->button);
+      EXPECT_EQ(button->FindChild("Name")->GetComponent<fl::Text>()->GetText(), e->name);
+    }
+  }
+  EXPECT_GT(buttons, 0);
+  EXPECT_EQ(Showing(), std::vector<std::string>{"CategoryPop"});
+}
+
+TEST_F(Selection, ACrackerButtonStoresItsNumberAndOpensThePlayAreaWithIt) {
+  Open();
+  ASSERT_TRUE(Tap("Ground"));
+  ASSERT_TRUE(Tap("Cracker3"));
+  Frames(2);
+  EXPECT_EQ(Session().StoreController.selectedItem, 3);
+  EXPECT_EQ(engine->SceneName(), "3.PlayArea");
+  fl::Object* parent = engine->FindObject("CrackerParent");
+  ASSERT_EQ(parent->ChildCount(), 1u);
+  EXPECT_EQ(parent->Child(0)->Name(), "Cracker3");
+}
+
+TEST_F(Selection, AButtonWhosePictureIsNotANumberDoesNothing) {
+  Open();
+  ASSERT_TRUE(Tap("Ground"));
+  fl::Object* button = engine->FindObject("Cracker3");
+  button->Child(0)->Child(0)->SetName("three");
+  fltest::LogCapture logs;
+  ASSERT_TRUE(Tap("Cracker3"));
+  Frames(2);
+  EXPECT_EQ(engine->SceneName(), "2.Selection");
+  EXPECT_EQ(Session().StoreController.selectedItem, 0);
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "'three'"));
+}
+
+TEST_F(Selection, EveryPanelLeadsBackToTheCategoriesAndTheHomeButtonHome) {
+  const std::pair<const char*, const char*> categories[] = {
+      {"Ground", "GroundPanel"}, {"Sky", "SkyPanel"}, {"Multi", "MultiPanel"}};
+  for (auto& [category, panel] : categories) {
+    MakeEngine();
+    Open();
+    ASSERT_TRUE(Tap(category));
+    EXPECT_EQ(Showing(), std::vector<std::string>{panel});
+    ASSERT_TRUE(Tap("BackButton"));
+    EXPECT_EQ(Showing(), std::vector<std::string>{"CategoryPop"});
+  }
+  ASSERT_TRUE(Tap("HomeButton"));
+  Frames(1);
+  EXPECT_EQ(engine->SceneName(), "1.Home");
+}
+
+TEST_F(Selection, PremiumOpensTheOfferUntilUnlockedAndThePremiumPanelAfter) {
+  Open();
+  EXPECT_TRUE(Store()->vipLock->ActiveSelf());
+  ASSERT_TRUE(Tap("Premium"));
+  EXPECT_EQ(Showing(), std::vector<std::string>{"AskVipPop"});
+  ASSERT_TRUE(Tap("Close"));
+  EXPECT_EQ(Showing(), std::vector<std::string>{"CategoryPop"});
+
+  Prefs().SetString(keys::VipAvailability, "Yes");
+  MakeEngine(/*freshData=*/false);
+  Open();
+  EXPECT_FALSE(Store()->vipLock->ActiveSelf());
+  ASSERT_TRUE(Tap("Premium"));
+  EXPECT_EQ(Showing(), std::vector<std::string>{"PremiumPanel"});
+}
+
+TEST_F(Selection, ThePremiumSectionCostsExactlyOneHundredThousandRupees) {
+  struct Case {
+    int balance;
+    bool unlocks;
+    int after;
+  };
+  for (Case c : {Case{99999, false, 99999}, Case{100000, true, 0}, Case{250000, true, 150000}}) {
+    MakeEngine();
+    Prefs().SetInt(keys::Rupees, c.balance);
+    Open();
+    ASSERT_TRUE(Tap("Premium"));
+    ASSERT_TRUE(Tap("BuyButton"));
+    EXPECT_EQ(Prefs().GetInt(keys::Rupees), c.after) << c.balance;
+    EXPECT_EQ(Prefs().GetString(keys::VipAvailability) == "Yes", c.unlocks) << c.balance;
+    if (c.unlocks) {
+      EXPECT_EQ(Showing(), std::vector<std::string>{"PremiumPanel"}) << c.balance;
+      EXPECT_EQ(Store()->RupeeTxt->GetText(), GameState::RupeeLabel(c.after));
+    } else {
+      EXPECT_EQ(Alert(), "Not Enough Rupees..");
+      EXPECT_EQ(Showing(), std::vector<std::string>{"AskVipPop"});
+    }
+  }
+}
+
+TEST_F(Selection, FiveVideosUnlockThePremiumSection) {
+  Open();
+  ASSERT_TRUE(Tap("Premium"));
+  // Without an ad network the player is told, and nothing is counted.
+  ASSERT_TRUE(Tap("WatchButton"));
+  EXPECT_EQ(Alert(), "No video to watch right now..");
+  EXPECT_EQ(Prefs().GetInt(keys::VipRewards), 0);
+  EXPECT_TRUE(Session().StoreController.isVIP);
+  for (int video = 1; video <= 6; ++video) {
+    Store()->afterRewardVideo();  // what the ad orchestration does after each video
+    EXPECT_EQ(Store()->rewardTxt->GetText(), "(" + std::to_string(video) + "/5)");
+    EXPECT_FALSE(Session().StoreController.isVIP);
+    bool unlocked = video >= 5;
+    EXPECT_EQ(Prefs().GetString(keys::VipAvailability) == "Yes", unlocked) << video;
+    EXPECT_EQ(Showing(), std::vector<std::string>{unlocked ? "PremiumPanel" : "AskVipPop"})
+        << video;
+  }
+}
+
+TEST_F(Selection, VideosAreRefusedOfflineAndTheCountShowsWhatIsStored) {
+  MakeEngine();
+  Prefs().SetInt(keys::VipRewards, 3);
+  Open();
+  EXPECT_EQ(Store()->rewardTxt->GetText(), "(3/5)");
+  ASSERT_TRUE(Tap("Premium"));
+  engine->SetInternetReachability(fl::Reachability::None);
+  ASSERT_TRUE(Tap("WatchButton"));
+  EXPECT_EQ(Alert(), "No Net Connection..");
+  EXPECT_FALSE(Session().StoreController.isVIP);
+  EXPECT_FALSE(Store()->BannerCanvas->ActiveSelf());
+}
+
+TEST_F(Selection, TheBackdropIsTheStoredBackground) {
+  MakeEngine();
+  Prefs().SetString(keys::CurrentBg, "3");
+  Prefs().SetInt(keys::Abc, 123);
+  Open();
+  EXPECT_EQ(Store()->BackGround->sprite.Name(), "backgrounds/bg3");
+}
+
+}  // namespace
