@@ -1,8 +1,6 @@
 // fuselight: the desktop program. Parses the command line, opens the player's data,
 // and runs the game either in a window or headless, optionally ending with a screenshot.
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "app/ThrowAwayFolder.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Desktop.h"
 #include "platform/device/Screenshot.h"
 #include "platform/device/SdlBackend.h"
 #include "platform/device/Window.h"
@@ -36,12 +35,7 @@ constexpr int kShotWidth = 1080;  // offscreen screenshots default to the canvas
 constexpr int kShotHeight = 1920;
 
 std::string DefaultDataDir() {
-  char* path = SDL_GetPrefPath("", "fuselight");
-  if (!path) return "";
-  std::string dir(path);
-  SDL_free(path);
-  if (!dir.empty() && dir.back() == '/') dir.pop_back();
-  return dir;
+  return fl::UserDataFolder("fuselight");
 }
 
 // Draws the world without a display and writes it; the exit status of a screenshot run.
@@ -130,12 +124,6 @@ int RunScript(const CommandLine& cl, fl::EngineOptions options) {
 
 int RunGame(const CommandLine& cl) {
   const bool shooting = !cl.screenshot.empty();
-  if (cl.headless) {
-    // Nothing may open a real window or device in a headless run; an explicit choice in
-    // the environment still wins.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  }
-
   fl::EngineOptions options = GameOptions();
   if (!cl.headless) options.backend = std::make_shared<fl::SdlBackend>();
   // An autoplayed turn or a script is a test drive: it keeps its rupees in memory or in a
@@ -224,6 +212,6 @@ int main(int argc, char** argv) {
   }
   fl::Log::SetVerbose(cl->verbose);
   int status = RunGame(*cl);
-  SDL_Quit();
+  fl::ShutDownDevice();
   return status;
 }

@@ -1,7 +1,6 @@
 // Cost of drawing: a frame of the game's own sprites over a backdrop, updated and drawn by
 // the software renderer offscreen (what screenshots and a machine without a GPU pay).
 
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -112,9 +111,8 @@ void BM_RasterizeBackdrop(benchmark::State& state) {
   fl::Sprite bg = fl::Sprite::Load(engine, "backgrounds/bg1");
   const int width = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    SDL_Surface* s = bg.Asset()->Rasterize(width, width * 16 / 9);
-    benchmark::DoNotOptimize(s);
-    SDL_FreeSurface(s);
+    fl::Pixels s = bg.Asset()->Rasterize(width, width * 16 / 9);
+    benchmark::DoNotOptimize(s.rgba.data());
   }
 }
 BENCHMARK(BM_RasterizeBackdrop)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond);

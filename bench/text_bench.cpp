@@ -3,8 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <SDL2/SDL.h>
-
 #include <cmath>
 #include <string>
 
@@ -66,9 +64,8 @@ void BM_RasterizeLabel(benchmark::State& state) {
   int w = static_cast<int>(std::lround(tex->NativeSize().x * scale));
   int h = static_cast<int>(std::lround(tex->NativeSize().y * scale));
   for (auto _ : state) {
-    SDL_Surface* s = tex->Rasterize(w, h);
-    benchmark::DoNotOptimize(s);
-    SDL_FreeSurface(s);
+    fl::Pixels s = tex->Rasterize(w, h);
+    benchmark::DoNotOptimize(s.rgba.data());
   }
   state.counters["pixels"] = static_cast<double>(w) * h;
 }

@@ -5,6 +5,8 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/device/SdlFonts.h"
+#include "platform/device/SdlSvg.h"
 #include "platform/null/NullBackend.h"
 #include "platform/particles/ParticleComponents.h"
 #include "platform/particles/ParticleSystems.h"
@@ -26,6 +28,10 @@ void RegisterPlatformComponents(ComponentRegistry& registry) {
 }
 
 void InstallPlatformSystems(Engine& engine) {
+  // Letters and vector art are drawn by the device library (SDL_ttf, SDL_image) on either
+  // backend, so that a headless run measures text and makes pictures as a window does.
+  engine.Provide<Fonts>(std::make_shared<SdlFonts>());
+  engine.Provide<SvgRasterizer>(std::make_shared<SdlSvg>());
   // Pictures and sounds by name; no work of their own in a frame.
   AddSpriteRegistry(engine);
   AddClipRegistry(engine);

@@ -10,7 +10,8 @@ namespace fl {
 
 // Every component type of the platform's parts.
 void RegisterPlatformComponents(ComponentRegistry& registry);
-// The registries of pictures and sounds, then the frame systems in frame order.
+// The fonts and the vector rasteriser, the registries of pictures and sounds, then the
+// frame systems in frame order.
 void InstallPlatformSystems(Engine& engine);
 // Options for an engine with all of the platform and nothing of the game, on the null
 // backend (the desktop program puts the device backend in its place).

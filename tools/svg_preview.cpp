@@ -1,26 +1,28 @@
-// svg_preview: rasterises SVG sprites exactly as the game does at load time and lays them out
-// on a checkerboard contact sheet, so art can be judged at its real display size.
+// svg_preview: rasterises SVG sprites the way the game does and lays them out on a
+// checkerboard contact sheet, so art can be judged at its real display size.
 //
 //   svg_preview [--light] <out.png> <width> <height> <file.svg>...
 //
-// Every file is loaded with IMG_LoadSizedSVG_RW(width, height); the loader keeps the aspect ratio,
-// so a sprite may come out smaller than its cell and is then centred in it. Cells are numbered in
-// argument order, and when a DejaVu font is installed each label also carries the file name.
-// The default checkerboard is mid-dark so white particles stay visible; --light swaps it for a
-// pale one to judge dark outlines. Run with SDL_VIDEODRIVER=dummy on a machine without a display.
-
-#include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
+// Every sprite is fitted into width x height keeping its aspect ratio, so it may come out
+// smaller than its cell and is then centred in it. Cells are numbered in argument order, and
+// when a DejaVu font is installed each label also carries the file name. The default
+// checkerboard is mid-dark so white particles stay visible; --light swaps it for a pale one
+// to judge dark outlines. No display is needed.
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/device/Png.h"
+#include "platform/device/SdlFonts.h"
+#include "platform/device/SdlSvg.h"
+#include "platform/render/Pixels.h"
+#include "platform/render/Sprite.h"
 
 namespace {
 
@@ -28,17 +30,11 @@ constexpr int kLabelHeight = 26;
 constexpr int kGap = 8;
 constexpr int kCheckerSize = 12;
 constexpr int kMaxColumns = 6;
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr int kLabelPixels = 15;
 
-struct SurfaceDeleter {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+struct Rect {
+  int x, y, w, h;
 };
-using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
-
-struct FontDeleter {
-  void operator()(TTF_Font* f) const { TTF_CloseFont(f); }
-};
-using FontPtr = std::unique_ptr<TTF_Font, FontDeleter>;
 
 bool ParseSize(std::string_view text, int& out) {
   const char* end = text.data() + text.size();
@@ -51,52 +47,70 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void FillChecker(SDL_Surface* sheet, const SDL_Rect& area, bool light) {
-  const Uint32 a =
-      light ? SDL_MapRGB(sheet->format, 236, 236, 236) : SDL_MapRGB(sheet->format, 72, 72, 84);
-  const Uint32 b =
-      light ? SDL_MapRGB(sheet->format, 204, 204, 204) : SDL_MapRGB(sheet->format, 98, 98, 112);
-  for (int y = 0; y < area.h; y += kCheckerSize) {
-    for (int x = 0; x < area.w; x += kCheckerSize) {
-      SDL_Rect cell{area.x + x, area.y + y, std::min(kCheckerSize, area.w - x),
-                    std::min(kCheckerSize, area.h - y)};
-      SDL_FillRect(sheet, &cell, ((x / kCheckerSize + y / kCheckerSize) % 2) ? b : a);
+void Fill(fl::Pixels& sheet, const Rect& r, fl::Rgba c) {
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) sheet.Set(x, y, c);
+}
+
+// `top` over `sheet` at (x, y), by its alpha: what soft edges look like in the game.
+void Over(fl::Pixels& sheet, const fl::Pixels& top, int x, int y, int maxWidth = 1 << 30) {
+  for (int j = 0; j < top.height; ++j)
+    for (int i = 0; i < std::min(top.width, maxWidth); ++i) {
+      fl::Rgba t = top.At(i, j), d = sheet.At(x + i, y + j);
+      auto mix = [&](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(std::lround((a * t.a + b * (255 - t.a)) / 255.0));
+      };
+      sheet.Set(x + i, y + j, {mix(t.r, d.r), mix(t.g, d.g), mix(t.b, d.b), 255});
     }
-  }
+}
+
+void FillChecker(fl::Pixels& sheet, const Rect& area, bool light) {
+  const fl::Rgba a = light ? fl::Rgba{236, 236, 236, 255} : fl::Rgba{72, 72, 84, 255};
+  const fl::Rgba b = light ? fl::Rgba{204, 204, 204, 255} : fl::Rgba{98, 98, 112, 255};
+  for (int y = 0; y < area.h; y += kCheckerSize)
+    for (int x = 0; x < area.w; x += kCheckerSize)
+      Fill(sheet,
+           {area.x + x, area.y + y, std::min(kCheckerSize, area.w - x),
+            std::min(kCheckerSize, area.h - y)},
+           ((x / kCheckerSize + y / kCheckerSize) % 2) ? b : a);
 }
 
 // A one-pixel frame around the cell, so the sprite's extent against its box can be seen.
-void FrameRect(SDL_Surface* sheet, const SDL_Rect& r, Uint32 colour) {
-  const SDL_Rect edges[4] = {{r.x - 1, r.y - 1, r.w + 2, 1},
-                             {r.x - 1, r.y + r.h, r.w + 2, 1},
-                             {r.x - 1, r.y, 1, r.h},
-                             {r.x + r.w, r.y, 1, r.h}};
-  SDL_FillRects(sheet, edges, 4, colour);
+void FrameRect(fl::Pixels& sheet, const Rect& r, fl::Rgba c) {
+  Fill(sheet, {r.x - 1, r.y - 1, r.w + 2, 1}, c);
+  Fill(sheet, {r.x - 1, r.y + r.h, r.w + 2, 1}, c);
+  Fill(sheet, {r.x - 1, r.y, 1, r.h}, c);
+  Fill(sheet, {r.x + r.w, r.y, 1, r.h}, c);
 }
 
-SurfacePtr LoadSvg(const std::string& path, int width, int height) {
-  SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-  if (!rw) {
-    fl::Log::Error("svg_preview: cannot open " + path + ": " + SDL_GetError());
-    return nullptr;
-  }
-  SurfacePtr image(IMG_LoadSizedSVG_RW(rw, width, height));
-  SDL_RWclose(rw);
-  if (!image) {
-    fl::Log::Error("svg_preview: cannot rasterise " + path + ": " + IMG_GetError());
-    return nullptr;
-  }
-  return image;
-}
-
-void DrawLabel(SDL_Surface* sheet, TTF_Font* font, const std::string& text, int x, int y,
+void DrawLabel(fl::Pixels& sheet, fl::Fonts& fonts, const std::string& text, int x, int y,
                int maxWidth) {
-  if (!font) return;
-  SurfacePtr label(TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{240, 240, 240, 255}));
-  if (!label) return;
-  SDL_Rect src{0, 0, std::min(label->w, maxWidth), label->h};
-  SDL_Rect dst{x, y, src.w, src.h};
-  SDL_BlitSurface(label.get(), &src, sheet, &dst);
+  fl::Coverage glyphs;
+  if (!fonts.Draw(fl::FontFace::Regular, kLabelPixels, 0, text, glyphs)) return;
+  fl::Pixels label(glyphs.w, glyphs.h);
+  for (int j = 0; j < glyphs.h; ++j)
+    for (int i = 0; i < glyphs.w; ++i)
+      label.Set(i, j,
+                {240, 240, 240,
+                 static_cast<uint8_t>(
+                     std::lround(glyphs.a[static_cast<size_t>(j) * glyphs.w + i] * 255.0f))});
+  Over(sheet, label, x, y, maxWidth);
+}
+
+// The sprite fitted into width x height, its aspect kept; empty (and logged) if it fails.
+fl::Pixels LoadSvg(const std::string& path, int width, int height,
+                   const std::shared_ptr<const fl::SvgRasterizer>& rasterizer) {
+  std::string error;
+  auto asset = fl::SpriteAsset::FromFile(BaseName(path), path, error, rasterizer);
+  if (!asset->Usable()) {
+    fl::Log::Error("svg_preview: " + error);
+    return {};
+  }
+  fl::Vec2 native = asset->NativeSize();
+  float scale = std::min(width / native.x, height / native.y);
+  int w = std::clamp(static_cast<int>(std::lround(native.x * scale)), 1, width);
+  int h = std::clamp(static_cast<int>(std::lround(native.y * scale)), 1, height);
+  return asset->Rasterize(w, h);  // logs its own failure
 }
 
 }  // namespace
@@ -118,61 +132,40 @@ int main(int argc, char** argv) {
   }
   const std::string outPath = args[0];
   const std::vector<std::string> files(args.begin() + 3, args.end());
-
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    fl::Log::Error(std::string("svg_preview: SDL_Init failed: ") + SDL_GetError());
-    return 1;
-  }
   // The font only adds file names to the labels; without it the sheet is still usable.
-  FontPtr font;
-  if (TTF_Init() == 0) {
-    font.reset(TTF_OpenFont(kFontPath, 15));
-    if (!font) fl::Log::Warning("svg_preview: no label font at " + std::string(kFontPath));
-  }
+  fl::SdlFonts fonts;
+  auto rasterizer = std::make_shared<fl::SdlSvg>();
 
   const int count = static_cast<int>(files.size());
   const int columns = std::min(count, kMaxColumns);
   const int rows = (count + columns - 1) / columns;
   const int cellW = width + kGap * 2;
   const int cellH = height + kGap * 2 + kLabelHeight;
-  SurfacePtr sheet(SDL_CreateRGBSurfaceWithFormat(0, columns * cellW, rows * cellH, 32,
-                                                  SDL_PIXELFORMAT_ARGB8888));
-  if (!sheet) {
-    fl::Log::Error(std::string("svg_preview: cannot make the sheet: ") + SDL_GetError());
-    return 1;
-  }
-  SDL_FillRect(sheet.get(), nullptr, SDL_MapRGB(sheet->format, 28, 28, 34));
+  fl::Pixels sheet(columns * cellW, rows * cellH);
+  Fill(sheet, {0, 0, sheet.width, sheet.height}, {28, 28, 34, 255});
 
   int failures = 0;
   for (int i = 0; i < count; ++i) {
     const int cx = (i % columns) * cellW + kGap;
     const int cy = (i / columns) * cellH + kGap;
-    const SDL_Rect area{cx, cy + kLabelHeight, width, height};
-    FillChecker(sheet.get(), area, light);
-    FrameRect(sheet.get(), area, SDL_MapRGB(sheet->format, 255, 200, 0));
-    DrawLabel(sheet.get(), font.get(), std::to_string(i + 1) + " " + BaseName(files[i]), cx, cy + 3,
-              width);
+    const Rect area{cx, cy + kLabelHeight, width, height};
+    FillChecker(sheet, area, light);
+    FrameRect(sheet, area, {255, 200, 0, 255});
+    DrawLabel(sheet, fonts, std::to_string(i + 1) + " " + BaseName(files[i]), cx, cy + 3, width);
 
-    SurfacePtr image = LoadSvg(files[i], width, height);
-    if (!image) {
+    fl::Pixels image = LoadSvg(files[i], width, height, rasterizer);
+    if (image.Empty()) {
       ++failures;
-      SDL_Rect cross{area.x, area.y, area.w, area.h};
-      SDL_FillRect(sheet.get(), &cross, SDL_MapRGB(sheet->format, 140, 0, 0));
+      Fill(sheet, area, {140, 0, 0, 255});
       continue;
     }
-    // Blending onto the checkerboard is what shows soft alpha edges as they will look in game.
-    SDL_SetSurfaceBlendMode(image.get(), SDL_BLENDMODE_BLEND);
-    SDL_Rect dst{area.x + (width - image->w) / 2, area.y + (height - image->h) / 2, image->w,
-                 image->h};
-    SDL_BlitSurface(image.get(), nullptr, sheet.get(), &dst);
-    fl::Log::Info("svg_preview: " + files[i] + " -> " + std::to_string(image->w) + "x" +
-                  std::to_string(image->h));
+    Over(sheet, image, area.x + (width - image.width) / 2, area.y + (height - image.height) / 2);
+    fl::Log::Info("svg_preview: " + files[i] + " -> " + std::to_string(image.width) + "x" +
+                  std::to_string(image.height));
   }
 
-  const bool saved = IMG_SavePNG(sheet.get(), outPath.c_str()) == 0;
-  if (!saved) fl::Log::Error("svg_preview: cannot write " + outPath + ": " + IMG_GetError());
-  font.reset();
-  if (TTF_WasInit()) TTF_Quit();
-  SDL_Quit();
+  std::string error;
+  const bool saved = fl::SavePng(sheet, outPath, error);
+  if (!saved) fl::Log::Error("svg_preview: " + error);
   return (saved && failures == 0) ? 0 : 1;
 }

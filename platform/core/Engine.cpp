@@ -72,6 +72,7 @@ Engine::~Engine() {
   systemsByType_.clear();
   systems_.clear();
   gameState_.reset();
+  services_.clear();
   if (!options_.dataDir.empty()) Log::CloseFile();
   g_current = previous_;
 }

@@ -178,6 +178,18 @@ class Engine {
     return *static_cast<T*>(gameState_.get());
   }
 
+  // --- services the parts share, by interface (the fonts, the vector rasteriser)
+  // Provided when the engine is made, by its options' `install`; null when there is none.
+  template <class I>
+  void Provide(std::shared_ptr<I> service) {
+    services_[std::type_index(typeid(I))] = std::move(service);
+  }
+  template <class I>
+  std::shared_ptr<I> Service() const {
+    auto it = services_.find(std::type_index(typeid(I)));
+    return it == services_.end() ? nullptr : std::static_pointer_cast<I>(it->second);
+  }
+
   // --- presentation systems
   // Added when the engine is made, by its options' `install`; their hooks run in the order
   // they were added.
@@ -247,6 +259,7 @@ class Engine {
   std::unordered_map<std::type_index, FrameSystem*> systemsByType_;
   std::shared_ptr<void> gameState_;
   const std::type_info* gameStateType_ = nullptr;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
 
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Object>> doomedObjects_;

@@ -266,7 +266,11 @@ SDL_Texture* Renderer::TextureFor(const TextureSource& source, Vec2 rasterSize, 
   if (!sizes.empty())
     BucketSize(static_cast<float>(needW), static_cast<float>(needH), maxTexture_, w, h);
   CachedTexture entry{w, h, nullptr, frame_};
-  if (SDL_Surface* surface = source.Rasterize(w, h)) {
+  Pixels raster = source.Rasterize(w, h);
+  if (SDL_Surface* surface = raster.Empty() ? nullptr
+                                            : SDL_CreateRGBSurfaceWithFormatFrom(
+                                                  raster.rgba.data(), raster.width, raster.height,
+                                                  32, raster.width * 4, SDL_PIXELFORMAT_RGBA32)) {
     entry.texture = SDL_CreateTextureFromSurface(target_, surface);
     SDL_FreeSurface(surface);
     if (entry.texture) {

@@ -1,10 +1,11 @@
 #include "platform/device/Screenshot.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include "platform/core/Engine.h"
+#include "platform/device/Png.h"
 #include "platform/device/Renderer.h"
+#include "platform/device/SdlPixels.h"
 
 namespace fl {
 
@@ -58,45 +59,16 @@ Rgba Screenshot::At(int x, int y) const {
   return c;
 }
 
+Pixels Screenshot::Picture() const {
+  return FromSurface(surface_);
+}
+
 bool Screenshot::SavePng(const std::string& path, std::string& error) const {
   if (!Ok()) {
     error = error_;
     return false;
   }
-  return SavePng(surface_, path, error);
-}
-
-bool Screenshot::SavePng(SDL_Surface* surface, const std::string& path, std::string& error) {
-  if (!surface) {
-    error = "nothing to save";
-    return false;
-  }
-  if (IMG_SavePNG(surface, path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + IMG_GetError();
-    return false;
-  }
-  return true;
-}
-
-bool Screenshot::CaptureRenderer(SDL_Renderer* target, const std::string& path,
-                                 std::string& error) {
-  int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(target, &w, &h) != 0 || w < 1 || h < 1) {
-    error = std::string("cannot tell the size of the picture: ") + SDL_GetError();
-    return false;
-  }
-  // Read without alpha: a window's alpha channel is whatever the driver left there.
-  SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
-  if (!shot) {
-    error = std::string("cannot make a picture to read into: ") + SDL_GetError();
-    return false;
-  }
-  bool ok =
-      SDL_RenderReadPixels(target, nullptr, SDL_PIXELFORMAT_RGB888, shot->pixels, shot->pitch) == 0;
-  if (!ok) error = std::string("cannot read the picture back: ") + SDL_GetError();
-  if (ok) ok = SavePng(shot, path, error);
-  SDL_FreeSurface(shot);
-  return ok;
+  return SaveSurfacePng(surface_, path, error);
 }
 
 }  // namespace fl

@@ -10,18 +10,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/Pixels.h"
+
 struct SDL_Renderer;
-struct SDL_Surface;
+struct SDL_Surface;  // the backend's own; nothing outside it sees one
 
 namespace fl {
 
 class Engine;
 class Renderer;
-
-struct Rgba {
-  uint8_t r = 0, g = 0, b = 0, a = 0;
-  bool operator==(const Rgba&) const = default;
-};
 
 class Screenshot {
  public:
@@ -40,15 +37,11 @@ class Screenshot {
   void Render(Engine& engine);
   // The colour at a pixel of the last rendering; transparent black outside.
   Rgba At(int x, int y) const;
-  SDL_Surface* Surface() const { return surface_; }
+  // The whole of the last rendering.
+  Pixels Picture() const;
   Renderer& GetRenderer() { return *renderer_; }
 
   bool SavePng(const std::string& path, std::string& error) const;
-
-  // Writes a surface as PNG; false with the reason in `error`.
-  static bool SavePng(SDL_Surface* surface, const std::string& path, std::string& error);
-  // What `target` has drawn so far (call before presenting), written as PNG.
-  static bool CaptureRenderer(SDL_Renderer* target, const std::string& path, std::string& error);
 
  private:
   int width_;

@@ -8,7 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/device/DesktopLinks.h"
 #include "platform/device/Renderer.h"
-#include "platform/device/Screenshot.h"
+#include "platform/device/SdlPixels.h"
 
 namespace fl {
 
@@ -236,9 +236,106 @@ int64_t Window::RunFixed(int64_t frames, float frameSeconds) {
 
 bool Window::Capture(const std::string& path, std::string& error) {
   Draw();
-  bool ok = Screenshot::CaptureRenderer(sdlRenderer_, path, error);
+  // What the renderer has drawn so far, read before presenting.
+  int w = 0, h = 0;
+  bool ok = true;
+  if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0 || w < 1 || h < 1) {
+    error = std::string("cannot tell the size of the picture: ") + SDL_GetError();
+    ok = false;
+  }
+  // Read without alpha: a window's alpha channel is whatever the driver left there.
+  SDL_Surface* shot =
+      ok ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888) : nullptr;
+  if (ok && !shot) {
+    error = std::string("cannot make a picture to read into: ") + SDL_GetError();
+    ok = false;
+  }
+  if (ok && SDL_RenderReadPixels(sdlRenderer_, nullptr, SDL_PIXELFORMAT_RGB888, shot->pixels,
+                                 shot->pitch) != 0) {
+    error = std::string("cannot read the picture back: ") + SDL_GetError();
+    ok = false;
+  }
+  if (ok) ok = SaveSurfacePng(shot, path, error);
+  if (shot) SDL_FreeSurface(shot);
   Present();
   return ok;
+}
+
+std::string Window::Title() const {
+  return SDL_GetWindowTitle(window_);
+}
+
+bool Window::Resizable() const {
+  return (SDL_GetWindowFlags(window_) & SDL_WINDOW_RESIZABLE) != 0;
+}
+
+namespace {
+void Push(SDL_Event e) {
+  if (SDL_PushEvent(&e) < 0) Log::Warning(std::string("event not queued: ") + SDL_GetError());
+}
+}  // namespace
+
+void Window::PostKey(Key key, bool pressed) {
+  SDL_Event e{};
+  e.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+  e.key.windowID = SDL_GetWindowID(window_);
+  e.key.keysym.scancode = key == Key::Escape ? SDL_SCANCODE_ESCAPE
+                          : key == Key::Back ? SDL_SCANCODE_AC_BACK
+                          : key == Key::F11  ? SDL_SCANCODE_F11
+                                             : SDL_SCANCODE_A;
+  Push(e);
+}
+
+void Window::PostMouseButton(bool pressed, int x, int y, MouseButton button, bool fromTouch) {
+  SDL_Event e{};
+  e.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SDL_GetWindowID(window_);
+  e.button.which = fromTouch ? SDL_TOUCH_MOUSEID : 0;
+  e.button.button = button == MouseButton::Left ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
+  e.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+  e.button.x = x;
+  e.button.y = y;
+  Push(e);
+}
+
+void Window::PostMouseMotion(int x, int y, bool fromTouch) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.windowID = SDL_GetWindowID(window_);
+  e.motion.which = fromTouch ? SDL_TOUCH_MOUSEID : 0;
+  e.motion.x = x;
+  e.motion.y = y;
+  Push(e);
+}
+
+void Window::PostFinger(Finger action, int64_t finger, float x, float y) {
+  SDL_Event e{};
+  e.type = action == Finger::Down ? SDL_FINGERDOWN
+           : action == Finger::Up ? SDL_FINGERUP
+                                  : SDL_FINGERMOTION;
+  e.tfinger.fingerId = finger;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  Push(e);
+}
+
+void Window::PostFocus(bool gained) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(window_);
+  e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  Push(e);
+}
+
+void Window::PostClose() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  Push(e);
+}
+
+void Window::Resize(int width, int height) {
+  SDL_SetWindowSize(window_, width, height);
 }
 
 }  // namespace fl

@@ -44,9 +44,8 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Every pending event, handled as below.
+  // Every pending event, handled as described at the top.
   void PumpEvents();
-  void HandleEvent(const SDL_Event& event);
 
   // Draws the world into the back buffer; Present shows it.
   void Draw();
@@ -68,12 +67,31 @@ class Window {
   int PixelHeight() const { return pixelHeight_; }
   bool Software() const { return software_; }
 
-  SDL_Window* Native() const { return window_; }
-  SDL_Renderer* NativeRenderer() const { return sdlRenderer_; }
   Renderer& GetRenderer() { return *renderer_; }
+  std::string Title() const;
+  bool Resizable() const;
+
+  // --- what a person (or the desktop) does to the window, for tests and scripted runs.
+  // Each is put on the window's event queue as the device reports it, and handled at the
+  // next PumpEvents like any real event.
+  enum class Key { Escape, Back, F11, Other };
+  enum class MouseButton { Left, Right };
+  enum class Finger { Down, Move, Up };
+  void PostKey(Key key, bool pressed);
+  // Window points; `fromTouch`: a mouse event the system made up from a touch.
+  void PostMouseButton(bool pressed, int x, int y, MouseButton button = MouseButton::Left,
+                       bool fromTouch = false);
+  void PostMouseMotion(int x, int y, bool fromTouch = false);
+  // Positions are fractions of the window, as touch screens report them.
+  void PostFinger(Finger action, int64_t finger, float x, float y);
+  void PostFocus(bool gained);
+  void PostClose();
+  // The desktop gives the window a new size (a dragged corner, a window manager).
+  void Resize(int width, int height);
 
  private:
   explicit Window(Engine& engine);
+  void HandleEvent(const SDL_Event& event);
   // Reads the drawable size and hands it to the camera when it changed.
   void SyncSize();
   int FingerPointer(int64_t fingerId, bool release);

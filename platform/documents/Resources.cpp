@@ -6,8 +6,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <SDL.h>
-
 #include "platform/base/Log.h"
 #include "platform/documents/PrefabVariant.h"
 
@@ -147,10 +145,12 @@ std::shared_ptr<const Document> Resources::LoadScene(std::string_view name) {
 
 std::string Resources::DefaultRoot() {
   if (const char* env = std::getenv("FUSELIGHT_ASSETS"); env && *env) return env;
-  if (char* base = SDL_GetBasePath()) {
-    std::string beside = std::string(base) + "assets";
-    SDL_free(base);
-    if (fs::exists(beside + "/scenes")) return beside;
+  // The folder the running program is in (Linux names it through /proc).
+  std::error_code ec;
+  fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    std::string beside = (program.parent_path() / "assets").string();
+    if (fs::exists(beside + "/scenes", ec)) return beside;
   }
   return FL_SOURCE_ASSET_DIR;
 }

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include <SDL.h>
-
 namespace fl {
 
 namespace {
@@ -80,15 +78,13 @@ class ProceduralTexture : public TextureSource {
   Vec2 NativeSize() const override {
     return kind_ == ParticleTexture::Streak ? Vec2{128, 32} : Vec2{64, 64};
   }
-  SDL_Surface* Rasterize(int width, int height) const override {
-    if (width <= 0 || height <= 0) return nullptr;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return nullptr;
+  Pixels Rasterize(int width, int height) const override {
+    if (width <= 0 || height <= 0) return {};
+    Pixels s(width, height);
     // Small rasters get more samples: their pixels cover more of the curve.
     int n = std::min(width, height) < 64 ? 4 : 2;
-    auto* pixels = static_cast<uint8_t*>(s->pixels);
     for (int py = 0; py < height; ++py) {
-      uint8_t* row = pixels + static_cast<ptrdiff_t>(py) * s->pitch;
+      uint8_t* row = s.Row(py);
       for (int px = 0; px < width; ++px) {
         float sum = 0.0f;
         for (int sy = 0; sy < n; ++sy)

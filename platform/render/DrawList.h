@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "platform/base/Math.h"
-
-struct SDL_Surface;
+#include "platform/render/Pixels.h"
 
 namespace fl {
 
@@ -27,9 +26,9 @@ class TextureSource {
   virtual const std::string& Key() const = 0;
   // Size in canvas units at which it was authored (SVG view box, text extent).
   virtual Vec2 NativeSize() const = 0;
-  // New RGBA surface of exactly w x h pixels, or null if it cannot be made (the renderer
-  // then shows a placeholder). Called rarely: results are cached per size.
-  virtual SDL_Surface* Rasterize(int width, int height) const = 0;
+  // Exactly w x h pixels, or an empty picture if it cannot be made (the renderer then shows
+  // a placeholder). Called rarely: results are cached per size.
+  virtual Pixels Rasterize(int width, int height) const = 0;
   // Whether a bigger raster than the on-screen size is useless (true for bitmaps).
   virtual bool FixedResolution() const { return false; }
 };

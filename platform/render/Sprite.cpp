@@ -1,8 +1,5 @@
 #include "platform/render/Sprite.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -120,7 +117,8 @@ std::string FormatNumber(float v) {
 // One per engine: sprites are looked up by name under that engine's asset folder.
 class SpriteRegistry : public FrameSystem {
  public:
-  explicit SpriteRegistry(std::string root) : root_(std::move(root)) {}
+  SpriteRegistry(std::string root, std::shared_ptr<const SvgRasterizer> rasterizer)
+      : root_(std::move(root)), rasterizer_(std::move(rasterizer)) {}
 
   Sprite Get(std::string_view name, std::string_view where) {
     if (name.empty()) return Sprite();
@@ -134,7 +132,7 @@ class SpriteRegistry : public FrameSystem {
                                             std::string_view{}, ignored);
       error = "not a valid sprite name (expected a relative name like \"crackers/fuse\")";
     } else {
-      asset = SpriteAsset::FromFile(std::string(name), file, error);
+      asset = SpriteAsset::FromFile(std::string(name), file, error, rasterizer_);
     }
     if (!error.empty()) {
       std::string prefix = where.empty() ? std::string() : std::string(where) + ": ";
@@ -147,23 +145,25 @@ class SpriteRegistry : public FrameSystem {
 
  private:
   std::string root_;
+  std::shared_ptr<const SvgRasterizer> rasterizer_;
   std::unordered_map<std::string, std::shared_ptr<const SpriteAsset>> byName_;
 };
 
 }  // namespace
 
 void AddSpriteRegistry(Engine& engine) {
-  engine.AddSystem<SpriteRegistry>(engine.GetResources().Root());
+  engine.AddSystem<SpriteRegistry>(engine.GetResources().Root(), engine.Service<SvgRasterizer>());
 }
 
 SpriteAsset::SpriteAsset(std::string name, std::string file, std::string_view svg,
-                         std::string& error)
-    : name_(std::move(name)), file_(std::move(file)) {
+                         std::string& error, std::shared_ptr<const SvgRasterizer> rasterizer)
+    : name_(std::move(name)), file_(std::move(file)), rasterizer_(std::move(rasterizer)) {
   Parse(svg, error);
 }
 
-std::shared_ptr<const SpriteAsset> SpriteAsset::FromFile(std::string name, std::string file,
-                                                         std::string& error) {
+std::shared_ptr<const SpriteAsset> SpriteAsset::FromFile(
+    std::string name, std::string file, std::string& error,
+    std::shared_ptr<const SvgRasterizer> rasterizer) {
   bool ok = false;
   std::string text = ReadWholeFile(file, ok);
   if (!ok) {
@@ -172,7 +172,8 @@ std::shared_ptr<const SpriteAsset> SpriteAsset::FromFile(std::string name, std::
     return std::make_shared<SpriteAsset>(std::move(name), std::move(file), std::string_view{},
                                          ignored);
   }
-  return std::make_shared<SpriteAsset>(std::move(name), std::move(file), text, error);
+  return std::make_shared<SpriteAsset>(std::move(name), std::move(file), text, error,
+                                       std::move(rasterizer));
 }
 
 void SpriteAsset::Parse(std::string_view svg, std::string& error) {
@@ -250,41 +251,21 @@ void SpriteAsset::Parse(std::string_view svg, std::string& error) {
   usable_ = true;
 }
 
-SDL_Surface* SpriteAsset::Rasterize(int width, int height) const {
+Pixels SpriteAsset::Rasterize(int width, int height) const {
   constexpr int kLargest = 16384;
-  if (!usable_ || width < 1 || height < 1 || width > kLargest || height > kLargest) return nullptr;
+  if (!usable_ || !rasterizer_ || width < 1 || height < 1 || width > kLargest || height > kLargest)
+    return {};
   // The rasteriser keeps the aspect of the size it is asked for and fits the view box to
   // the root's own size without keeping the box's aspect, so the root is given exactly the
   // wanted pixels and the picture stretches to them.
   std::string text = head_ + attributes_ + " width=\"" + std::to_string(width) + "\" height=\"" +
                      std::to_string(height) + "\" preserveAspectRatio=\"none\"" + tail_;
-  SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
-  SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!raw) {
-    if (!rasterFailureLogged_) {
-      rasterFailureLogged_ = true;
-      Log::Error("sprite '" + name_ + "': " + file_ + " cannot be drawn (" + IMG_GetError() +
-                 "); a placeholder is shown instead");
-    }
-    return nullptr;
-  }
-  SDL_Surface* out = raw;
-  if (raw->format->format != SDL_PIXELFORMAT_RGBA32) {
-    out = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    if (!out) return nullptr;
-  }
-  if (out->w != width || out->h != height) {
-    // Rounding inside the loader; stretch the last pixel's worth rather than fail.
-    SDL_Surface* exact =
-        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (exact) {
-      SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_NONE);
-      SDL_BlitScaled(out, nullptr, exact, nullptr);
-    }
-    SDL_FreeSurface(out);
-    out = exact;
+  std::string error;
+  Pixels out = rasterizer_->Rasterize(text, width, height, error);
+  if (out.Empty() && !rasterFailureLogged_) {
+    rasterFailureLogged_ = true;
+    Log::Error("sprite '" + name_ + "': " + file_ + " cannot be drawn (" + error +
+               "); a placeholder is shown instead");
   }
   return out;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/base/Math.h"
 #include "platform/render/DrawList.h"
+#include "platform/render/SvgRasterizer.h"
 
 namespace fl {
 
@@ -25,11 +26,13 @@ class FieldContext;
 class SpriteAsset : public TextureSource {
  public:
   // Parses `svg` (the contents of `file`); on failure the asset is broken and `error`
-  // says why.
-  SpriteAsset(std::string name, std::string file, std::string_view svg, std::string& error);
+  // says why. `rasterizer` makes its pixels; without one it has none.
+  SpriteAsset(std::string name, std::string file, std::string_view svg, std::string& error,
+              std::shared_ptr<const SvgRasterizer> rasterizer = nullptr);
   // Reads `file` first; a file that cannot be read gives a broken asset too.
-  static std::shared_ptr<const SpriteAsset> FromFile(std::string name, std::string file,
-                                                     std::string& error);
+  static std::shared_ptr<const SpriteAsset> FromFile(
+      std::string name, std::string file, std::string& error,
+      std::shared_ptr<const SvgRasterizer> rasterizer = nullptr);
 
   const std::string& Name() const { return name_; }
   const std::string& File() const { return file_; }
@@ -41,8 +44,8 @@ class SpriteAsset : public TextureSource {
   // From the root element's width and height, else its viewBox; 100x100 when broken.
   Vec2 NativeSize() const override { return nativeSize_; }
   // Exactly width x height RGBA32 pixels; the picture is stretched to fill them (the
-  // renderer keeps the aspect where it must). Null when broken.
-  SDL_Surface* Rasterize(int width, int height) const override;
+  // renderer keeps the aspect where it must). Empty when broken.
+  Pixels Rasterize(int width, int height) const override;
 
  private:
   void Parse(std::string_view svg, std::string& error);
@@ -56,10 +59,12 @@ class SpriteAsset : public TextureSource {
   std::string head_;        // everything before the root element's width/height/aspect
   std::string attributes_;  // the root's other attributes, viewBox guaranteed
   std::string tail_;        // from the end of the root start tag on
+  std::shared_ptr<const SvgRasterizer> rasterizer_;
   mutable bool rasterFailureLogged_ = false;
 };
 
-// Gives the engine its sprites by name; every engine with the render part has it.
+// Gives the engine its sprites by name, drawn by its vector rasteriser service; every
+// engine with the render part has it.
 void AddSpriteRegistry(Engine& engine);
 
 class Sprite {

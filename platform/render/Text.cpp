@@ -5,7 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/documents/Describe.h"
-#include "platform/render/Font.h"
+#include "platform/render/Fonts.h"
 #include "platform/render/RichText.h"
 #include "platform/render/Utf8.h"
 
@@ -80,7 +80,7 @@ Text::Inputs Text::CurrentInputs() const {
   // A rectangle with no width would put every character on a line of its own.
   if (wrap && in.style.wrapWidth <= 0.0f) in.style.wrapWidth = 0.0f;
   in.style.align = Horizontal(alignment);
-  in.fontGeneration = Font::Generation();
+  in.fontGeneration = fonts_ ? fonts_->Generation() : 0;
   return in;
 }
 
@@ -96,10 +96,14 @@ TextEffects Text::CurrentEffects() const {
 }
 
 const TextLayout& Text::Layout() {
+  if (!fontsAsked_) {
+    fontsAsked_ = true;
+    fonts_ = GetEngine().Service<Fonts>();
+  }
   Inputs in = CurrentInputs();
   if (!hasLayout_ || !(in == laidOut_)) {
     auto runs = in.richText ? RichText::Parse(in.text) : RichText::Plain(in.text);
-    layout_ = LayOutText(runs, in.style);
+    layout_ = LayOutText(fonts_.get(), runs, in.style);
     laidOut_ = std::move(in);
     hasLayout_ = true;
     texture_.reset();
@@ -113,7 +117,7 @@ std::shared_ptr<const TextTexture> Text::Texture() {
   Color rgb{color.r, color.g, color.b, 1.0f};
   TextEffects fx = CurrentEffects();
   if (!texture_ || !(textureColor_ == rgb) || !(textureEffects_ == fx)) {
-    texture_ = std::make_shared<TextTexture>(layout, rgb, fx);
+    texture_ = std::make_shared<TextTexture>(layout, rgb, fx, fonts_);
     textureColor_ = rgb;
     textureEffects_ = fx;
   }

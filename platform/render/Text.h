@@ -19,6 +19,8 @@
 
 namespace fl {
 
+class Fonts;
+
 enum class TextAnchor {
   UpperLeft,
   UpperCenter,
@@ -91,6 +93,8 @@ class Text : public Graphic {
   bool hasLayout_ = false;
   TextLayout layout_;
   std::shared_ptr<const TextTexture> texture_;
+  std::shared_ptr<Fonts> fonts_;  // the engine's, asked for at the first layout
+  bool fontsAsked_ = false;
   Color textureColor_{};
   TextEffects textureEffects_{};
 };

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <SDL2/SDL_ttf.h>
-
-#include "platform/render/Font.h"
+#include "platform/render/Fonts.h"
 #include "platform/render/Utf8.h"
 
 namespace fl {
@@ -19,11 +17,11 @@ constexpr int kMeasurePixels = 64;
 constexpr float kEstimatedAdvance = 0.55f;
 constexpr float kEstimatedHeight = 1.17f;
 
-float Measure(const std::string& text, bool bold, float fontSize, bool* estimated) {
+float Measure(Fonts* fonts, const std::string& text, bool bold, float fontSize, bool* estimated) {
   if (text.empty()) return 0.0f;
-  TTF_Font* font = Font::Get(bold ? FontFace::Bold : FontFace::Regular, kMeasurePixels);
   int w = 0, h = 0;
-  if (font && TTF_SizeUTF8(font, text.c_str(), &w, &h) == 0)
+  if (fonts &&
+      fonts->Measure(bold ? FontFace::Bold : FontFace::Regular, kMeasurePixels, text, w, h))
     return static_cast<float>(w) * fontSize / kMeasurePixels;
   if (estimated) *estimated = true;
   size_t chars = 0;
@@ -64,8 +62,9 @@ std::vector<Atom> Split(const std::vector<TextRun>& runs) {
 
 class LineBuilder {
  public:
-  LineBuilder(const std::vector<TextRun>& runs, const TextStyle& style, bool* estimated)
-      : runs_(runs), style_(style), estimated_(estimated) {}
+  LineBuilder(Fonts* fonts, const std::vector<TextRun>& runs, const TextStyle& style,
+              bool* estimated)
+      : fonts_(fonts), runs_(runs), style_(style), estimated_(estimated) {}
 
   void Place(const Atom& a) {
     if (!a.text.empty()) line_.push_back({a.run, a.text, x_, a.width});
@@ -90,7 +89,7 @@ class LineBuilder {
       float startX = x_;
       for (size_t i = 0; i < a.text.size();) {
         size_t next = Utf8Next(a.text, i);
-        float w = Measure(a.text.substr(i, next - i), bold, style_.fontSize, estimated_);
+        float w = Measure(fonts_, a.text.substr(i, next - i), bold, style_.fontSize, estimated_);
         if (x_ + w > limit && !(Empty() && i == start)) {
           if (i > start)
             line_.push_back({a.run, a.text.substr(start, i - start), startX, x_ - startX});
@@ -118,6 +117,7 @@ class LineBuilder {
   std::vector<float> widths_;
 
  private:
+  Fonts* fonts_;
   const std::vector<TextRun>& runs_;
   const TextStyle& style_;
   bool* estimated_;
@@ -127,21 +127,21 @@ class LineBuilder {
 
 }  // namespace
 
-float MeasureText(const std::string& text, bool bold, float fontSize) {
-  return Measure(text, bold, fontSize, nullptr);
+float MeasureText(Fonts* fonts, const std::string& text, bool bold, float fontSize) {
+  return Measure(fonts, text, bold, fontSize, nullptr);
 }
 
-TextLayout LayOutText(const std::vector<TextRun>& input, const TextStyle& style) {
+TextLayout LayOutText(Fonts* fonts, const std::vector<TextRun>& input, const TextStyle& style) {
   TextLayout out;
   out.fontSize = style.fontSize;
   std::vector<TextRun> runs = input;
   for (TextRun& r : runs) r.text = Utf8Sanitize(r.text);
 
-  TTF_Font* metrics = Font::Get(FontFace::Regular, kMeasurePixels);
   float unit = style.fontSize / kMeasurePixels;
-  if (metrics) {
-    out.lineHeight = static_cast<float>(TTF_FontHeight(metrics)) * unit;
-    out.lineAdvance = static_cast<float>(TTF_FontLineSkip(metrics)) * unit * style.lineSpacing;
+  int height = 0, lineSkip = 0;
+  if (fonts && fonts->LineMetrics(FontFace::Regular, kMeasurePixels, height, lineSkip)) {
+    out.lineHeight = static_cast<float>(height) * unit;
+    out.lineAdvance = static_cast<float>(lineSkip) * unit * style.lineSpacing;
   } else {
     out.estimated = true;
     out.lineHeight = kEstimatedHeight * style.fontSize;
@@ -150,10 +150,10 @@ TextLayout LayOutText(const std::vector<TextRun>& input, const TextStyle& style)
   if (runs.empty()) return out;
 
   std::vector<Atom> atoms = Split(runs);
-  LineBuilder lines(runs, style, &out.estimated);
+  LineBuilder lines(fonts, runs, style, &out.estimated);
   for (Atom& a : atoms)
     if (a.kind != AtomKind::Newline)
-      a.width = Measure(a.text, lines.Bold(a.run), style.fontSize, &out.estimated);
+      a.width = Measure(fonts, a.text, lines.Bold(a.run), style.fontSize, &out.estimated);
 
   const bool wrap = style.wrapWidth > 0.0f;
   bool wrapped = false;  // the current line began at a wrap, not at "\n" or the start

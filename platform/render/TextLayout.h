@@ -41,14 +41,16 @@ struct TextLayout {
   float lineAdvance = 0.0f;  // from one line's top to the next
   float lineHeight = 0.0f;   // the font's own height (ascent + descent)
   Vec2 size{};               // the block: widest line x all lines; (0, 0) for no text
-  bool estimated = false;    // no font could be opened: widths are guesses
+  bool estimated = false;    // no font could be used: widths are guesses
 };
 
-// Lays `runs` out in `style`. Words longer than the wrap width are broken between
-// characters; spaces at a wrapped line's ends take no room.
-TextLayout LayOutText(const std::vector<TextRun>& runs, const TextStyle& style);
+class Fonts;
+
+// Lays `runs` out in `style`, measured with `fonts` (null: estimated). Words longer than the
+// wrap width are broken between characters; spaces at a wrapped line's ends take no room.
+TextLayout LayOutText(Fonts* fonts, const std::vector<TextRun>& runs, const TextStyle& style);
 
 // Width of `text` in one face at `fontSize` canvas units per em, as LayOutText measures it.
-float MeasureText(const std::string& text, bool bold, float fontSize);
+float MeasureText(Fonts* fonts, const std::string& text, bool bold, float fontSize);
 
 }  // namespace fl

@@ -6,10 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_ttf.h>
-
-#include "platform/render/Font.h"
+#include "platform/render/Fonts.h"
 
 namespace fl {
 
@@ -45,11 +42,9 @@ class Canvas {
     }
   }
 
-  // `s` is RGBA32: bytes in R, G, B, A order whatever the machine's byte order.
-  void WriteTo(SDL_Surface* s) const {
-    SDL_LockSurface(s);
+  void WriteTo(Pixels& s) const {
     for (int y = 0; y < h_; ++y) {
-      auto* row = static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+      uint8_t* row = s.Row(y);
       const float* p = &px_[static_cast<size_t>(y) * w_ * 4];
       for (int x = 0; x < w_; ++x, p += 4, row += 4) {
         float a = std::min(p[3], 1.0f);
@@ -64,40 +59,12 @@ class Canvas {
         row[3] = static_cast<uint8_t>(a * 255.0f + 0.5f);
       }
     }
-    SDL_UnlockSurface(s);
   }
 
  private:
   int w_, h_;
   std::vector<float> px_;
 };
-
-// The alpha of a rendered glyph string, 0..1 per pixel.
-struct Coverage {
-  std::vector<float> a;
-  int w = 0, h = 0;
-};
-
-bool Render(TTF_Font* font, const std::string& text, Coverage& out) {
-  SDL_Surface* g = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255});
-  if (!g) return false;  // empty or unrenderable text: nothing to show
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(g, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_FreeSurface(g);
-  if (!rgba) return false;
-  out.w = rgba->w;
-  out.h = rgba->h;
-  out.a.assign(static_cast<size_t>(out.w) * out.h, 0.0f);
-  SDL_LockSurface(rgba);
-  for (int y = 0; y < out.h; ++y) {
-    const auto* row =
-        static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
-    for (int x = 0; x < out.w; ++x)
-      out.a[static_cast<size_t>(y) * out.w + x] = row[x * 4 + 3] / 255.0f;
-  }
-  SDL_UnlockSurface(rgba);
-  SDL_FreeSurface(rgba);
-  return true;
-}
 
 // A running box sum over `n` values `stride` apart, from `in` to `out`.
 void BoxLine(const float* in, float* out, int n, size_t stride, int radius) {
@@ -134,8 +101,12 @@ std::string Hex(Color c) {
 
 }  // namespace
 
-TextTexture::TextTexture(TextLayout layout, Color baseColor, TextEffects effects)
-    : layout_(std::move(layout)), baseColor_(baseColor), effects_(effects) {
+TextTexture::TextTexture(TextLayout layout, Color baseColor, TextEffects effects,
+                         std::shared_ptr<Fonts> fonts)
+    : layout_(std::move(layout)),
+      baseColor_(baseColor),
+      effects_(effects),
+      fonts_(std::move(fonts)) {
   baseColor_.a = 1.0f;
   float pad = kSidePad * layout_.fontSize;
   float outline = std::max(0.0f, effects_.outlineWidth);
@@ -150,9 +121,9 @@ TextTexture::TextTexture(TextLayout layout, Color baseColor, TextEffects effects
   }
 
   char head[160];
-  std::snprintf(head, sizeof head, "text|f%d|%.3f|%.3f|%.3f|%.3f|%d|%s|", Font::Generation(),
-                layout_.fontSize, layout_.lineAdvance, layout_.size.x, layout_.size.y,
-                effects_.shadow ? 1 : 0, Hex(baseColor_).c_str());
+  std::snprintf(head, sizeof head, "text|f%d|%.3f|%.3f|%.3f|%.3f|%d|%s|",
+                fonts_ ? fonts_->Generation() : 0, layout_.fontSize, layout_.lineAdvance,
+                layout_.size.x, layout_.size.y, effects_.shadow ? 1 : 0, Hex(baseColor_).c_str());
   key_ = head;
   if (effects_.shadow) {
     char fx[160];
@@ -181,12 +152,9 @@ Vec2 TextTexture::NativeSize() const {
           layout_.size.y + margins_.top + margins_.bottom};
 }
 
-SDL_Surface* TextTexture::Rasterize(int width, int height) const {
+Pixels TextTexture::Rasterize(int width, int height) const {
   Vec2 native = NativeSize();
-  if (width <= 0 || height <= 0 || native.x <= 0.0f || native.y <= 0.0f) return nullptr;
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
-  if (!surface) return nullptr;
+  if (width <= 0 || height <= 0 || native.x <= 0.0f || native.y <= 0.0f || !fonts_) return {};
   float sx = static_cast<float>(width) / native.x;
   float sy = static_cast<float>(height) / native.y;
   // The renderer may round the two sides up by different amounts; letters drawn at the
@@ -195,20 +163,18 @@ SDL_Surface* TextTexture::Rasterize(int width, int height) const {
 
   struct Placed {
     const PlacedRun* run;
-    TTF_Font* font;
+    FontFace face;
     Coverage glyphs;
     int x, y;
   };
   std::vector<Placed> placed;
   for (const PlacedRun& r : layout_.runs) {
-    TTF_Font* font = Font::Get(r.bold ? FontFace::Bold : FontFace::Regular, pixels);
-    if (!font) continue;
     Placed p{&r,
-             font,
+             r.bold ? FontFace::Bold : FontFace::Regular,
              {},
              static_cast<int>(std::lround((margins_.left + r.x) * sx)),
              static_cast<int>(std::lround((margins_.top + r.line * layout_.lineAdvance) * sy))};
-    if (Render(font, r.text, p.glyphs)) placed.push_back(std::move(p));
+    if (fonts_->Draw(p.face, pixels, 0, r.text, p.glyphs)) placed.push_back(std::move(p));
   }
 
   Canvas canvas(width, height);
@@ -234,12 +200,8 @@ SDL_Surface* TextTexture::Rasterize(int width, int height) const {
   if (effects_.outlineWidth > 0.0f) {
     int outline = std::max(1, static_cast<int>(std::lround(effects_.outlineWidth * sy)));
     for (const Placed& p : placed) {
-      // The outline setting belongs to the shared font object: set, use, put back.
-      TTF_SetFontOutline(p.font, outline);
       Coverage ring;
-      bool ok = Render(p.font, p.run->text, ring);
-      TTF_SetFontOutline(p.font, 0);
-      if (ok)
+      if (fonts_->Draw(p.face, pixels, outline, p.run->text, ring))
         canvas.Over(ring.a, ring.w, ring.h, p.x - outline, p.y - outline, effects_.outlineColor);
     }
   }
@@ -247,8 +209,9 @@ SDL_Surface* TextTexture::Rasterize(int width, int height) const {
     Color c = p.run->hasColor ? p.run->color : baseColor_;
     canvas.Over(p.glyphs.a, p.glyphs.w, p.glyphs.h, p.x, p.y, c);
   }
-  canvas.WriteTo(surface);
-  return surface;
+  Pixels out(width, height);
+  canvas.WriteTo(out);
+  return out;
 }
 
 }  // namespace fl

@@ -4,12 +4,15 @@
 // window size. Plain runs take the label's colour; tagged runs keep their own. Optional
 // soft shadow and outline are drawn under the letters, in a margin around the block.
 
+#include <memory>
 #include <string>
 
 #include "platform/render/DrawList.h"
 #include "platform/render/TextLayout.h"
 
 namespace fl {
+
+class Fonts;
 
 struct TextEffects {
   bool shadow = false;
@@ -30,13 +33,15 @@ struct TextMargins {
 class TextTexture : public TextureSource {
  public:
   // `baseColor`: the colour of runs without a colour tag (its alpha is ignored: the
-  // label's alpha is applied when drawing, so fades do not redraw the text).
-  TextTexture(TextLayout layout, Color baseColor, TextEffects effects);
+  // label's alpha is applied when drawing, so fades do not redraw the text). `fonts` draw
+  // the letters; without them the picture is empty.
+  TextTexture(TextLayout layout, Color baseColor, TextEffects effects,
+              std::shared_ptr<Fonts> fonts);
 
   const std::string& Key() const override { return key_; }
   // The block plus the margins.
   Vec2 NativeSize() const override;
-  SDL_Surface* Rasterize(int width, int height) const override;
+  Pixels Rasterize(int width, int height) const override;
 
   const TextLayout& Layout() const { return layout_; }
   const TextMargins& Margins() const { return margins_; }
@@ -46,6 +51,7 @@ class TextTexture : public TextureSource {
   Color baseColor_;
   TextEffects effects_;
   TextMargins margins_;
+  std::shared_ptr<Fonts> fonts_;
   std::string key_;
 };
 

@@ -2,8 +2,6 @@
 // without a display, and a demo scene of the game's own sprites drawn at both screen
 // sizes (set FL_SCREENSHOT_DIR to keep its pictures for a look).
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -15,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
+#include "platform/device/Png.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/RenderWorld.h"
 
@@ -80,16 +79,6 @@ class ScreenshotProcess : public fltest::RenderWorld {
   std::string env_;
 };
 
-// Pixel of a loaded picture, whatever its layout.
-fl::Rgba PixelOf(SDL_Surface* s, int x, int y) {
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-  fl::Rgba c;
-  const Uint8* p = static_cast<const Uint8*>(rgba->pixels) + y * rgba->pitch + x * 4;
-  c = {p[0], p[1], p[2], p[3]};
-  SDL_FreeSurface(rgba);
-  return c;
-}
-
 TEST_F(ScreenshotProcess, HeadlessRunWritesAPngOfTheAskedSize) {
   struct Case {
     const char* size;  // empty: the default
@@ -102,23 +91,23 @@ TEST_F(ScreenshotProcess, HeadlessRunWritesAPngOfTheAskedSize) {
     GameRun r = Shot("--frames 3 --screenshot '" + file + "'" + size);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("screenshot"), std::string::npos) << r.output;
-    SDL_Surface* png = IMG_Load(file.c_str());
-    ASSERT_NE(png, nullptr) << IMG_GetError();
-    EXPECT_EQ(png->w, c.w);
-    EXPECT_EQ(png->h, c.h);
+    std::string error;
+    fl::Pixels png = fl::LoadPng(file, error);
+    ASSERT_FALSE(png.Empty()) << error;
+    EXPECT_EQ(png.width, c.w);
+    EXPECT_EQ(png.height, c.h);
     fl::Camera camera;
     camera.SetScreenSize(c.w, c.h);
     auto at = [&](fl::Vec2 world) {
       fl::Vec2 p = camera.WorldToScreen(world);
-      return PixelOf(png, static_cast<int>(p.x), static_cast<int>(p.y));
+      return png.At(static_cast<int>(p.x), static_cast<int>(p.y));
     };
     EXPECT_TRUE(Near(at({0, 0}), 255, 0, 0)) << c.size << " " << at({0, 0});
     EXPECT_TRUE(Near(at({0, 600}), 0, 0, 255)) << c.size;
     EXPECT_TRUE(Near(at({-500, 920}), 0, 255, 0)) << c.size << " " << at({-500, 920});
     if (c.w > c.h) {
-      EXPECT_TRUE(Near(PixelOf(png, 2, c.h / 2), 0, 0, 0)) << "letterbox bar";
+      EXPECT_TRUE(Near(png.At(2, c.h / 2), 0, 0, 0)) << "letterbox bar";
     }
-    SDL_FreeSurface(png);
   }
 }
 

@@ -2,9 +2,6 @@
 // with stored pictures. FL_UPDATE_REFERENCES=1 writes new references instead (look at them
 // before committing); FL_SCREENSHOT_DIR keeps this run's pictures for a look.
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -13,6 +10,7 @@
 
 #include "platform/Platform.h"
 #include "platform/core/Engine.h"
+#include "platform/device/Png.h"
 #include "platform/device/Screenshot.h"
 #include "platform/null/HeadlessDriver.h"
 #include "tests/support/TestWorld.h"
@@ -24,15 +22,13 @@ struct Difference {
   double largeShare = 0;  // share of pixels with a channel off by more than 48
 };
 
-Difference Compare(SDL_Surface* a, SDL_Surface* b) {
-  SDL_Surface* ca = SDL_ConvertSurfaceFormat(a, SDL_PIXELFORMAT_RGBA32, 0);
-  SDL_Surface* cb = SDL_ConvertSurfaceFormat(b, SDL_PIXELFORMAT_RGBA32, 0);
+Difference Compare(const fl::Pixels& a, const fl::Pixels& b) {
   Difference d;
   long long sum = 0, large = 0;
-  for (int y = 0; y < ca->h; ++y) {
-    auto* ra = static_cast<const uint8_t*>(ca->pixels) + y * ca->pitch;
-    auto* rb = static_cast<const uint8_t*>(cb->pixels) + y * cb->pitch;
-    for (int x = 0; x < ca->w; ++x) {
+  for (int y = 0; y < a.height; ++y) {
+    const uint8_t* ra = a.Row(y);
+    const uint8_t* rb = b.Row(y);
+    for (int x = 0; x < a.width; ++x) {
       int worst = 0;
       for (int c = 0; c < 3; ++c) {
         int diff = std::abs(ra[x * 4 + c] - rb[x * 4 + c]);
@@ -42,11 +38,9 @@ Difference Compare(SDL_Surface* a, SDL_Surface* b) {
       large += worst > 48;
     }
   }
-  double pixels = static_cast<double>(ca->w) * ca->h;
+  double pixels = static_cast<double>(a.width) * a.height;
   d.meanAbs = static_cast<double>(sum) / (pixels * 3);
   d.largeShare = static_cast<double>(large) / pixels;
-  SDL_FreeSurface(ca);
-  SDL_FreeSurface(cb);
   return d;
 }
 
@@ -72,13 +66,12 @@ TEST_P(Showcase, MatchesItsReferencePicture) {
     ASSERT_TRUE(shot.SavePng(reference, error)) << error;
     GTEST_SKIP() << "wrote " << reference;
   }
-  SDL_Surface* stored = IMG_Load(reference.c_str());
-  ASSERT_NE(stored, nullptr) << "no reference picture " << reference
-                             << " (run with FL_UPDATE_REFERENCES=1)";
-  ASSERT_EQ(stored->w, width);
-  ASSERT_EQ(stored->h, height);
-  Difference d = Compare(shot.Surface(), stored);
-  SDL_FreeSurface(stored);
+  fl::Pixels stored = fl::LoadPng(reference, error);
+  ASSERT_FALSE(stored.Empty()) << "no reference picture " << reference
+                               << " (run with FL_UPDATE_REFERENCES=1): " << error;
+  ASSERT_EQ(stored.width, width);
+  ASSERT_EQ(stored.height, height);
+  Difference d = Compare(shot.Picture(), stored);
   // Small differences are allowed (a library update can move an edge by a pixel); a
   // missing picture, a wrong colour or a broken layout is far beyond these.
   EXPECT_LT(d.meanAbs, 3.0) << name;

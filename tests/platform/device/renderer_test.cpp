@@ -1,8 +1,8 @@
 // The renderer on the real software renderer: blending, letterboxing, batching, the
 // texture cache (sizes, buckets, caps, release) and the placeholder for failed sources.
 
-#include <SDL.h>
-
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,11 +27,11 @@ class CountingSource : public fl::TextureSource {
   const std::string& Key() const override { return key_; }
   Vec2 NativeSize() const override { return native_; }
   bool FixedResolution() const override { return fixed_; }
-  SDL_Surface* Rasterize(int w, int h) const override {
+  fl::Pixels Rasterize(int w, int h) const override {
     asked.push_back({w, h});
-    if (fails_) return nullptr;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    if (fails_) return {};
+    fl::Pixels s(w, h);
+    std::fill(s.rgba.begin(), s.rgba.end(), 255);
     return s;
   }
   mutable std::vector<std::pair<int, int>> asked;
@@ -93,7 +93,9 @@ TEST_F(Rendering, AdditiveQuadsAddUpAndAlphaQuadsCover) {
 TEST_F(Rendering, LetterboxKeepsTheCanvasCentredBetweenBlackBars) {
   struct Case {
     int w, h;
-    SDL_Rect canvas;  // where the canvas must land, in pixels
+    struct {
+      int x, y, w, h;
+    } canvas;  // where the canvas must land, in pixels
   };
   const Case cases[] = {
       {800, 400, {288, 0, 225, 400}},   // landscape: bars left and right
@@ -105,7 +107,7 @@ TEST_F(Rendering, LetterboxKeepsTheCanvasCentredBetweenBlackBars) {
     DrawList list;
     Square(list, {0, 0}, 4000, Color::White());  // far larger than the canvas
     Draw(shot, list);
-    const SDL_Rect& r = c.canvas;
+    const auto& r = c.canvas;
     auto white = [&](int x, int y) { return shot.At(x, y) == fl::Rgba{255, 255, 255, 255}; };
     auto black = [&](int x, int y) { return shot.At(x, y) == fl::Rgba{0, 0, 0, 255}; };
     EXPECT_TRUE(white(r.x + 1, r.y + 1)) << c.w << "x" << c.h;
@@ -251,13 +253,13 @@ class StripeSource : public fl::TextureSource {
  public:
   const std::string& Key() const override { return key_; }
   fl::Vec2 NativeSize() const override { return {100, 100}; }
-  SDL_Surface* Rasterize(int w, int h) const override {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    for (int x = 0; x < w; ++x) {
-      SDL_Rect column{x, 0, 1, h};
-      Uint8 v = x % 2 ? 255 : 0;
-      SDL_FillRect(s, &column, SDL_MapRGBA(s->format, v, v, v, 255));
-    }
+  fl::Pixels Rasterize(int w, int h) const override {
+    fl::Pixels s(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t v = x % 2 ? 255 : 0;
+        s.Set(x, y, {v, v, v, 255});
+      }
     return s;
   }
 

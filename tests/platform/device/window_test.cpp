@@ -2,13 +2,11 @@
 // quitting reach the engine, mouse and fingers become pointers in pixels, and the loop
 // draws what a capture then reads back.
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <string>
 #include <vector>
 
 #include "platform/core/PointerEvent.h"
+#include "platform/device/Png.h"
 #include "platform/device/Window.h"
 #include "platform/documents/Describe.h"
 #include "tests/support/RenderWorld.h"
@@ -54,43 +52,6 @@ class WindowTest : public fltest::RenderWorld {
     window.reset();
     RenderWorld::TearDown();
   }
-  void Send(const SDL_Event& e) { window->HandleEvent(e); }
-  static SDL_Event Key(Uint32 type, SDL_Scancode code) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.scancode = code;
-    return e;
-  }
-  static SDL_Event WindowEvent(Uint8 what) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = what;
-    return e;
-  }
-  static SDL_Event Mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT,
-                         Uint32 which = 0) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-      e.motion.x = x;
-      e.motion.y = y;
-      e.motion.which = which;
-    } else {
-      e.button.x = x;
-      e.button.y = y;
-      e.button.button = button;
-      e.button.which = which;
-    }
-    return e;
-  }
-  static SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = x;
-    e.tfinger.y = y;
-    return e;
-  }
   std::unique_ptr<fl::Window> window;
 };
 
@@ -100,36 +61,40 @@ TEST_F(WindowTest, OpensPortraitAndGivesTheCameraItsPixels) {
   EXPECT_EQ(engine->MainCamera().ScreenWidth(), 540);
   EXPECT_EQ(engine->MainCamera().ScreenHeight(), 960);
   EXPECT_FLOAT_EQ(engine->MainCamera().Scale(), 0.5f);
-  EXPECT_STREQ(SDL_GetWindowTitle(window->Native()), "Fuselight");
-  EXPECT_TRUE(SDL_GetWindowFlags(window->Native()) & SDL_WINDOW_RESIZABLE);
+  EXPECT_EQ(window->Title(), "Fuselight");
+  EXPECT_TRUE(window->Resizable());
   EXPECT_TRUE(window->Software());  // the dummy driver has nothing faster
 }
 
 TEST_F(WindowTest, KeysFocusAndClosingReachTheEngine) {
+  using Key = fl::Window::Key;
   struct Case {
     const char* label;
-    SDL_Event event;
+    Key key;
+    bool pressed;
     bool back;
   };
   const Case keys[] = {
-      {"escape released", Key(SDL_KEYUP, SDL_SCANCODE_ESCAPE), true},
-      {"escape pressed", Key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), false},
-      {"android back released", Key(SDL_KEYUP, SDL_SCANCODE_AC_BACK), true},
-      {"another key", Key(SDL_KEYUP, SDL_SCANCODE_A), false},
+      {"escape released", Key::Escape, false, true},
+      {"escape pressed", Key::Escape, true, false},
+      {"android back released", Key::Back, false, true},
+      {"another key", Key::Other, false, false},
   };
   for (const Case& c : keys) {
-    Send(c.event);
+    window->PostKey(c.key, c.pressed);
+    window->PumpEvents();
     Frames(1);
     EXPECT_EQ(engine->BackKeyReleased(), c.back) << c.label;
   }
-  Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  window->PostFocus(false);
+  window->PumpEvents();
   EXPECT_TRUE(engine->ApplicationPaused());
-  Send(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  window->PostFocus(true);
+  window->PumpEvents();
   EXPECT_FALSE(engine->ApplicationPaused());
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
   EXPECT_FALSE(engine->QuitRequested());
-  Send(quit);
+  window->PostClose();
+  window->PumpEvents();
   EXPECT_TRUE(engine->QuitRequested());
   EXPECT_EQ(window->Run(), 0);  // a quitting game runs no more frames
 }
@@ -137,19 +102,22 @@ TEST_F(WindowTest, KeysFocusAndClosingReachTheEngine) {
 TEST_F(WindowTest, MouseAndFingersBecomePointersInPixels) {
   fl::Image* pad = AddImage("Pad", {}, {1080, 1920}, Color::White());
   auto* log = pad->Owner().AddComponent<PointerLog>();
-  // Left button only, and never the mouse events SDL makes up from touches.
-  Send(Mouse(SDL_MOUSEMOTION, 10, 10));  // no button held: nothing
-  Send(Mouse(SDL_MOUSEBUTTONDOWN, 100, 200, SDL_BUTTON_RIGHT));
-  Send(Mouse(SDL_MOUSEBUTTONDOWN, 100, 200, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID));
-  Send(Mouse(SDL_MOUSEBUTTONDOWN, 100, 200));
-  Send(Mouse(SDL_MOUSEMOTION, 104, 200));
-  Send(Mouse(SDL_MOUSEBUTTONUP, 104, 200));
+  using Button = fl::Window::MouseButton;
+  using Finger = fl::Window::Finger;
+  // Left button only, and never the mouse events the system makes up from touches.
+  window->PostMouseMotion(10, 10);  // no button held: nothing
+  window->PostMouseButton(true, 100, 200, Button::Right);
+  window->PostMouseButton(true, 100, 200, Button::Left, /*fromTouch=*/true);
+  window->PostMouseButton(true, 100, 200);
+  window->PostMouseMotion(104, 200);
+  window->PostMouseButton(false, 104, 200);
   // Fingers are fractions of the window; ids from 1, the lowest free one first.
-  Send(Finger(SDL_FINGERDOWN, 77, 0.5f, 0.5f));
-  Send(Finger(SDL_FINGERDOWN, 78, 0.25f, 0.75f));
-  Send(Finger(SDL_FINGERUP, 77, 0.5f, 0.5f));
-  Send(Finger(SDL_FINGERDOWN, 79, 1.0f, 0.0f));
-  Send(Finger(SDL_FINGERMOTION, 78, 0.25f, 0.5f));
+  window->PostFinger(Finger::Down, 77, 0.5f, 0.5f);
+  window->PostFinger(Finger::Down, 78, 0.25f, 0.75f);
+  window->PostFinger(Finger::Up, 77, 0.5f, 0.5f);
+  window->PostFinger(Finger::Down, 79, 1.0f, 0.0f);
+  window->PostFinger(Finger::Move, 78, 0.25f, 0.5f);
+  window->PumpEvents();
   Frames(1);
   struct Expected {
     char kind;
@@ -170,7 +138,7 @@ TEST_F(WindowTest, MouseAndFingersBecomePointersInPixels) {
 }
 
 TEST_F(WindowTest, ResizingMovesTheCameraWithIt) {
-  SDL_SetWindowSize(window->Native(), 960, 540);
+  window->Resize(960, 540);
   window->PumpEvents();
   EXPECT_EQ(window->PixelWidth(), 960);
   EXPECT_EQ(engine->MainCamera().ScreenWidth(), 960);
@@ -189,17 +157,14 @@ TEST_F(WindowTest, TheLoopRunsFramesAndACaptureReadsWhatWasDrawn) {
 
   std::string file = data.Path() + "/window.png", error;
   ASSERT_TRUE(window->Capture(file, error)) << error;
-  SDL_Surface* png = IMG_Load(file.c_str());
-  ASSERT_NE(png, nullptr) << IMG_GetError();
-  EXPECT_EQ(png->w, 540);
-  EXPECT_EQ(png->h, 960);
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
-  const Uint8* centre = static_cast<const Uint8*>(rgba->pixels) + 480 * rgba->pitch + 270 * 4;
-  EXPECT_EQ(centre[0], 255);
-  EXPECT_EQ(centre[1], 0);
-  EXPECT_EQ(centre[3], 255);  // opaque, whatever the window's own alpha
-  SDL_FreeSurface(rgba);
-  SDL_FreeSurface(png);
+  fl::Pixels png = fl::LoadPng(file, error);
+  ASSERT_FALSE(png.Empty()) << error;
+  EXPECT_EQ(png.width, 540);
+  EXPECT_EQ(png.height, 960);
+  fl::Rgba centre = png.At(270, 480);
+  EXPECT_EQ(centre.r, 255);
+  EXPECT_EQ(centre.g, 0);
+  EXPECT_EQ(centre.a, 255);  // opaque, whatever the window's own alpha
 }
 
 }  // namespace

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <SDL.h>
-
 #include "platform/Platform.h"
+#include "platform/device/Png.h"
 #include "platform/device/Screenshot.h"
 #include "platform/particles/Emitter.h"
 #include "platform/particles/ParticleSystem.h"
@@ -507,19 +506,15 @@ TEST_F(Particles, ProceduralPicturesAreBrightInsideAndFadeToNothing) {
   for (ParticleTexture kind : {ParticleTexture::Glow, ParticleTexture::Streak,
                                ParticleTexture::Star, ParticleTexture::Smoke}) {
     const auto& tex = fl::ParticleTextures::Get(kind);
-    SDL_Surface* s = tex->Rasterize(48, 32);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->w, 48);
-    EXPECT_EQ(s->h, 32);
-    auto alpha = [&](int x, int y) {
-      return static_cast<const uint8_t*>(s->pixels)[y * s->pitch + x * 4 + 3];
-    };
+    fl::Pixels s = tex->Rasterize(48, 32);
+    EXPECT_EQ(s.width, 48);
+    EXPECT_EQ(s.height, 32);
+    auto alpha = [&](int x, int y) { return s.At(x, y).a; };
     int inner = kind == ParticleTexture::Streak ? alpha(40, 16) : alpha(24, 16);
     EXPECT_GT(inner, 100) << tex->Key();
     EXPECT_EQ(alpha(0, 0), 0) << tex->Key();
     EXPECT_EQ(alpha(47, 31), 0) << tex->Key();
     EXPECT_LT(alpha(24, 1), inner / 4) << tex->Key();
-    SDL_FreeSurface(s);
   }
   // The streak's head (u = 1 side) is bright and its tail dim.
   EXPECT_GT(fl::ParticleTextures::Coverage(ParticleTexture::Streak, 0.8f, 0.5f),
@@ -564,13 +559,9 @@ TEST_F(Particles, PresetsRenderAsAdditiveLightThatFallsAndFades) {
       // And the middle of it at the phone's own resolution.
       fl::Screenshot full(1080, 1920);
       full.Render(*engine);
-      SDL_Surface* crop = SDL_CreateRGBSurfaceWithFormat(0, 720, 720, 32, SDL_PIXELFORMAT_ARGB8888);
-      SDL_Rect from{180, static_cast<int>(960 - c.at.y) - 460, 720, 720};
-      SDL_BlitSurface(full.Surface(), &from, crop, nullptr);
-      EXPECT_TRUE(
-          fl::Screenshot::SavePng(crop, std::string(dir) + "/" + c.preset + "_full.png", error))
+      fl::Pixels crop = full.Picture().Crop(180, static_cast<int>(960 - c.at.y) - 460, 720, 720);
+      EXPECT_TRUE(fl::SavePng(crop, std::string(dir) + "/" + c.preset + "_full.png", error))
           << error;
-      SDL_FreeSurface(crop);
     }
     // Pixel statistics over the picture: how much is lit, how much is white-hot, how
     // much light there is in all, and where it is.

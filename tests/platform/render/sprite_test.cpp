@@ -2,12 +2,11 @@
 // (one error line, a visible placeholder, the game goes on), exact-size rasterising,
 // anti-aliased edges at both screen sizes, and sprite fields in documents.
 
-#include <SDL.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "platform/device/SdlSvg.h"
 #include "platform/documents/Describe.h"
 #include "platform/render/Sprite.h"
 #include "tests/support/RenderWorld.h"
@@ -88,7 +87,7 @@ TEST(SpriteHeader, UnusableFilesSayWhy) {
     EXPECT_FALSE(asset.Usable()) << c.svg;
     EXPECT_NE(error.find("pics/t.svg"), std::string::npos) << error;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.svg << ": " << error;
-    EXPECT_EQ(asset.Rasterize(10, 10), nullptr);
+    EXPECT_TRUE(asset.Rasterize(10, 10).Empty());
   }
 }
 
@@ -96,26 +95,20 @@ TEST(SpriteRaster, GivesExactlyTheAskedPixelsStretchedToFill) {
   std::string error;
   SpriteAsset asset("bar", "bar.svg",
                     fltest::Svg(100, 50, "<rect width=\"100\" height=\"50\" fill=\"#ff0000\"/>"),
-                    error);
+                    error, std::make_shared<fl::SdlSvg>());
   ASSERT_TRUE(asset.Usable()) << error;
   struct Case {
     int w, h;
   };
   for (Case c : {Case{100, 50}, Case{300, 50}, Case{50, 100}, Case{7, 3}}) {
-    SDL_Surface* s = asset.Rasterize(c.w, c.h);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->w, c.w);
-    EXPECT_EQ(s->h, c.h);
-    EXPECT_EQ(s->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
+    fl::Pixels s = asset.Rasterize(c.w, c.h);
+    EXPECT_EQ(s.width, c.w);
+    EXPECT_EQ(s.height, c.h);
     // Opaque red right up to every corner: the picture fills the surface.
     for (auto [x, y] : {std::pair{0, 0}, {c.w - 1, 0}, {0, c.h - 1}, {c.w - 1, c.h - 1}}) {
-      Uint8 r, g, b, a;
-      Uint32 px = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch)[x];
-      SDL_GetRGBA(px, s->format, &r, &g, &b, &a);
-      EXPECT_EQ(a, 255) << c.w << "x" << c.h << " at " << x << "," << y;
-      EXPECT_EQ(r, 255);
+      EXPECT_EQ(s.At(x, y).a, 255) << c.w << "x" << c.h << " at " << x << "," << y;
+      EXPECT_EQ(s.At(x, y).r, 255);
     }
-    SDL_FreeSurface(s);
   }
 }
 

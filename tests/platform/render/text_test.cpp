@@ -1,15 +1,13 @@
 // Labels: layout in canvas units, placement in the rectangle, pictures at any pixel size,
 // and what happens with missing glyphs and missing fonts.
 
-#include <SDL2/SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "platform/render/DrawList.h"
-#include "platform/render/Font.h"
+#include "platform/render/Fonts.h"
 #include "platform/render/Text.h"
 #include "tests/support/RenderWorld.h"
 #include "tests/support/TestWorld.h"
@@ -27,26 +25,21 @@ struct Ink {
   int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
 };
 
-Ink Measure(SDL_Surface* s) {
+Ink Measure(const fl::Pixels& s) {
   Ink ink;
-  SDL_LockSurface(s);
-  for (int y = 0; y < s->h; ++y)
-    for (int x = 0; x < s->w; ++x) {
-      Uint32 px;
-      std::memcpy(&px, static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4, 4);
-      Uint8 r, g, b, a;
-      SDL_GetRGBA(px, s->format, &r, &g, &b, &a);
-      if (a <= 128) continue;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      fl::Rgba px = s.At(x, y);
+      if (px.a <= 128) continue;
       ++ink.covered;
-      ink.r += r;
-      ink.g += g;
-      ink.b += b;
+      ink.r += px.r;
+      ink.g += px.g;
+      ink.b += px.b;
       ink.minX = std::min(ink.minX, x);
       ink.maxX = std::max(ink.maxX, x);
       ink.minY = std::min(ink.minY, y);
       ink.maxY = std::max(ink.maxY, y);
     }
-  SDL_UnlockSurface(s);
   if (ink.covered) {
     ink.r /= ink.covered;
     ink.g /= ink.covered;
@@ -57,10 +50,7 @@ Ink Measure(SDL_Surface* s) {
 
 class Labels : public fltest::TestWorld {
  protected:
-  void TearDown() override {
-    fl::Font::ResetFaceFiles();
-    TestWorld::TearDown();
-  }
+  fl::Fonts& Fonts() { return *engine->Service<fl::Fonts>(); }
 
   Text* Label(const std::string& text, Vec2 size = {400, 200}, float fontSize = 40) {
     fl::Object* o = engine->CreateObject("Label");
@@ -72,9 +62,9 @@ class Labels : public fltest::TestWorld {
   }
 
   // The picture of a label, `scale` pixels per canvas unit.
-  SDL_Surface* Picture(Text* t, float scale) {
+  fl::Pixels Picture(Text* t, float scale) {
     auto tex = t->Texture();
-    if (!tex) return nullptr;
+    if (!tex) return {};
     Vec2 n = tex->NativeSize();
     return tex->Rasterize(static_cast<int>(std::lround(n.x * scale)),
                           static_cast<int>(std::lround(n.y * scale)));
@@ -120,7 +110,7 @@ TEST_F(Labels, WrapsAtSpacesWithinTheRectangleWidth) {
     std::string next = LineText(l, static_cast<int>(i + 1));
     std::string firstWord = next.substr(0, next.find(' '));
     float widthWithIt =
-        fl::MeasureText(LineText(l, static_cast<int>(i)) + " " + firstWord, false, 40);
+        fl::MeasureText(&Fonts(), LineText(l, static_cast<int>(i)) + " " + firstWord, false, 40);
     EXPECT_GT(widthWithIt, 300.0f - 1.0f) << "line " << i << " had room for " << firstWord;
   }
   EXPECT_FLOAT_EQ(l.size.y, (l.lineWidths.size() - 1) * l.lineAdvance + l.lineHeight);
@@ -239,17 +229,16 @@ TEST_F(Labels, SizeInCanvasUnitsDoesNotDependOnTheWindow) {
 }
 
 TEST_F(Labels, RupeeAmountInYellowBoldIsDrawnInYellow) {
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   Text* bold = Label("<color=#FFF500><b>₹ 100</b></color>", {600, 200}, 60);
   Text* regular = Label("<color=#FFF500>₹ 100</color>", {600, 200}, 60);
   for (float scale : {1.0f, 2.5f}) {
-    SDL_Surface* b = Picture(bold, scale);
-    SDL_Surface* r = Picture(regular, scale);
-    ASSERT_NE(b, nullptr);
-    ASSERT_NE(r, nullptr);
+    fl::Pixels b = Picture(bold, scale);
+    fl::Pixels r = Picture(regular, scale);
+    ASSERT_FALSE(b.Empty());
+    ASSERT_FALSE(r.Empty());
     Vec2 n = bold->Texture()->NativeSize();
-    EXPECT_EQ(b->w, static_cast<int>(std::lround(n.x * scale)));
-    EXPECT_EQ(b->h, static_cast<int>(std::lround(n.y * scale)));
+    EXPECT_EQ(b.width, static_cast<int>(std::lround(n.x * scale)));
+    EXPECT_EQ(b.height, static_cast<int>(std::lround(n.y * scale)));
     Ink ib = Measure(b), ir = Measure(r);
     ASSERT_GT(ib.covered, 100) << scale;
     EXPECT_NEAR(ib.r, 255, 2);
@@ -258,10 +247,8 @@ TEST_F(Labels, RupeeAmountInYellowBoldIsDrawnInYellow) {
     // The bold face has heavier strokes than the regular one.
     EXPECT_GT(ib.covered, ir.covered * 1.2) << scale;
     // Ink spans the text's width, the rupee sign included (it starts near the left edge).
-    EXPECT_LT(ib.minX, b->w / 6);
-    EXPECT_GT(ib.maxX, b->w * 2 / 3);
-    SDL_FreeSurface(b);
-    SDL_FreeSurface(r);
+    EXPECT_LT(ib.minX, b.width / 6);
+    EXPECT_GT(ib.maxX, b.width * 2 / 3);
   }
 }
 
@@ -269,12 +256,11 @@ TEST_F(Labels, PlainRunsTakeTheLabelColourAndFadesDoNotRedraw) {
   Text* t = Label("<color=#FFF500>₹</color> 100");
   t->color = fl::Color::Hex(0x2040FF);
   auto first = t->Texture();
-  SDL_Surface* s = Picture(t, 1.0f);
-  ASSERT_NE(s, nullptr);
+  fl::Pixels s = Picture(t, 1.0f);
+  ASSERT_FALSE(s.Empty());
   // The left part is the yellow sign, the right part the blue number.
   Ink ink = Measure(s);
   EXPECT_GT(ink.covered, 50);
-  SDL_FreeSurface(s);
 
   t->color.a = 0.3f;
   EXPECT_EQ(t->Texture(), first) << "a change of alpha only redraws when it must";
@@ -322,9 +308,9 @@ TEST_F(Labels, ShadowAndOutlineLieUnderTheLetters) {
   Text* outlined = Label("₹ 100", {400, 200}, 60);
   outlined->outlineWidth = 3;
 
-  SDL_Surface* p = Picture(plain, 1);
-  SDL_Surface* s = Picture(shaded, 1);
-  SDL_Surface* o = Picture(outlined, 1);
+  fl::Pixels p = Picture(plain, 1);
+  fl::Pixels s = Picture(shaded, 1);
+  fl::Pixels o = Picture(outlined, 1);
   Ink ip = Measure(p), is = Measure(s), io = Measure(o);
   EXPECT_GT(is.covered, ip.covered);
   EXPECT_GT(io.covered, ip.covered);
@@ -333,9 +319,6 @@ TEST_F(Labels, ShadowAndOutlineLieUnderTheLetters) {
   EXPECT_LT(io.r, ip.r);
   // The shadow falls down and right.
   EXPECT_GT(shaded->Texture()->Margins().bottom, plain->Texture()->Margins().bottom);
-  SDL_FreeSurface(p);
-  SDL_FreeSurface(s);
-  SDL_FreeSurface(o);
 }
 
 TEST_F(Labels, MissingGlyphsAndBrokenTextStillLayOutAndDraw) {
@@ -346,8 +329,7 @@ TEST_F(Labels, MissingGlyphsAndBrokenTextStillLayOutAndDraw) {
     EXPECT_FALSE(l.runs.empty()) << text;
     if (auto tex = t->Texture()) {
       Vec2 n = tex->NativeSize();
-      if (n.x >= 1 && n.y >= 1)
-        if (SDL_Surface* s = Picture(t, 1.5f)) SDL_FreeSurface(s);
+      if (n.x >= 1 && n.y >= 1) Picture(t, 1.5f);
     }
   }
   // Nothing visible, nothing drawn.
@@ -360,24 +342,23 @@ TEST_F(Labels, MissingGlyphsAndBrokenTextStillLayOutAndDraw) {
 
 TEST_F(Labels, MissingBoldFontLogsOnceAndFallsBackToTheRegularFace) {
   fltest::LogCapture logs;
-  fl::Font::SetFaceFile(fl::FontFace::Bold, data.Path() + "/no-such-bold.ttf");
+  Fonts().SetFaceFile(fl::FontFace::Bold, data.Path() + "/no-such-bold.ttf");
   Text* a = Label("<b>₹ 100</b>");
   Text* b = Label("<b>Well done</b>", {400, 200}, 70);
   EXPECT_GT(a->Layout().size.x, 0);
   EXPECT_GT(b->Layout().size.x, 0);
   EXPECT_FALSE(a->Layout().estimated);
-  SDL_Surface* s = Picture(a, 2);
-  ASSERT_NE(s, nullptr);
+  fl::Pixels s = Picture(a, 2);
+  ASSERT_FALSE(s.Empty());
   EXPECT_GT(Measure(s).covered, 50);
-  SDL_FreeSurface(s);
   EXPECT_EQ(logs.Count(fl::LogLevel::Error), 1u);
   EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "no-such-bold.ttf"));
 }
 
 TEST_F(Labels, WithNoFontAtAllTextStillTakesItsPlace) {
   fltest::LogCapture logs;
-  fl::Font::SetFaceFile(fl::FontFace::Regular, data.Path() + "/none-regular.ttf");
-  fl::Font::SetFaceFile(fl::FontFace::Bold, data.Path() + "/none-bold.ttf");
+  Fonts().SetFaceFile(fl::FontFace::Regular, data.Path() + "/none-regular.ttf");
+  Fonts().SetFaceFile(fl::FontFace::Bold, data.Path() + "/none-bold.ttf");
   Text* t = Label("one two three four five", {200, 400});
   const fl::TextLayout& l = t->Layout();
   EXPECT_TRUE(l.estimated);

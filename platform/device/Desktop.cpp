@@ -1,0 +1,20 @@
+#include "platform/device/Desktop.h"
+
+#include <SDL.h>
+
+namespace fl {
+
+std::string UserDataFolder(const std::string& app) {
+  char* path = SDL_GetPrefPath("", app.c_str());
+  if (!path) return "";
+  std::string dir(path);
+  SDL_free(path);
+  if (!dir.empty() && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+void ShutDownDevice() {
+  SDL_Quit();
+}
+
+}  // namespace fl
