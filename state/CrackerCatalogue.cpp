@@ -86,8 +86,8 @@ CrackerCatalogue CrackerCatalogue::Read(const fl::Document& doc, const fl::Resou
   namespace numbers = cracker_numbers;
   CrackerCatalogue catalogue;
   const std::string& file = doc.file;
-  auto list = doc.root.is_object() ? doc.root.find("crackers") : doc.root.end();
-  if (!doc.root.is_object() || list == doc.root.end() || !list->is_array()) {
+  auto list = doc.Root().is_object() ? doc.Root().find("crackers") : doc.Root().end();
+  if (!doc.Root().is_object() || list == doc.Root().end() || !list->is_array()) {
     errors.push_back(file + ": field 'crackers': expected a list of crackers");
     return catalogue;
   }

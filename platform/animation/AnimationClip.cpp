@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/ComponentType.h"
 #include "platform/core/Engine.h"
@@ -14,8 +15,6 @@ namespace fl {
 namespace {
 
 using json = nlohmann::json;
-
-void NoDefer(std::string, std::function<bool(Object*)>) {}
 
 bool ReadFloat(const json& v, float& out, FieldContext& ctx) {
   if (!v.is_number()) {
@@ -112,10 +111,10 @@ void ReadKeyValue(const json& v, AnimationTrack& track, AnimationKey& key, Field
       // Tried on a fresh component, so that a wrong value is found now and not mid-play.
       const ComponentType* type = ctx.Types()->Find(track.component);
       std::unique_ptr<Component> probe = type->Create();
-      std::vector<std::string> errors;
-      FieldContext probeCtx(ctx.Where(), errors, NoDefer, ctx.Types());
+      DocErrors errors;
+      FieldContext probeCtx = ctx.Apart(errors);
       type->FindField(track.field)->read(*probe, v, probeCtx);
-      for (const std::string& e : errors) ctx.Fail(e.substr(ctx.Where().size() + 2));
+      ctx.Report(errors);
       return;
     }
   }
@@ -189,7 +188,7 @@ std::shared_ptr<const AnimationClip> ReadClip(const json& v, const std::string& 
             at.Fail("keys must be in ascending time");
           ReadKeyValue(key[1], track, out, at);
           if (track.property == TrackProperty::Field) {
-            out.raw = key[1];
+            out.raw = std::make_shared<const json>(key[1]);
             if (key[1].is_number())
               out.value[0] = key[1].get<float>();
             else
@@ -269,8 +268,8 @@ bool AnimatorController::HasTrigger(std::string_view trigger) const {
 
 std::shared_ptr<const AnimatorController> AnimatorController::Read(const json& doc,
                                                                    FieldContext& ctx) {
-  std::vector<std::string> errors;
-  FieldContext local(ctx.Where(), errors, NoDefer, ctx.Types());
+  DocErrors errors;
+  FieldContext local = ctx.Apart(errors);
   auto controller = std::make_shared<AnimatorController>();
   controller->source = ctx.Where();
   if (!doc.is_object()) {
@@ -382,39 +381,32 @@ std::shared_ptr<const AnimatorController> AnimatorController::Read(const json& d
       }
     }
   }
-  // Re-issued through the caller's context, which puts its own place in front again.
-  ctx.Forward(errors);
+  ctx.Report(errors);
   if (!errors.empty()) return nullptr;
   return controller;
 }
 
-std::shared_ptr<const AnimatorController> AnimatorController::Load(
-    Engine& engine, std::string_view name, std::vector<std::string>& errors) {
+std::shared_ptr<const AnimatorController> AnimatorController::Load(Engine& engine,
+                                                                   std::string_view name,
+                                                                   DocErrors& errors) {
   std::string path = "Animators/" + std::string(name);
   Resources& res = engine.GetResources();
   if (!Resources::IsSafePath(path)) {
-    errors.push_back("controller '" + std::string(name) + "': not a valid asset name");
+    errors.push_back(
+        {"", "", "", "controller '" + std::string(name) + "': not a valid asset name"});
     return nullptr;
   }
   std::string file = res.FilePath("resources/" + path + ".json");
   if (!res.Exists(path)) {
-    errors.push_back("controller '" + std::string(name) + "': no such asset (looked for " + file +
-                     ")");
+    errors.push_back(
+        {"", "", "",
+         "controller '" + std::string(name) + "': no such asset (looked for " + file + ")"});
     return nullptr;
   }
-  std::shared_ptr<const Document> doc = res.Load(path);
-  if (!doc) {
-    errors.push_back(file + ": not valid JSON");
-    return nullptr;
-  }
-  size_t before = errors.size();
-  FieldContext ctx(file, errors, NoDefer, &engine.Types());
-  auto controller = Read(doc->root, ctx);
-  // Fields of a file read "file: field", not "file.field".
-  for (size_t i = before; i < errors.size(); ++i)
-    if (errors[i].compare(0, file.size() + 1, file + ".") == 0)
-      errors[i] = file + ": " + errors[i].substr(file.size() + 1);
-  return controller;
+  std::shared_ptr<const Document> doc = res.Load(path, errors);
+  if (!doc) return nullptr;
+  FieldContext ctx({file, "", "", ""}, errors, {}, &engine.Types());
+  return Read(doc->Root(), ctx);
 }
 
 }  // namespace fl

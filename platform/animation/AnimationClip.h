@@ -31,7 +31,9 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/documents/DocError.h"
 
 namespace fl {
 
@@ -44,7 +46,8 @@ struct AnimationKey {
   float time = 0.0f;
   float value[3] = {0.0f, 0.0f, 0.0f};  // as many as the property has
   bool step = false;
-  nlohmann::json raw;  // component field tracks: the value as written
+  // Component field tracks: the value as written (null for the others).
+  std::shared_ptr<const nlohmann::json> raw;
 };
 
 struct AnimationTrack {
@@ -95,10 +98,9 @@ class AnimatorController {
   // Reads a controller object; null with every problem reported through `ctx`.
   static std::shared_ptr<const AnimatorController> Read(const nlohmann::json& doc,
                                                         FieldContext& ctx);
-  // Reads resources/Animators/<name>.json; null with the problems in `errors` (each
-  // naming the file and the field).
+  // Reads resources/Animators/<name>.json; null with the problems in `errors`.
   static std::shared_ptr<const AnimatorController> Load(Engine& engine, std::string_view name,
-                                                        std::vector<std::string>& errors);
+                                                        DocErrors& errors);
 };
 
 }  // namespace fl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "platform/animation/AnimatorSystem.h"
 #include "platform/base/Log.h"
@@ -64,9 +65,9 @@ void Animator::SetController(std::string_view name) {
   if (auto* system = GetEngine().GetSystem<AnimatorSystem>()) {
     loaded = system->Load(GetEngine(), name, who);
   } else {
-    std::vector<std::string> errors;
+    DocErrors errors;
     loaded = AnimatorController::Load(GetEngine(), name, errors);
-    if (!loaded) Log::Error(who + ": Animator: " + DocumentBuilder::Join(errors));
+    if (!loaded) Log::Error(who + ": Animator: " + ErrorText(errors));
   }
   SetController(loaded);
   controllerName_ = std::string(name);
@@ -224,11 +225,10 @@ void Animator::Apply() {
           WarnOnce(where + ": '" + o->PathName() + "' has no " + track.component);
           break;
         }
-        std::vector<std::string> errors;
-        FieldContext ctx(
-            where, errors, [](std::string, std::function<bool(Object*)>) {}, &GetEngine().Types());
-        field->read(*target, track.numeric ? nlohmann::json(v[0]) : track.keys[key].raw, ctx);
-        for (const std::string& e : errors) WarnOnce(e);
+        DocErrors errors;
+        FieldContext ctx({"", "", where, ""}, errors, {}, &GetEngine().Types());
+        field->read(*target, track.numeric ? nlohmann::json(v[0]) : *track.keys[key].raw, ctx);
+        for (const DocError& e : errors) WarnOnce(e.Text());
         break;
       }
     }

@@ -33,10 +33,10 @@ std::shared_ptr<const AnimatorController> AnimatorSystem::Load(Engine& engine,
                                                                std::string_view name,
                                                                const std::string& who) {
   if (auto it = cache_.find(name); it != cache_.end()) return it->second;
-  std::vector<std::string> errors;
+  DocErrors errors;
   std::shared_ptr<const AnimatorController> controller =
       AnimatorController::Load(engine, name, errors);
-  if (!controller) Log::Error(who + ": Animator: " + DocumentBuilder::Join(errors));
+  if (!controller) Log::Error(who + ": Animator: " + ErrorText(errors));
   cache_.emplace(std::string(name), controller);
   return controller;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 
@@ -215,7 +217,7 @@ void Engine::Attach(std::unique_ptr<Object> object, Object* parent, bool keepWor
 Object* Engine::AttachBuilt(std::unique_ptr<Object> object, const DocumentBuilder& builder,
                             Object* parent, bool keepWorld) {
   if (!object || builder.Failed()) {
-    for (auto& e : builder.Errors()) Log::Error(e);
+    LogErrors(builder.Errors());
     return nullptr;
   }
   Object* raw = object.get();
@@ -227,7 +229,7 @@ Object* Engine::Instantiate(std::shared_ptr<const Document> prefab, Object* pare
                             bool keepWorld) {
   if (!prefab) return nullptr;
   DocumentBuilder builder(*this, prefab);
-  std::unique_ptr<Object> object = builder.Build(prefab->root, "");
+  std::unique_ptr<Object> object = builder.Build(prefab->Root(), "");
   if (object) {
     Object* root = object.get();
     builder.Finish([root](const std::string& path) { return root->FindPath(path); });
@@ -427,14 +429,14 @@ void Engine::ApplySceneChange() {
 bool Engine::BuildScene(const std::string& name) {
   std::shared_ptr<const Document> doc = resources_.LoadScene(name);
   if (!doc) return false;
-  if (!doc->root.is_object() || !doc->root.contains("objects") ||
-      !doc->root["objects"].is_array()) {
-    Log::Error(doc->file + ": field 'objects': a scene must hold a list of objects");
+  const nlohmann::json& root = doc->Root();
+  if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
+    LogErrors({{doc->file, "", "objects", "a scene must hold a list of objects"}});
     return false;
   }
   DocumentBuilder builder(*this, doc);
   std::vector<std::unique_ptr<Object>> roots;
-  for (const auto& node : doc->root["objects"]) {
+  for (const auto& node : root["objects"]) {
     std::string rootName = node.is_object() && node.contains("name") && node["name"].is_string()
                                ? node["name"].get<std::string>()
                                : std::string("?");
@@ -449,7 +451,7 @@ bool Engine::BuildScene(const std::string& name) {
     return nullptr;
   });
   if (builder.Failed()) {
-    for (auto& e : builder.Errors()) Log::Error(e);
+    LogErrors(builder.Errors());
     Log::Error("scene '" + name + "' was not loaded; staying in '" + sceneName_ + "'");
     return false;
   }

@@ -1,6 +1,10 @@
 #include "platform/documents/Document.h"
 
+#include <fstream>
 #include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/core/ComponentType.h"
 #include "platform/core/Engine.h"
@@ -21,13 +25,38 @@ std::string Quote(const std::string& s) {
 
 }  // namespace
 
+std::shared_ptr<const Document> MakeDocument(std::string file, nlohmann::json root) {
+  return std::make_shared<const Document>(
+      Document{std::move(file), std::make_shared<const nlohmann::json>(std::move(root))});
+}
+
+std::shared_ptr<const Document> ReadDocument(const std::string& file, DocErrors& errors) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    errors.push_back({file, "", "", "cannot be read (missing or no permission)"});
+    return nullptr;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    return MakeDocument(file, nlohmann::json::parse(text.str()));
+  } catch (const nlohmann::json::parse_error& e) {
+    errors.push_back({file, "", "", std::string("not valid JSON: ") + e.what()});
+    return nullptr;
+  }
+}
+
 DocumentBuilder::DocumentBuilder(Engine& engine, std::shared_ptr<const Document> doc)
     : engine_(engine), doc_(std::move(doc)) {}
 
-std::string DocumentBuilder::Join(const std::vector<std::string>& errors) {
-  std::string all;
-  for (auto& e : errors) all += (all.empty() ? "" : "\n") + e;
-  return all;
+DocError DocumentBuilder::At(const std::string& object, std::string field) const {
+  return DocError{doc_->file, object, std::move(field), {}};
+}
+
+void DocumentBuilder::Fail(const std::string& object, std::string field, std::string message) {
+  DocError e = At(object, std::move(field));
+  e.message = std::move(message);
+  errors_.push_back(std::move(e));
 }
 
 std::unique_ptr<Object> DocumentBuilder::Build(const nlohmann::json& node,
@@ -43,26 +72,26 @@ std::unique_ptr<Object> DocumentBuilder::Build(const nlohmann::json& node,
 std::unique_ptr<Object> DocumentBuilder::BuildNode(const nlohmann::json& node,
                                                    const std::string& path,
                                                    const std::string& objectName) {
-  std::string where = doc_->file + ": object " + Quote(path.empty() ? objectName : path);
+  const std::string where = path.empty() ? objectName : path;
   if (!node.is_object()) {
-    errors_.push_back(where + ": expected an object node");
+    Fail(where, "", "expected an object node");
     return nullptr;
   }
   for (auto& [key, value] : node.items())
-    if (!kNodeKeys.count(key)) errors_.push_back(where + ": unknown key " + Quote(key));
+    if (!kNodeKeys.count(key)) Fail(where, "", "unknown key " + Quote(key));
 
   std::unique_ptr<Object> object;
   if (node.contains("prefab")) {
     const auto& p = node["prefab"];
     std::shared_ptr<const Document> inner =
-        p.is_string() ? engine_.GetResources().LoadPrefab(p.get<std::string>()) : nullptr;
+        p.is_string() ? engine_.GetResources().LoadPrefab(p.get<std::string>(), errors_) : nullptr;
     if (!inner) {
-      errors_.push_back(where + ": prefab " + (p.is_string() ? Quote(p.get<std::string>()) : "?") +
-                        " cannot be loaded");
+      Fail(where, "prefab",
+           (p.is_string() ? Quote(p.get<std::string>()) : std::string("?")) + " cannot be loaded");
       return nullptr;
     }
     auto sub = std::make_unique<DocumentBuilder>(engine_, inner);
-    object = sub->Build(inner->root, "");
+    object = sub->Build(inner->Root(), "");
     if (!object) {
       for (auto& e : sub->Errors()) errors_.push_back(e);
       return nullptr;
@@ -71,7 +100,7 @@ std::unique_ptr<Object> DocumentBuilder::BuildNode(const nlohmann::json& node,
     nested_.push_back(std::move(sub));
   } else {
     if (!node.contains("name") || !node["name"].is_string()) {
-      errors_.push_back(where + ": field 'name': required text is missing");
+      Fail(where, "name", "required text is missing");
       return nullptr;
     }
     object = std::make_unique<Object>(engine_, node["name"].get<std::string>());
@@ -81,26 +110,26 @@ std::unique_ptr<Object> DocumentBuilder::BuildNode(const nlohmann::json& node,
     if (node["name"].is_string())
       object->SetName(node["name"].get<std::string>());
     else
-      errors_.push_back(where + ": field 'name': expected a text");
+      Fail(where, "name", "expected a text");
   }
   if (node.contains("tag")) {
     if (node["tag"].is_string())
       object->SetTag(node["tag"].get<std::string>());
     else
-      errors_.push_back(where + ": field 'tag': expected a text");
+      Fail(where, "tag", "expected a text");
   }
   if (node.contains("active")) {
     if (node["active"].is_boolean())
       object->activeSelf_ = node["active"].get<bool>();
     else
-      errors_.push_back(where + ": field 'active': expected true or false");
+      Fail(where, "active", "expected true or false");
   }
   ReadTransform(node, *object, where);
   if (node.contains("components")) BuildComponents(node["components"], *object, where);
   if (node.contains("children")) {
     const auto& children = node["children"];
     if (!children.is_array()) {
-      errors_.push_back(where + ": field 'children': expected a list");
+      Fail(where, "children", "expected a list");
     } else {
       for (const auto& child : children) {
         std::string childName =
@@ -122,11 +151,9 @@ std::unique_ptr<Object> DocumentBuilder::BuildNode(const nlohmann::json& node,
 void DocumentBuilder::ReadTransform(const nlohmann::json& node, Object& object,
                                     const std::string& where) {
   Transform& t = object.transform;
-  std::vector<std::string>& errors = errors_;
-  auto noDefer = [](std::string, std::function<bool(Object*)>) {};
   auto vec2 = [&](const char* key, Vec2& out) {
     if (!node.contains(key)) return;
-    FieldContext ctx(where + ": field '" + key + "'", errors, noDefer);
+    FieldContext ctx(At(where, key), errors_);
     FieldCodec<Vec2>::Read(node[key], out, ctx);
   };
   vec2("pos", t.anchoredPosition);
@@ -141,12 +168,12 @@ void DocumentBuilder::ReadTransform(const nlohmann::json& node, Object& object,
     } else if (s.is_array() && s.size() == 2 && s[0].is_number() && s[1].is_number()) {
       t.localScale = {s[0].get<float>(), s[1].get<float>(), 1.0f};
     } else {
-      FieldContext ctx(where + ": field 'scale'", errors, noDefer);
+      FieldContext ctx(At(where, "scale"), errors_);
       FieldCodec<Vec3>::Read(s, t.localScale, ctx);
     }
   }
   if (node.contains("rot")) {
-    FieldContext ctx(where + ": field 'rot'", errors, noDefer);
+    FieldContext ctx(At(where, "rot"), errors_);
     FieldCodec<float>::Read(node["rot"], t.rotation, ctx);
   }
 }
@@ -154,43 +181,44 @@ void DocumentBuilder::ReadTransform(const nlohmann::json& node, Object& object,
 void DocumentBuilder::BuildComponents(const nlohmann::json& list, Object& object,
                                       const std::string& where) {
   if (!list.is_array()) {
-    errors_.push_back(where + ": field 'components': expected a list");
+    Fail(where, "components", "expected a list");
     return;
   }
   for (size_t i = 0; i < list.size(); ++i) {
     const auto& node = list[i];
-    std::string at = where + ": components[" + std::to_string(i) + "]";
+    std::string at = "components[" + std::to_string(i) + "]";
     if (!node.is_object() || !node.contains("type") || !node["type"].is_string()) {
-      errors_.push_back(at + ": field 'type': required component type name is missing");
+      Fail(where, at + ".type", "required component type name is missing");
       continue;
     }
     std::string typeName = node["type"].get<std::string>();
     const ComponentType* type = engine_.Types().Find(typeName);
     if (!type) {
-      errors_.push_back(at + ": unknown component type " + Quote(typeName));
+      Fail(where, at, "unknown component type " + Quote(typeName));
       continue;
     }
     std::unique_ptr<Component> component = type->Create();
     component->owner_ = &object;
     for (auto& [key, value] : node.items()) {
       if (key == "type" || key == "_comment") continue;
-      std::string fieldWhere = where + ": " + typeName + "." + key;
+      const std::string fieldName = typeName + "." + key;
       if (key == "enabled") {
         if (value.is_boolean())
           component->enabled_ = value.get<bool>();
         else
-          errors_.push_back(fieldWhere + ": expected true or false");
+          Fail(where, fieldName, "expected true or false");
         continue;
       }
       const FieldDesc* field = type->FindField(key);
       if (!field) {
-        errors_.push_back(fieldWhere + ": unknown field (known: " + type->FieldList() + ")");
+        Fail(where, fieldName, "unknown field (known: " + type->FieldList() + ")");
         continue;
       }
+      const DocError at = At(where, fieldName);
       FieldContext ctx(
-          fieldWhere, errors_,
-          [this, fieldWhere](std::string path, std::function<bool(Object*)> assign) {
-            pending_.push_back({std::move(path), std::move(assign), fieldWhere});
+          at, errors_,
+          [this, at](std::string path, std::function<bool(Object*)> assign) {
+            pending_.push_back({std::move(path), std::move(assign), at});
           },
           &engine_.Types());
       field->read(*component, value, ctx);
@@ -207,13 +235,16 @@ bool DocumentBuilder::Finish(const Resolver& resolver) {
   }
   for (auto& p : pending_) {
     Object* target = resolver ? resolver(p.path) : nullptr;
+    DocError e = p.at;
     if (!target) {
-      errors_.push_back(p.where + ": no object at path " + Quote(p.path) + " in this document");
+      e.message = "no object at path " + Quote(p.path) + " in this document";
+      errors_.push_back(std::move(e));
       continue;
     }
-    if (!p.assign(target))
-      errors_.push_back(p.where + ": the object at " + Quote(p.path) +
-                        " lacks the component this field needs");
+    if (!p.assign(target)) {
+      e.message = "the object at " + Quote(p.path) + " lacks the component this field needs";
+      errors_.push_back(std::move(e));
+    }
   }
   pending_.clear();
   return !Failed();

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/documents/DocError.h"
 
 namespace fl {
 
@@ -29,9 +31,15 @@ class Engine;
 class Object;
 
 struct Document {
-  std::string file;  // for error messages
-  nlohmann::json root;
+  std::string file;                            // for error messages
+  std::shared_ptr<const nlohmann::json> tree;  // never null
+  const nlohmann::json& Root() const { return *tree; }
 };
+
+std::shared_ptr<const Document> MakeDocument(std::string file, nlohmann::json root);
+// The one way a JSON file is read: null, with one error (unreadable, or where the syntax
+// broke: line and column), when it cannot be. Resources caches what it reads this way.
+std::shared_ptr<const Document> ReadDocument(const std::string& file, DocErrors& errors);
 
 // Where an object came from, so that it can be copied later.
 struct SourceNode {
@@ -54,26 +62,26 @@ class DocumentBuilder {
   // looked up from `root` (a prefab) or among `roots` (a scene).
   bool Finish(const Resolver& resolver);
 
-  const std::vector<std::string>& Errors() const { return errors_; }
+  const DocErrors& Errors() const { return errors_; }
   bool Failed() const { return !errors_.empty(); }
-
-  // Every error line; empty when all went well.
-  static std::string Join(const std::vector<std::string>& errors);
 
  private:
   struct Pending {
     std::string path;
     std::function<bool(Object*)> assign;
-    std::string where;
+    DocError at;
   };
   std::unique_ptr<Object> BuildNode(const nlohmann::json& node, const std::string& path,
                                     const std::string& objectName);
+  // A problem with the object at `path` (its name for the root).
+  DocError At(const std::string& object, std::string field = {}) const;
+  void Fail(const std::string& object, std::string field, std::string message);
   void ReadTransform(const nlohmann::json& node, Object& object, const std::string& where);
   void BuildComponents(const nlohmann::json& list, Object& object, const std::string& where);
 
   Engine& engine_;
   std::shared_ptr<const Document> doc_;
-  std::vector<std::string> errors_;
+  DocErrors errors_;
   std::vector<Pending> pending_;
   std::vector<std::unique_ptr<DocumentBuilder>> nested_;  // prefabs used inside this one
   std::vector<Object*> nestedRoots_;

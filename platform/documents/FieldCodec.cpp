@@ -1,5 +1,10 @@
 #include "platform/documents/FieldCodec.h"
 
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
 namespace fl {
 
 const char* JsonTypeName(const nlohmann::json& v) {
@@ -22,6 +27,78 @@ const char* JsonTypeName(const nlohmann::json& v) {
     default:
       return "an unsupported value";
   }
+}
+
+namespace json_value {
+bool IsNull(const nlohmann::json& v) {
+  return v.is_null();
+}
+const std::string* Text(const nlohmann::json& v) {
+  return v.is_string() ? v.get_ptr<const std::string*>() : nullptr;
+}
+long ListSize(const nlohmann::json& v) {
+  return v.is_array() ? static_cast<long>(v.size()) : -1;
+}
+const nlohmann::json& Element(const nlohmann::json& v, size_t index) {
+  return v[index];
+}
+}  // namespace json_value
+
+void FieldCodec<bool>::Read(const nlohmann::json& v, bool& out, FieldContext& ctx) {
+  if (!v.is_boolean())
+    return ctx.Fail(std::string("expected true or false, got ") + JsonTypeName(v));
+  out = v.get<bool>();
+}
+
+void FieldCodec<int32_t>::Read(const nlohmann::json& v, int32_t& out, FieldContext& ctx) {
+  if (v.is_number_integer()) {
+    auto n = v.get<int64_t>();
+    if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
+      return ctx.Fail("integer out of the 32-bit range");
+    out = static_cast<int32_t>(n);
+    return;
+  }
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (d == std::floor(d) && std::fabs(d) < 2147483648.0) {
+      out = static_cast<int32_t>(d);
+      return;
+    }
+  }
+  ctx.Fail(std::string("expected an integer, got ") + JsonTypeName(v));
+}
+
+void FieldCodec<float>::Read(const nlohmann::json& v, float& out, FieldContext& ctx) {
+  if (!v.is_number()) return ctx.Fail(std::string("expected a number, got ") + JsonTypeName(v));
+  out = v.get<float>();
+}
+
+void FieldCodec<std::string>::Read(const nlohmann::json& v, std::string& out, FieldContext& ctx) {
+  if (!v.is_string()) return ctx.Fail(std::string("expected a text, got ") + JsonTypeName(v));
+  out = v.get<std::string>();
+}
+
+void FieldCodec<Vec2>::Read(const nlohmann::json& v, Vec2& out, FieldContext& ctx) {
+  if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+    return ctx.Fail("expected [x, y]");
+  out = {v[0].get<float>(), v[1].get<float>()};
+}
+
+void FieldCodec<Vec3>::Read(const nlohmann::json& v, Vec3& out, FieldContext& ctx) {
+  if (!v.is_array() || (v.size() != 2 && v.size() != 3)) return ctx.Fail("expected [x, y, z]");
+  for (const auto& e : v)
+    if (!e.is_number()) return ctx.Fail("expected [x, y, z]");
+  out = {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : 0.0f};
+}
+
+void FieldCodec<Ref<Object>>::Read(const nlohmann::json& v, Ref<Object>& out, FieldContext& ctx) {
+  if (v.is_null()) return out.Reset();
+  if (!v.is_string()) return ctx.Fail("expected the path of an object in this document");
+  Ref<Object>* target = &out;
+  ctx.ResolveLater(v.get<std::string>(), [target](Object* o) {
+    *target = o;
+    return true;
+  });
 }
 
 namespace {

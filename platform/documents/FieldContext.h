@@ -5,7 +5,8 @@
 
 #include <functional>
 #include <string>
-#include <vector>
+
+#include "platform/documents/DocError.h"
 
 namespace fl {
 
@@ -14,51 +15,63 @@ class Object;
 
 class FieldContext {
  public:
-  // `where` reads like "assets/resources/Crackers/1.json: object 'Fuse': CrackerManage.burnObj".
-  // `types`: the component types the document's engine knows, for values that name one.
-  FieldContext(std::string where, std::vector<std::string>& errors,
-               std::function<void(std::string path, std::function<bool(Object*)>)> defer,
-               const ComponentRegistry* types = nullptr)
-      : where_(std::move(where)), errors_(errors), defer_(std::move(defer)), types_(types) {}
+  using Defer = std::function<void(std::string path, std::function<bool(Object*)>)>;
 
-  void Fail(const std::string& message) { errors_.push_back(where_ + ": " + message); }
-  const std::string& Where() const { return where_; }
+  // At the place `at` names (its message is not used); problems are added to `errors`.
+  // `types`: the component types the document's engine knows, for values that name one.
+  FieldContext(DocError at, DocErrors& errors, Defer defer = {},
+               const ComponentRegistry* types = nullptr)
+      : at_(std::move(at)), errors_(&errors), defer_(std::move(defer)), types_(types) {
+    at_.message.clear();
+  }
+
+  void Fail(const std::string& message) {
+    DocError e = at_;
+    e.message = message;
+    errors_->push_back(std::move(e));
+  }
+  const DocError& At() const { return at_; }
+  // The place as text, to start log lines about the value with.
+  std::string Where() const { return at_.Place(); }
   const ComponentRegistry* Types() const { return types_; }
 
   // Asks for the object at `path` (relative to the document's root object, "" or "." is
   // the root) once the document is complete. `assign` returns false when the object
-  // does not fit (for example it lacks the wanted component); that is reported.
+  // does not fit (for example it lacks the wanted component); that is reported. Outside a
+  // document of objects there is nothing to ask, and the request is dropped.
   void ResolveLater(std::string path, std::function<bool(Object*)> assign) {
-    defer_(std::move(path), std::move(assign));
+    if (defer_) defer_(std::move(path), std::move(assign));
   }
 
-  // A context for an element of a list field: "...: field[3]".
+  // An element of a list field: "field[3]".
   FieldContext Element(size_t index) const {
-    return FieldContext(where_ + "[" + std::to_string(index) + "]", errors_, defer_, types_);
+    return At(at_.field + "[" + std::to_string(index) + "]");
   }
+  // A member of an object field: "field.name", or "name" at the top.
   FieldContext Member(const std::string& name) const {
-    return FieldContext(where_ + "." + name, errors_, defer_, types_);
+    return At(at_.field.empty() ? name : at_.field + "." + name);
   }
-
-  // Reports errors gathered under a context of the same place (a nested reader's own
-  // list, each line starting with Where()) as this context's own, so they read the same.
-  void Forward(const std::vector<std::string>& gathered) {
-    for (const std::string& e : gathered) {
-      std::string rest = e.rfind(where_, 0) == 0 ? e.substr(where_.size()) : e;
-      size_t colon = rest.find(": ");
-      std::string path = rest.substr(0, colon);
-      std::string message = colon == std::string::npos ? rest : rest.substr(colon + 2);
-      if (path.empty())
-        Fail(message);
-      else
-        Member(path.substr(path[0] == '.' ? 1 : 0)).Fail(message);
-    }
+  // The same place, with problems kept in `into` rather than reported: for a value that
+  // is taken only if all of it is right. Report hands them on as they are.
+  FieldContext Apart(DocErrors& into) const {
+    FieldContext c = *this;
+    c.errors_ = &into;
+    return c;
+  }
+  void Report(const DocErrors& gathered) {
+    errors_->insert(errors_->end(), gathered.begin(), gathered.end());
   }
 
  private:
-  std::string where_;
-  std::vector<std::string>& errors_;
-  std::function<void(std::string, std::function<bool(Object*)>)> defer_;
+  FieldContext At(std::string field) const {
+    FieldContext c = *this;
+    c.at_.field = std::move(field);
+    return c;
+  }
+
+  DocError at_;
+  DocErrors* errors_;
+  Defer defer_;
   const ComponentRegistry* types_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 namespace fl {
 
 namespace {
@@ -29,14 +31,14 @@ std::string TypeOf(const json& component) {
 
 class Merge {
  public:
-  Merge(const std::string& file, std::string rootName, std::vector<std::string>& errors)
+  Merge(const std::string& file, std::string rootName, DocErrors& errors)
       : file_(file), rootName_(std::move(rootName)), errors_(errors) {}
 
   // `path` leads from the root object ("" for the root itself), as in the builder's errors.
   void Node(json& target, const json& over, const std::string& path) {
-    const std::string where = file_ + ": object " + Quote(path.empty() ? rootName_ : path);
+    const DocError where{file_, path.empty() ? rootName_ : path, "", ""};
     if (!over.is_object()) {
-      errors_.push_back(where + ": expected an object node");
+      Fail(where, "expected an object node");
       return;
     }
     for (auto& [key, value] : over.items()) {
@@ -45,7 +47,7 @@ class Merge {
       } else if (key != "_comment" && key != "components" && key != "addComponents" &&
                  key != "removeComponents" && key != "children" && key != "addChildren" &&
                  key != "removeChildren") {
-        errors_.push_back(where + ": unknown key " + Quote(key) + " in a variant");
+        Fail(where, "unknown key " + Quote(key) + " in a variant");
       }
     }
     if (over.contains("removeComponents"))
@@ -53,7 +55,7 @@ class Merge {
              "removeComponents");
     if (over.contains("components")) OverrideComponents(target, over["components"], where);
     if (over.contains("addComponents"))
-      Append(target, "components", over["addComponents"], where + ": field 'addComponents'");
+      Append(target, "components", over["addComponents"], Field(where, "addComponents"));
     if (over.contains("removeChildren"))
       Remove(target, "children", over["removeChildren"], NameOf, "child", where, "removeChildren");
     if (over.contains("children")) OverrideChildren(target, over["children"], path, where);
@@ -61,19 +63,31 @@ class Merge {
   }
 
  private:
+  static DocError Field(const DocError& where, const std::string& field) {
+    DocError at = where;
+    at.field = at.field.empty() ? field : at.field + "." + field;
+    return at;
+  }
+
+  void Fail(const DocError& at, std::string message) {
+    DocError e = at;
+    e.message = std::move(message);
+    errors_.push_back(std::move(e));
+  }
+
   // The base's list under `key`, made if the base had none; null if it is not a list.
-  json* ListOf(json& target, const char* key, const std::string& where) {
+  json* ListOf(json& target, const char* key, const DocError& at) {
     if (!target.contains(key)) target[key] = json::array();
     if (!target[key].is_array()) {
-      errors_.push_back(where + ": the base's field " + Quote(key) + " is not a list");
+      Fail(at, "the base's " + std::string(key) + " are not a list");
       return nullptr;
     }
     return &target[key];
   }
 
-  bool IsList(const json& value, const std::string& where) {
+  bool IsList(const json& value, const DocError& at) {
     if (value.is_array()) return true;
-    errors_.push_back(where + ": expected a list");
+    Fail(at, "expected a list");
     return false;
   }
 
@@ -83,7 +97,7 @@ class Merge {
   // Index of the only entry of `list` whose key is `name`, or -1 with an error that lists
   // what the base has.
   int Find(const json& list, const std::string& name, KeyOf keyOf, const std::string& what,
-           const std::string& at) {
+           const DocError& at) {
     int found = -1;
     std::string known;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -91,27 +105,27 @@ class Merge {
       known += (known.empty() ? "" : ", ") + key;
       if (key != name) continue;
       if (found >= 0) {
-        errors_.push_back(at + ": the base has more than one " + what + " " + Quote(name));
+        Fail(at, "the base has more than one " + what + " " + Quote(name));
         return -1;
       }
       found = static_cast<int>(i);
     }
     if (found < 0)
-      errors_.push_back(at + ": the base has no " + what + " " + Quote(name) + " (it has " +
-                        (known.empty() ? "none" : known) + ")");
+      Fail(at, "the base has no " + what + " " + Quote(name) + " (it has " +
+                   (known.empty() ? "none" : known) + ")");
     return found;
   }
 
   // Drops the entries named in `names` from the base's list under `key`.
   void Remove(json& target, const char* key, const json& names, KeyOf keyOf,
-              const std::string& what, const std::string& where, const std::string& field) {
-    const std::string at = where + ": field " + Quote(field);
+              const std::string& what, const DocError& where, const std::string& field) {
+    const DocError at = Field(where, field);
     if (!IsList(names, at)) return;
-    json* list = ListOf(target, key, where);
+    json* list = ListOf(target, key, at);
     if (!list) return;
     for (const auto& name : names) {
       if (!name.is_string()) {
-        errors_.push_back(at + ": expected the names of the base's entries");
+        Fail(at, "expected the names of the base's entries");
         continue;
       }
       int i = Find(*list, name.get<std::string>(), keyOf, what, at);
@@ -119,17 +133,18 @@ class Merge {
     }
   }
 
-  void OverrideComponents(json& target, const json& overrides, const std::string& where) {
-    const std::string at = where + ": field 'components'";
+  void OverrideComponents(json& target, const json& overrides, const DocError& where) {
+    const DocError at = Field(where, "components");
     if (!IsList(overrides, at)) return;
-    json* list = ListOf(target, "components", where);
+    json* list = ListOf(target, "components", at);
     if (!list) return;
     for (size_t n = 0; n < overrides.size(); ++n) {
       const json& over = overrides[n];
       const std::string name = TypeOf(over);
       if (name.empty()) {
-        errors_.push_back(at + "[" + std::to_string(n) + "]: field 'type': required component " +
-                          "type name is missing");
+        DocError entry = at;
+        entry.field += "[" + std::to_string(n) + "].type";
+        Fail(entry, "required component type name is missing");
         continue;
       }
       int i = Find(*list, name, TypeOf, "component", at);
@@ -140,7 +155,7 @@ class Merge {
     }
   }
 
-  void Append(json& target, const char* key, const json& nodes, const std::string& at) {
+  void Append(json& target, const char* key, const json& nodes, const DocError& at) {
     if (!IsList(nodes, at)) return;
     json* list = ListOf(target, key, at);
     if (!list) return;
@@ -148,15 +163,15 @@ class Merge {
   }
 
   void OverrideChildren(json& target, const json& overrides, const std::string& path,
-                        const std::string& where) {
-    const std::string at = where + ": field 'children'";
+                        const DocError& where) {
+    const DocError at = Field(where, "children");
     if (!IsList(overrides, at)) return;
-    json* list = ListOf(target, "children", where);
+    json* list = ListOf(target, "children", at);
     if (!list) return;
     for (const auto& over : overrides) {
       const std::string name = NameOf(over);
       if (name.empty()) {
-        errors_.push_back(at + ": a child override needs the name of the base's child");
+        Fail(at, "a child override needs the name of the base's child");
         continue;
       }
       int i = Find(*list, name, NameOf, "child", at);
@@ -166,10 +181,10 @@ class Merge {
     }
   }
 
-  void AddChildren(json& target, const json& nodes, const std::string& where) {
-    const std::string at = where + ": field 'addChildren'";
+  void AddChildren(json& target, const json& nodes, const DocError& where) {
+    const DocError at = Field(where, "addChildren");
     if (!IsList(nodes, at)) return;
-    json* list = ListOf(target, "children", where);
+    json* list = ListOf(target, "children", at);
     if (!list) return;
     for (const auto& node : nodes) {
       json child = node;
@@ -180,34 +195,33 @@ class Merge {
       json before = child["before"];
       child.erase("before");
       if (!before.is_string()) {
-        errors_.push_back(at + ": field 'before': expected the name of a sibling");
+        Fail(Field(at, "before"), "expected the name of a sibling");
         continue;
       }
-      int i = Find(*list, before.get<std::string>(), NameOf, "child", at + ": field 'before'");
+      int i = Find(*list, before.get<std::string>(), NameOf, "child", Field(at, "before"));
       if (i >= 0) list->insert(list->begin() + i, std::move(child));
     }
   }
 
   const std::string& file_;
   const std::string rootName_;
-  std::vector<std::string>& errors_;
+  DocErrors& errors_;
 };
 
 }  // namespace
 
-nlohmann::json ApplyVariant(const nlohmann::json& base, const nlohmann::json& variant,
-                            const std::string& file, std::vector<std::string>& errors) {
-  json merged = base;
+void ApplyVariant(const nlohmann::json& base, const nlohmann::json& variant,
+                  const std::string& file, DocErrors& errors, nlohmann::json& merged) {
+  merged = base;
   if (!merged.is_object()) {
-    errors.push_back(file + ": field 'base': the base is not an object node");
-    return merged;
+    errors.push_back({file, "", "base", "the base is not an object node"});
+    return;
   }
   json differences = variant;
   if (differences.is_object()) differences.erase("base");
   std::string rootName = NameOf(differences);
   if (rootName.empty()) rootName = NameOf(merged);
   Merge(file, rootName, errors).Node(merged, differences, "");
-  return merged;
 }
 
 }  // namespace fl

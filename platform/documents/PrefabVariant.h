@@ -17,15 +17,17 @@
 // What the result holds is checked when it is built, like any other document.
 
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/documents/DocError.h"
 
 namespace fl {
 
-// The base's root node with the variant's differences applied. `file` names the variant in
-// errors; each error names the object and the key that could not be applied.
-nlohmann::json ApplyVariant(const nlohmann::json& base, const nlohmann::json& variant,
-                            const std::string& file, std::vector<std::string>& errors);
+// `merged` becomes the base's root node with the variant's differences applied. `file`
+// names the variant in errors; each error names the object and the key that could not be
+// applied.
+void ApplyVariant(const nlohmann::json& base, const nlohmann::json& variant,
+                  const std::string& file, DocErrors& errors, nlohmann::json& merged);
 
 }  // namespace fl

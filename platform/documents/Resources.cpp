@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/base/Log.h"
 #include "platform/documents/PrefabVariant.h"
 
@@ -38,88 +40,107 @@ bool Resources::IsSafePath(std::string_view path) {
   return true;
 }
 
-std::shared_ptr<const Document> Resources::LoadFile(const std::string& file) {
+namespace {
+// The loaders that log: what the game uses when a missing asset has a fallback.
+std::shared_ptr<const Document> Logged(std::shared_ptr<const Document> doc,
+                                       const DocErrors& errors) {
+  LogErrors(errors);
+  return doc;
+}
+}  // namespace
+
+std::shared_ptr<const Document> Resources::LoadFile(const std::string& file, DocErrors& errors) {
   if (auto it = cache_.find(file); it != cache_.end()) return it->second;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    Log::Error("asset " + file + ": cannot be read (missing or no permission)");
-    return nullptr;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  auto doc = std::make_shared<Document>();
-  doc->file = file;
-  doc->root = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (doc->root.is_discarded()) {
-    // Parse again with exceptions only to learn where it broke.
-    std::string where;
-    try {
-      [[maybe_unused]] auto ignored = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-      where = std::string(": ") + e.what();
-    }
-    Log::Error("asset " + file + ": not valid JSON" + where);
-    return nullptr;
-  }
-  cache_.emplace(file, doc);
+  std::shared_ptr<const Document> doc = ReadDocument(file, errors);
+  if (doc) cache_.emplace(file, doc);
   return doc;
 }
 
-std::shared_ptr<const Document> Resources::Load(std::string_view path) {
+std::shared_ptr<const Document> Resources::Load(std::string_view path, DocErrors& errors) {
   if (!IsSafePath(path)) {
-    Log::Error("resource '" + std::string(path) + "': not a valid asset path");
+    errors.push_back({"", "", "", "resource '" + std::string(path) + "': not a valid asset path"});
     return nullptr;
   }
   std::string file = FilePath("resources/" + std::string(path) + ".json");
   if (!cache_.count(file) && !fs::exists(file)) {
-    Log::Error("resource '" + std::string(path) + "': no such asset (looked for " + file + ")");
+    errors.push_back(
+        {"", "", "",
+         "resource '" + std::string(path) + "': no such asset (looked for " + file + ")"});
     return nullptr;
   }
-  return LoadFile(file);
+  return LoadFile(file, errors);
 }
 
-std::shared_ptr<const Document> Resources::LoadPrefab(std::string_view path) {
+std::shared_ptr<const Document> Resources::LoadPrefab(std::string_view path, DocErrors& errors) {
   std::vector<std::string> chain;
-  return LoadPrefab(path, chain);
+  return LoadPrefab(path, chain, errors);
 }
 
 // `chain` holds the variants whose bases are being loaded, to catch a base that leads back.
 std::shared_ptr<const Document> Resources::LoadPrefab(std::string_view path,
-                                                      std::vector<std::string>& chain) {
+                                                      std::vector<std::string>& chain,
+                                                      DocErrors& errors) {
   if (auto it = prefabs_.find(path); it != prefabs_.end()) return it->second;
-  std::shared_ptr<const Document> doc = Load(path);
-  if (!doc || !doc->root.is_object() || !doc->root.contains("base")) return doc;
+  std::shared_ptr<const Document> doc = Load(path, errors);
+  if (!doc || !doc->Root().is_object() || !doc->Root().contains("base")) return doc;
 
-  const auto& field = doc->root["base"];
-  const std::string where = doc->file + ": field 'base'";
-  if (!field.is_string()) {
-    Log::Error(where + ": expected the path of a prefab");
+  const auto& field = doc->Root()["base"];
+  auto fail = [&](std::string message) {
+    errors.push_back({doc->file, "", "base", std::move(message)});
     return nullptr;
-  }
+  };
+  if (!field.is_string()) return fail("expected the path of a prefab");
   const std::string base = field.get<std::string>();
   chain.emplace_back(path);
   if (std::find(chain.begin(), chain.end(), base) != chain.end()) {
     std::string loop;
     for (auto& p : chain) loop += p + " -> ";
-    Log::Error(where + ": the bases lead back to themselves: " + loop + base);
-    return nullptr;
+    return fail("the bases lead back to themselves: " + loop + base);
   }
-  std::shared_ptr<const Document> baseDoc = LoadPrefab(base, chain);
+  std::shared_ptr<const Document> baseDoc = LoadPrefab(base, chain, errors);
   chain.pop_back();
-  if (!baseDoc) {
-    Log::Error(where + ": base '" + base + "' cannot be loaded");
+  if (!baseDoc) return fail("base '" + base + "' cannot be loaded");
+  size_t before = errors.size();
+  nlohmann::json merged;
+  ApplyVariant(baseDoc->Root(), doc->Root(), doc->file, errors, merged);
+  if (errors.size() != before) return nullptr;
+  auto variant = MakeDocument(doc->file, std::move(merged));
+  prefabs_.emplace(std::string(path), variant);
+  return variant;
+}
+
+std::shared_ptr<const Document> Resources::LoadScene(std::string_view name, DocErrors& errors) {
+  if (!IsSafePath(name)) {
+    errors.push_back({"", "", "", "scene '" + std::string(name) + "': not a valid scene name"});
     return nullptr;
   }
-  std::vector<std::string> errors;
-  auto merged = std::make_shared<Document>();
-  merged->file = doc->file;
-  merged->root = ApplyVariant(baseDoc->root, doc->root, doc->file, errors);
-  if (!errors.empty()) {
-    for (auto& e : errors) Log::Error(e);
+  std::string file = FilePath("scenes/" + std::string(name) + ".json");
+  if (!cache_.count(file) && !fs::exists(file)) {
+    errors.push_back(
+        {"", "", "", "scene '" + std::string(name) + "': no such scene (looked for " + file + ")"});
     return nullptr;
   }
-  prefabs_.emplace(std::string(path), merged);
-  return merged;
+  return LoadFile(file, errors);
+}
+
+std::shared_ptr<const Document> Resources::LoadFile(const std::string& file) {
+  DocErrors errors;
+  return Logged(LoadFile(file, errors), errors);
+}
+
+std::shared_ptr<const Document> Resources::Load(std::string_view path) {
+  DocErrors errors;
+  return Logged(Load(path, errors), errors);
+}
+
+std::shared_ptr<const Document> Resources::LoadPrefab(std::string_view path) {
+  DocErrors errors;
+  return Logged(LoadPrefab(path, errors), errors);
+}
+
+std::shared_ptr<const Document> Resources::LoadScene(std::string_view name) {
+  DocErrors errors;
+  return Logged(LoadScene(name, errors), errors);
 }
 
 bool Resources::Exists(std::string_view path) const {
@@ -128,19 +149,6 @@ bool Resources::Exists(std::string_view path) const {
 
 bool Resources::SceneExists(std::string_view name) const {
   return IsSafePath(name) && fs::exists(root_ + "/scenes/" + std::string(name) + ".json");
-}
-
-std::shared_ptr<const Document> Resources::LoadScene(std::string_view name) {
-  if (!IsSafePath(name)) {
-    Log::Error("scene '" + std::string(name) + "': not a valid scene name");
-    return nullptr;
-  }
-  std::string file = FilePath("scenes/" + std::string(name) + ".json");
-  if (!cache_.count(file) && !fs::exists(file)) {
-    Log::Error("scene '" + std::string(name) + "': no such scene (looked for " + file + ")");
-    return nullptr;
-  }
-  return LoadFile(file);
 }
 
 std::string Resources::DefaultRoot() {

@@ -21,10 +21,16 @@ class Resources {
   const std::string& Root() const { return root_; }
   std::string FilePath(std::string_view relative) const;
 
+  // Each loader gives null when the asset is missing or broken, with what is wrong in
+  // `errors`; without `errors` it logs them instead.
+  std::shared_ptr<const Document> Load(std::string_view path, DocErrors& errors);
   std::shared_ptr<const Document> Load(std::string_view path);
   // A prefab, with its base applied if it names one (see PrefabVariant.h).
+  std::shared_ptr<const Document> LoadPrefab(std::string_view path, DocErrors& errors);
   std::shared_ptr<const Document> LoadPrefab(std::string_view path);
+  std::shared_ptr<const Document> LoadScene(std::string_view name, DocErrors& errors);
   std::shared_ptr<const Document> LoadScene(std::string_view name);
+  std::shared_ptr<const Document> LoadFile(const std::string& file, DocErrors& errors);
   std::shared_ptr<const Document> LoadFile(const std::string& file);
   bool Exists(std::string_view path) const;
   bool SceneExists(std::string_view name) const;
@@ -38,8 +44,8 @@ class Resources {
   static std::string DefaultRoot();
 
  private:
-  std::shared_ptr<const Document> LoadPrefab(std::string_view path,
-                                             std::vector<std::string>& chain);
+  std::shared_ptr<const Document> LoadPrefab(std::string_view path, std::vector<std::string>& chain,
+                                             DocErrors& errors);
 
   std::string root_;
   std::map<std::string, std::shared_ptr<const Document>, std::less<>> cache_;

@@ -80,10 +80,10 @@ void ReadNumber(const json& v, float& out, FieldContext& ctx, bool nonNegative) 
 
 void ReadCount(const json& v, int32_t& out, FieldContext& ctx, int32_t minimum) {
   int32_t value = out;
-  std::vector<std::string> errors;
-  FieldContext probe(ctx.Where(), errors, [](std::string, std::function<bool(Object*)>) {});
+  DocErrors errors;
+  FieldContext probe = ctx.Apart(errors);
   FieldCodec<int32_t>::Read(v, value, probe);
-  if (!errors.empty()) return ctx.Fail(errors.front().substr(ctx.Where().size() + 2));
+  if (!errors.empty()) return ctx.Report(errors);
   if (value < minimum)
     return ctx.Fail(minimum == 0 ? "must not be negative"
                                  : "must be at least " + std::to_string(minimum));
@@ -241,9 +241,11 @@ bool ReadSettingsObject(const json& v, EmitterSettings& s, FieldContext& ctx);
 void ReadPresetInto(const std::string& name, EmitterSettings& s, FieldContext& ctx) {
   Engine* engine = Engine::CurrentOrNull();
   if (!engine) return ctx.Fail("preset '" + name + "': no engine to load it from");
-  std::vector<std::string> errors;
-  if (!LoadEmitterPreset(*engine, name, s, errors))
-    for (const std::string& e : errors) ctx.Fail("preset '" + name + "': " + e);
+  DocErrors errors;
+  if (!LoadEmitterPreset(*engine, name, s, errors)) {
+    ctx.Fail("preset '" + name + "' cannot be used");
+    ctx.Report(errors);
+  }
 }
 
 bool ReadSettingsObject(const json& v, EmitterSettings& s, FieldContext& ctx) {
@@ -352,51 +354,43 @@ bool ReadSettingsObject(const json& v, EmitterSettings& s, FieldContext& ctx) {
 
 bool ReadEmitterSettings(const json& value, EmitterSettings& out, FieldContext& ctx) {
   EmitterSettings settings;
-  std::vector<std::string> errors;
+  DocErrors errors;
   // Collected apart so that a broken value leaves `out` as it was.
-  FieldContext local(ctx.Where(), errors, [](std::string, std::function<bool(Object*)>) {});
+  FieldContext local = ctx.Apart(errors);
   if (value.is_string())
     ReadPresetInto(value.get<std::string>(), settings, local);
   else
     ReadSettingsObject(value, settings, local);
-  // Re-issued through the caller's context, which puts its own place in front again.
-  ctx.Forward(errors);
+  ctx.Report(errors);
   if (!errors.empty()) return false;
   out = std::move(settings);
   return true;
 }
 
 bool LoadEmitterPreset(Engine& engine, const std::string& name, EmitterSettings& out,
-                       std::vector<std::string>& errors) {
+                       DocErrors& errors) {
   if (!Resources::IsSafePath(name)) {
-    errors.push_back("not a valid preset name");
+    errors.push_back({"", "", "", "'" + name + "' is not a valid preset name"});
     return false;
   }
   Resources& res = engine.GetResources();
   std::string file = res.FilePath("particles/" + name + ".json");
   if (!std::filesystem::exists(file)) {
-    errors.push_back("no such preset (looked for " + file + ")");
+    errors.push_back({file, "", "", "no such preset"});
     return false;
   }
-  std::shared_ptr<const Document> doc = res.LoadFile(file);
-  if (!doc) {
-    errors.push_back(file + ": not valid JSON");
-    return false;
-  }
+  size_t before = errors.size();
+  std::shared_ptr<const Document> doc = res.LoadFile(file, errors);
+  if (!doc) return false;
   if (g_presetDepth >= kMaxPresetDepth) {
-    errors.push_back(file + ": presets start from each other in a loop");
+    errors.push_back({file, "", "preset", "presets start from each other in a loop"});
     return false;
   }
   ++g_presetDepth;
-  size_t before = errors.size();
   EmitterSettings settings = out;
-  FieldContext ctx(file, errors, [](std::string, std::function<bool(Object*)>) {});
-  ReadSettingsObject(doc->root, settings, ctx);
+  FieldContext ctx({file, "", "", ""}, errors);
+  ReadSettingsObject(doc->Root(), settings, ctx);
   --g_presetDepth;
-  // Fields of a file read "file: field", not "file.field".
-  for (size_t i = before; i < errors.size(); ++i)
-    if (errors[i].compare(0, file.size() + 1, file + ".") == 0)
-      errors[i] = file + ": " + errors[i].substr(file.size() + 1);
   if (errors.size() != before) return false;
   out = std::move(settings);
   return true;

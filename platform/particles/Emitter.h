@@ -29,6 +29,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/base/Math.h"
+#include "platform/documents/DocError.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Sprite.h"
 
@@ -150,10 +151,9 @@ struct EmitterSettings {
 // `ctx`. Presets are looked up in the current engine's asset folder.
 bool ReadEmitterSettings(const nlohmann::json& value, EmitterSettings& out, FieldContext& ctx);
 
-// Loads <assets>/particles/<name>.json into `out`; false with every problem in `errors`
-// (each naming the file and field).
+// Loads <assets>/particles/<name>.json into `out`; false with every problem in `errors`.
 bool LoadEmitterPreset(Engine& engine, const std::string& name, EmitterSettings& out,
-                       std::vector<std::string>& errors);
+                       DocErrors& errors);
 
 template <class T>
 struct FieldCodec;

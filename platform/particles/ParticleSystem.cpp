@@ -172,10 +172,11 @@ void ParticleSystem::SetEmitter(const EmitterSettings& settings) {
 
 bool ParticleSystem::LoadPreset(std::string_view name) {
   EmitterSettings settings;
-  std::vector<std::string> errors;
+  DocErrors errors;
   if (!LoadEmitterPreset(GetEngine(), std::string(name), settings, errors)) {
-    for (const std::string& e : errors)
-      Log::Error(Owner().PathName() + ": ParticleSystem: preset '" + std::string(name) + "': " + e);
+    for (const DocError& e : errors)
+      Log::Error(Owner().PathName() + ": ParticleSystem: preset '" + std::string(name) +
+                 "': " + e.Text());
     Clear();
     emitting_ = false;
     silent_ = true;

@@ -1,6 +1,7 @@
 #include "platform/render/Button.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"

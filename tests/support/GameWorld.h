@@ -149,10 +149,7 @@ class GameWorld : public ::testing::Test {
   fl::Object* ReplaceCracker(const nlohmann::json& doc) {
     fl::Object* parent = engine->FindObject("CrackerParent");
     for (size_t i = 0; i < parent->ChildCount(); ++i) engine->Destroy(parent->Child(i));
-    auto d = std::make_shared<fl::Document>();
-    d->file = "test-cracker.json";
-    d->root = doc;
-    return engine->Instantiate(d, parent);
+    return engine->Instantiate(fl::MakeDocument("test-cracker.json", doc), parent);
   }
 
   GameSession& Game() { return Session(*engine); }

@@ -84,10 +84,7 @@ class TestWorld : public ::testing::Test {
 
   std::shared_ptr<const fl::Document> Doc(const nlohmann::json& root,
                                           std::string file = "test.json") {
-    auto d = std::make_shared<fl::Document>();
-    d->file = std::move(file);
-    d->root = root;
-    return d;
+    return fl::MakeDocument(std::move(file), root);
   }
 
   void Frames(int n, float dt = 1.0f / 60.0f) {

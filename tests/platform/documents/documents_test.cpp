@@ -107,10 +107,10 @@ TEST_F(Documents, BrokenDocumentsNameFileObjectAndFieldAndBuildNothing) {
       {"unknown node key",
        {{"name", "R"}, {"colour", 1}},
        "bad.json: object 'R': unknown key 'colour'"},
-      {"missing name", {{"children", json::array()}}, "field 'name': required text is missing"},
+      {"missing name", {{"children", json::array()}}, "name: required text is missing"},
       {"bad transform",
        {{"name", "R"}, {"pos", {1}}},
-       "bad.json: object 'R': field 'pos': expected [x, y]"},
+       "bad.json: object 'R': pos: expected [x, y]"},
   };
   for (const Case& c : cases) {
     fltest::LogCapture logs;

@@ -1,11 +1,14 @@
 // Prefabs that start from a base document: what a variant changes, what it inherits, base
 // chains, and the errors a variant that does not fit its base must produce.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
+#include "platform/documents/Document.h"
+#include "platform/documents/Resources.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -131,6 +134,23 @@ TEST_F(PrefabVariants, ChainsOfBasesApplyInOrderAndNestedPrefabsUseThem) {
   EXPECT_NE(copy->FindChild("Spark"), nullptr);
 }
 
+// The problem found in the variant file V, as a structured error: which file (by its end),
+// object, field, and the start of the message.
+struct Expected {
+  const char* file;
+  const char* object;
+  const char* field;
+  const char* message;
+};
+
+bool Matches(const fl::DocError& e, const Expected& x) {
+  auto endsWith = [](const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  };
+  return endsWith(e.file, x.file) && e.object == x.object && e.field == x.field &&
+         e.message.rfind(x.message, 0) == 0;
+}
+
 TEST_F(PrefabVariants, VariantsThatDoNotFitTheirBaseNameFileObjectAndKey) {
   WriteAsset("resources/Loop/A.json", json{{"base", "Loop/B"}, {"name", "A"}});
   WriteAsset("resources/Loop/B.json", json{{"base", "Loop/A"}, {"name", "B"}});
@@ -138,64 +158,78 @@ TEST_F(PrefabVariants, VariantsThatDoNotFitTheirBaseNameFileObjectAndKey) {
   struct Case {
     const char* what;
     json variant;
-    const char* expected;
+    Expected expected;
   };
   const Case cases[] = {
       {"unknown base",
        {{"base", "Kinds/Sky"}, {"name", "V"}},
-       "V.json: field 'base': base 'Kinds/Sky' cannot be loaded"},
-      {"base is not a path", {{"base", 3}}, "V.json: field 'base': expected the path of a prefab"},
+       {"V.json", "", "base", "base 'Kinds/Sky' cannot be loaded"}},
+      {"base is not a path",
+       {{"base", 3}},
+       {"V.json", "", "base", "expected the path of a prefab"}},
       {"bases in a loop",
        {{"base", "Loop/A"}},
-       "B.json: field 'base': the bases lead back to themselves: V -> Loop/A -> Loop/B -> Loop/A"},
+       {"B.json", "", "base",
+        "the bases lead back to themselves: V -> Loop/A -> Loop/B -> Loop/A"}},
       {"its own base",
        {{"base", "Loop/Self"}},
-       "Self.json: field 'base': the bases lead back to themselves: V -> Loop/Self -> Loop/Self"},
+       {"Self.json", "", "base", "the bases lead back to themselves: V -> Loop/Self -> Loop/Self"}},
       {"override of a missing child",
        {{"base", "Kinds/Ground"},
         {"name", "V"},
         {"children", {{{"name", "Fuse"}, {"children", {{{"name", "Sprk"}}}}}}}},
-       "V.json: object 'Fuse': field 'children': the base has no child 'Sprk' (it has Spark)"},
+       {"V.json", "Fuse", "children", "the base has no child 'Sprk' (it has Spark)"}},
       {"removal of a missing child",
        {{"base", "Kinds/Ground"}, {"removeChildren", {"Smoke"}}},
-       "V.json: object 'Kind': field 'removeChildren': the base has no child 'Smoke' (it has "
-       "Body, Fuse, Glow)"},
+       {"V.json", "Kind", "removeChildren",
+        "the base has no child 'Smoke' (it has Body, Fuse, Glow)"}},
       {"addition before a missing sibling",
        {{"base", "Kinds/Ground"}, {"addChildren", {{{"name", "X"}, {"before", "Nope"}}}}},
-       "object 'Kind': field 'addChildren': field 'before': the base has no child 'Nope'"},
+       {"V.json", "Kind", "addChildren.before", "the base has no child 'Nope'"}},
       {"override of a missing component",
        {{"base", "Kinds/Ground"},
         {"children", {{{"name", "Glow"}, {"components", {{{"type", "Part"}, {"count", 2}}}}}}}},
-       "V.json: object 'Glow': field 'components': the base has no component 'Part' (it has none)"},
+       {"V.json", "Glow", "components", "the base has no component 'Part' (it has none)"}},
       {"removal of a missing component",
        {{"base", "Kinds/Ground"},
         {"children", {{{"name", "Body"}, {"removeComponents", {"Mark"}}}}}},
-       "V.json: object 'Body': field 'removeComponents': the base has no component 'Mark' (it has "
-       "Part)"},
+       {"V.json", "Body", "removeComponents", "the base has no component 'Mark' (it has Part)"}},
       {"unknown key",
        {{"base", "Kinds/Ground"}, {"children", {{{"name", "Body"}, {"colour", 1}}}}},
-       "V.json: object 'Body': unknown key 'colour' in a variant"},
+       {"V.json", "Body", "", "unknown key 'colour' in a variant"}},
       {"child override without a name",
        {{"base", "Kinds/Ground"}, {"children", {{{"pos", {1, 1}}}}}},
-       "field 'children': a child override needs the name of the base's child"},
+       {"V.json", "Kind", "children", "a child override needs the name of the base's child"}},
       {"bad overriding value",
        {{"base", "Kinds/Ground"},
         {"name", "V"},
         {"components", {{{"type", "Part"}, {"count", "x"}}}}},
-       "V.json: object 'V': Part.count: expected an integer"},
+       {"V.json", "V", "Part.count", "expected an integer"}},
       {"overriding field the type lacks",
        {{"base", "Kinds/Ground"},
         {"children", {{{"name", "Body"}, {"components", {{{"type", "Part"}, {"spede", 1}}}}}}}},
-       "V.json: object 'Body': Part.spede: unknown field"},
+       {"V.json", "Body", "Part.spede", "unknown field"}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     WriteAsset("resources/V.json", c.variant);
     MakeEngine();  // documents are cached per engine
+    fl::DocErrors errors;
+    // What the loader says; what it hands on is checked by the builder, which has its say.
+    if (auto doc = engine->GetResources().LoadPrefab("V", errors)) {
+      fl::DocumentBuilder builder(*engine, doc);
+      EXPECT_EQ(builder.Build(doc->Root(), ""), nullptr);
+      errors = builder.Errors();
+    }
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                            [&](const fl::DocError& e) { return Matches(e, c.expected); }))
+        << "got " << fl::ErrorText(errors);
+    // A player's build logs the same and shows nothing of the broken prefab.
+    MakeEngine();
     fltest::LogCapture logs;
-    EXPECT_EQ(engine->InstantiateResource("V"), nullptr) << c.what;
-    EXPECT_TRUE(logs.Has(fl::LogLevel::Error, c.expected))
-        << c.what << ": got " << (logs.lines.empty() ? "nothing" : logs.lines[0].text);
-    EXPECT_TRUE(engine->Roots().empty()) << c.what;
+    EXPECT_EQ(engine->InstantiateResource("V"), nullptr);
+    EXPECT_TRUE(logs.Has(fl::LogLevel::Error, c.expected.message));
+    EXPECT_TRUE(engine->Roots().empty());
   }
 }
 

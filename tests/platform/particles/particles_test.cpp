@@ -89,10 +89,10 @@ TEST_F(Particles, BrokenSettingsNameFileObjectAndFieldAndBuildNothing) {
        "emitter.colorOverLifetime[0]: expected a colour"},
       {"glitter unknown field", {{"glitter", {{"rte", 3}}}}, "emitter.glitter.rte: unknown field"},
       {"missing preset", "nothing_here",
-       "ParticleSystem.emitter: preset 'nothing_here': no such preset"},
+       "ParticleSystem.emitter: preset 'nothing_here' cannot be used"},
       {"broken preset",
        {{"preset", "broken"}, {"rate", 2}},
-       "ParticleSystem.emitter.preset: preset 'broken': "},
+       "ParticleSystem.emitter.preset: preset 'broken' cannot be used"},
       {"settings not an object", 12, "ParticleSystem.emitter: expected a preset name or an object"},
   };
   for (const Case& c : cases) {
@@ -145,9 +145,9 @@ TEST_F(Particles, ShippedPresetsLoad) {
   engine = std::make_unique<fl::Engine>(options);
   for (const char* name : {"ground_burst", "fountain", "aerial_glitter"}) {
     fl::EmitterSettings s;
-    std::vector<std::string> errors;
+    fl::DocErrors errors;
     EXPECT_TRUE(fl::LoadEmitterPreset(*engine, name, s, errors))
-        << name << ": " << (errors.empty() ? "" : errors[0]);
+        << name << ": " << fl::ErrorText(errors);
   }
 }
 

@@ -98,8 +98,8 @@ TEST_F(Images, BadFieldValuesNameTheObjectAndField) {
     json doc = {{"name", "Bar"}, {"components", {{{"type", "Image"}, {c.field, c.value}}}}};
     auto d = Doc(doc, "bar.json");
     fl::DocumentBuilder builder(*engine, d);
-    EXPECT_EQ(builder.Build(d->root, ""), nullptr) << c.field;
-    std::string all = fl::DocumentBuilder::Join(builder.Errors());
+    EXPECT_EQ(builder.Build(d->Root(), ""), nullptr) << c.field;
+    std::string all = fl::ErrorText(builder.Errors());
     EXPECT_NE(all.find(std::string("bar.json: object 'Bar': Image.") + c.field), std::string::npos)
         << all;
     EXPECT_NE(all.find(c.reason), std::string::npos) << all;

@@ -206,8 +206,8 @@ TEST_F(Sprites, DocumentListsOfSpritesAreRead) {
               {"components", {{{"type", "SpriteList"}, {"frames", {"bg/1", 7}}}}}};
   auto d = Doc(bad, "home.json");
   fl::DocumentBuilder builder(*engine, d);
-  EXPECT_EQ(builder.Build(d->root, ""), nullptr);
-  std::string all = fl::DocumentBuilder::Join(builder.Errors());
+  EXPECT_EQ(builder.Build(d->Root(), ""), nullptr);
+  std::string all = fl::ErrorText(builder.Errors());
   EXPECT_NE(
       all.find("home.json: object 'Home': SpriteList.frames[1]: expected the name of a sprite"),
       std::string::npos)
