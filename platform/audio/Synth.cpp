@@ -6,14 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/audio/Loudness.h"
 #include "platform/audio/SynthEffects.h"
 #include "platform/audio/SynthMath.h"
 #include "platform/audio/SynthRecipe.h"
 #include "platform/audio/SynthSignal.h"
+#include "platform/documents/Document.h"
 
 namespace fl {
 namespace synth {
@@ -373,14 +372,21 @@ std::optional<SynthesizedSound> SynthesizeSound(const nlohmann::json& recipe,
                                                 std::string_view fileForErrors,
                                                 std::string& error) {
   synth::Recipe r;
-  if (!synth::ParseRecipe(recipe, fileForErrors, r, error)) return std::nullopt;
+  DocError fault;
+  if (!synth::ParseRecipe(recipe, fileForErrors, r, fault)) {
+    error = fault.Text();
+    return std::nullopt;
+  }
   SynthesizedSound sound;
   sound.playPitch = r.playPitch;
   sound.playGain = r.playGain;
   sound.takes.push_back(synth::Render(r));
   for (int take = 1; take < r.takes; ++take) {
     synth::Recipe t;
-    if (!synth::ParseRecipe(recipe, fileForErrors, t, error, take)) return std::nullopt;
+    if (!synth::ParseRecipe(recipe, fileForErrors, t, fault, take)) {
+      error = fault.Text();
+      return std::nullopt;
+    }
     sound.takes.push_back(synth::Render(t));
   }
   return sound;
@@ -389,26 +395,23 @@ std::optional<SynthesizedSound> SynthesizeSound(const nlohmann::json& recipe,
 std::optional<PcmClip> SynthesizeRecipe(const nlohmann::json& recipe,
                                         std::string_view fileForErrors, std::string& error) {
   synth::Recipe r;
-  if (!synth::ParseRecipe(recipe, fileForErrors, r, error)) return std::nullopt;
+  DocError fault;
+  if (!synth::ParseRecipe(recipe, fileForErrors, r, fault)) {
+    error = fault.Text();
+    return std::nullopt;
+  }
   return synth::Render(r);
 }
 
 namespace {
 
-std::optional<nlohmann::json> ReadRecipeFile(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot open the file";
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  try {
-    return nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::exception& e) {
-    error = path + ": invalid JSON: " + e.what();
-    return std::nullopt;
-  }
+// Through the one reader of documents, so that a file is read and its syntax reported the
+// same way as every other asset.
+std::shared_ptr<const Document> ReadRecipeFile(const std::string& path, std::string& error) {
+  DocErrors errors;
+  std::shared_ptr<const Document> doc = ReadDocument(path, errors);
+  if (!doc) error = ErrorText(errors);
+  return doc;
 }
 
 }  // namespace
@@ -416,13 +419,13 @@ std::optional<nlohmann::json> ReadRecipeFile(const std::string& path, std::strin
 std::optional<SynthesizedSound> SynthesizeSoundFile(const std::string& path, std::string& error) {
   const auto recipe = ReadRecipeFile(path, error);
   if (!recipe) return std::nullopt;
-  return SynthesizeSound(*recipe, path, error);
+  return SynthesizeSound(recipe->Root(), path, error);
 }
 
 std::optional<PcmClip> SynthesizeRecipeFile(const std::string& path, std::string& error) {
   const auto recipe = ReadRecipeFile(path, error);
   if (!recipe) return std::nullopt;
-  return SynthesizeRecipe(*recipe, path, error);
+  return SynthesizeRecipe(recipe->Root(), path, error);
 }
 
 std::vector<std::string> FindRecipeFiles(const std::string& folder) {

@@ -39,10 +39,10 @@ struct Range {
 class Parser {
  public:
   explicit Parser(std::string_view file) : file_(file) {}
-  const std::string& Error() const { return error_; }
+  const DocError& Error() const { return error_; }
 
   bool Fail(const std::string& path, const std::string& message) {
-    if (error_.empty()) error_ = file_ + ": " + (path.empty() ? "" : path + ": ") + message;
+    if (error_.message.empty()) error_ = {file_, "", path, message};
     return false;
   }
 
@@ -701,20 +701,20 @@ class Parser {
 
  private:
   std::string file_;
-  std::string error_;
+  DocError error_;
   uint64_t take_ = 0;
 };
 
 }  // namespace
 
-bool ParseRecipe(const json& j, std::string_view fileForErrors, Recipe& out, std::string& error,
+bool ParseRecipe(const json& j, std::string_view fileForErrors, Recipe& out, DocError& error,
                  int take) {
   Parser parser(fileForErrors);
   if (!parser.ReadRecipe(j, out, take)) {
     error = parser.Error();
     return false;
   }
-  error.clear();
+  error = {};
   return true;
 }
 

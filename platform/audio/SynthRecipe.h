@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/audio/SynthMath.h"
+#include "platform/documents/DocError.h"
 
 namespace fl::synth {
 
@@ -217,10 +218,10 @@ struct Recipe {
   float playGain = 0.0f;    // dB: each play may be up to this much quieter
 };
 
-// Reads a whole recipe. On a fault returns false and sets `error` to one line naming the file
-// and the field path ("<file>: layers[2].filter.cutoff: ..."). `take` picks one of the
-// recipe's takes (0 = the first): the others are seeded anew and spread in pitch.
+// Reads a whole recipe. On a fault returns false with the first fault in `error`: the file
+// and the field path ("layers[2].filter.cutoff"). `take` picks one of the recipe's takes
+// (0 = the first): the others are seeded anew and spread in pitch.
 bool ParseRecipe(const nlohmann::json& j, std::string_view fileForErrors, Recipe& out,
-                 std::string& error, int take = 0);
+                 DocError& error, int take = 0);
 
 }  // namespace fl::synth

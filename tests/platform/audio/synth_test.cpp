@@ -391,12 +391,12 @@ TEST(SynthErrors, UnreadableAndMalformedFilesAreReportedByPath) {
   std::filesystem::create_directories(dir);
   std::string error;
   EXPECT_FALSE(fl::SynthesizeRecipeFile(dir + "/absent.json", error));
-  EXPECT_EQ(error, dir + "/absent.json: cannot open the file");
+  EXPECT_EQ(error, dir + "/absent.json: cannot be read (missing or no permission)");
 
   const std::string broken = dir + "/broken.json";
   std::ofstream(broken) << "{ \"duration\": 1, ";
   EXPECT_FALSE(fl::SynthesizeRecipeFile(broken, error));
-  EXPECT_EQ(error.rfind(broken + ": invalid JSON: ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind(broken + ": not valid JSON: ", 0), 0u) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
 }
 
