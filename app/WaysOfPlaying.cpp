@@ -9,6 +9,7 @@
 #include "platform/render/Image.h"
 #include "play/AllienExplode.h"
 #include "play/FuseCracker.h"
+#include "play/GunShot.h"
 #include "play/MultiFlower.h"
 #include "play/MultiStringRound.h"
 #include "play/RoundFire.h"
@@ -84,6 +85,17 @@ WayOfPlaying Alien(AllienExplode& alien) {
   return way;
 }
 
+// The cap gun: pressed and held until the roll is used up; it has no fuse.
+WayOfPlaying Gun(GunShot& gun) {
+  WayOfPlaying way;
+  way.behaviour = &gun;
+  way.how = WayOfPlaying::How::Hold;
+  way.press = &gun.Owner();
+  fl::Ref<GunShot> g = &gun;
+  way.lit = [g] { return g && g->shotCount > 0; };
+  return way;
+}
+
 // The first cracker behaviour in tree order, with the way it is played.
 WayOfPlaying WayFor(fl::Object& o, fl::Object& cracker) {
   for (auto& c : o.Components()) {
@@ -92,6 +104,7 @@ WayOfPlaying WayFor(fl::Object& o, fl::Object& cracker) {
       return Wheel(*wheel);
     if (auto* flower = dynamic_cast<MultiFlower*>(c.get())) return Flower(*flower, cracker);
     if (auto* alien = dynamic_cast<AllienExplode*>(c.get())) return Alien(*alien);
+    if (auto* gun = dynamic_cast<GunShot*>(c.get())) return Gun(*gun);
   }
   for (size_t i = 0; i < o.ChildCount(); ++i) {
     WayOfPlaying way = WayFor(*o.Child(i), cracker);

@@ -21,6 +21,13 @@ void Stop(fl::Object* effect) {
   EachSystem(effect, [](fl::ParticleSystem& ps) { ps.Stop(); });
 }
 
+void Silence(fl::Object* effect) {
+  EachSystem(effect, [](fl::ParticleSystem& ps) {
+    ps.Stop();
+    ps.Clear();
+  });
+}
+
 void Show(fl::Object* effect, bool shown) {
   if (effect) effect->SetActive(shown);
 }

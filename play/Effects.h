@@ -10,5 +10,7 @@ namespace effects {
 void Play(fl::Object* effect);
 // Emission stops; particles already flying finish their lives.
 void Stop(fl::Object* effect);
+// Emission stops and what is flying goes: for an effect that must not have shown at all.
+void Silence(fl::Object* effect);
 void Show(fl::Object* effect, bool shown);
 }  // namespace effects

@@ -18,6 +18,7 @@
 #include "play/Controller.h"
 #include "play/CrackerManage.h"
 #include "play/FlowerPot.h"
+#include "play/GunShot.h"
 #include "play/LighterManage.h"
 #include "play/MoneyThrower.h"
 #include "play/MultiCylinderCracker.h"
@@ -51,6 +52,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<MultiStringRound>();
   registry.Add<Rotator>();
   registry.Add<AllienExplode>();
+  registry.Add<GunShot>();
   // sound and vibration
   registry.Add<SoundManager>();
   registry.Add<VibrationManager>();

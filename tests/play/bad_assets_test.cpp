@@ -95,6 +95,15 @@ json Alien() {
                {{{"name", "Craft"}, {"components", json::array({{{"type", "AllienExplode"}}})}}})}};
 }
 
+json Gun() {
+  return {{"name", "Bad"},
+          {"children",
+           json::array(
+               {{{"name", "Gun"},
+                 {"components",
+                  {{{"type", "Image"}}, {{"type", "BoxCollider2D"}}, {{"type", "GunShot"}}}}}})}};
+}
+
 std::vector<Case> Cases() {
   return {
       {"BatteryWithoutSubShots", Battery(json::array()), "StringBurn.bodyParent"},
@@ -103,6 +112,7 @@ std::vector<Case> Cases() {
        "StringBurn.bodyParent"},
       {"WheelWithoutItsCircle", Wheel(), "RoundFire.scaleObj"},
       {"AlienWithoutItsLaunchButton", Alien(), "AllienExplode.aButton"},
+      {"GunWithoutItsRoll", Gun(), "GunShot.roll"},
       {"ChainWithTooFewCylinders", Chain(3, 2), "MultiCylinderCracker.totalCylinder"},
       {"SkyShotWithNothingToRise", SkyShot(), "SkyshotManage.parentObj"},
   };

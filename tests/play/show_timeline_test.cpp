@@ -223,6 +223,10 @@ const std::vector<Show>& Shows() {
         Seen("launch burst", 2.0 + 52 / 60.0 + 0.4, Shown(&AllienExplode::explodeObj)),
         Seen("nova stops", 1.0, Stopped(&AllienExplode::novaObj), "launch burst"),
         Sound("OnCrowd", 2.0, "launch burst")}},
+      // The cap gun counts from its first shot; held, it fires every 0.4 s to the last cap.
+      {56,
+       {Sound("OnGun", 0.15), Step{"last cap", 0.15 + 7 * 0.4, "", "OnGun", 8, {}},
+        Sound("OnCrowd", 0.15 + 7 * 0.4 + 1.5)}},
   };
   return shows;
 }

@@ -6,6 +6,7 @@
 #include "platform/render/Button.h"
 #include "platform/render/Image.h"
 #include "play/AllienExplode.h"
+#include "play/GunShot.h"
 #include "state/GameState.h"
 #include "tests/support/CrackerWorld.h"
 
@@ -51,7 +52,42 @@ bool Emitting(const fl::Ref<fl::Object>& o) {
   return ps && ps->IsEmitting();
 }
 
-class SpecialCrackers : public fltest::CrackerWorld {};
+// A gun with a roll of six pictures: five caps.
+json GunDoc() {
+  return {
+      {"name", "TestGun"},
+      {"children",
+       json::array({{{"name", "Gun"},
+                     {"size", {300, 200}},
+                     {"components",
+                      {{{"type", "Image"}, {"sprite", "crackers/coin"}},
+                       {{"type", "Animator"}},
+                       {{"type", "BoxCollider2D"}},
+                       {{"type", "GunShot"},
+                        {"roll",
+                         {"crackers/note", "crackers/feather", "crackers/spark",
+                          "crackers/star_lit", "crackers/star_dormant", "crackers/coin_tilted"}},
+                        {"triggeredSprite", "crackers/note_curled"}}}},
+                     {"children",
+                      {{{"name", "String"}, {"components", json::array({{{"type", "Image"}}})}},
+                       Particles("MuzzleFire"),
+                       {{"name", "PlayBtn"}}}}}})}};
+}
+
+class SpecialCrackers : public fltest::CrackerWorld {
+ protected:
+  // The finger down on (and later up from) the middle of `o`, through the input path.
+  void Press(const fl::Object& o) {
+    at_ = engine->MainCamera().WorldToScreen(o.transform.WorldPosition());
+    engine->PostPointer(fl::PointerAction::Down, at_);
+    Frames(1);
+  }
+  void Release() {
+    engine->PostPointer(fl::PointerAction::Up, at_);
+    Frames(1);
+  }
+  fl::Vec2 at_{};
+};
 
 TEST_F(SpecialCrackers, AlienLaunchesOnceForTwoClicksAfterFiftyTwoFramesOfShrinking) {
   PlayWith(AlienDoc());
@@ -99,6 +135,58 @@ TEST_F(SpecialCrackers, AlienLaunchesOnceForTwoClicksAfterFiftyTwoFramesOfShrink
   EXPECT_EQ(launches, 1u);
   for (const char* k : {keys::GroundShots, keys::SkyShots, keys::MultiSkyShots})
     EXPECT_EQ(Prefs().GetInt(k), 0) << k;
+}
+
+TEST_F(SpecialCrackers, GunFiresWhileHeldEveryDelayUntilTheRollIsUsedUp) {
+  PlayWith(GunDoc());
+  auto* gun = Cracker<GunShot>();
+  ASSERT_NE(gun, nullptr);
+  EXPECT_EQ(Lighter(), nullptr);             // put away: the gun is not lit
+  EXPECT_TRUE(gun->handAnim->ActiveSelf());  // "GunHand" is 0 on a fresh device
+  auto* roll = gun->String->GetComponent<fl::Image>();
+  auto* picture = gun->Owner().GetComponent<fl::Image>();
+
+  // Held for 0.9 s: shots at 0.0, 0.4 and 0.8 s, each banging 0.15 s after its start.
+  Press(gun->Owner());
+  int64_t pressed = Now();
+  EXPECT_EQ(picture->sprite, gun->triggeredSprite);
+  EXPECT_FALSE(gun->handAnim->ActiveSelf());
+  EXPECT_EQ(Prefs().GetInt(keys::GunHand), 1);
+  Frames(53);
+  Release();
+  Frames(120);
+  EXPECT_EQ(FramesOf("OnGun"), (std::vector<int64_t>{pressed + 9, pressed + 33, pressed + 57}));
+  EXPECT_EQ(roll->sprite, gun->roll[3]);
+  EXPECT_EQ(picture->sprite, gun->unTriggeredSprite);
+  EXPECT_EQ(gun->Owner().ChildCount(), 3u);  // the muzzle flashes' copies are gone again
+
+  // A tap fires exactly one; then held, the last two caps and nothing more.
+  ASSERT_TRUE(Tap("Gun"));
+  Frames(30);
+  EXPECT_EQ(Count("OnGun"), 4);
+  Press(gun->Owner());
+  Frames(40);
+  Release();
+  EXPECT_EQ(Count("OnGun"), 5);
+  EXPECT_EQ(roll->sprite, gun->roll[5]);
+  int64_t last = FramesOf("OnGun").back();
+  ASSERT_TRUE(Tap("Gun"));  // the roll is used up
+  FramesUntil([&] { return Ctrl()->Completed(); });
+  EXPECT_EQ(Now() - last, 90);  // 1.5 s after the last cap's bang
+  EXPECT_EQ(Count("OnGun"), 5);
+  EXPECT_EQ(gun->shotCount, 5);
+  EXPECT_EQ(Prefs().GetInt(keys::GroundShots), 1);
+  size_t reports = 0;
+  for (const auto& c : sounds) reports += c.op == "OnCrowd";
+  EXPECT_EQ(reports, 1u);
+}
+
+TEST_F(SpecialCrackers, GunHintShowsOnlyUntilTheFirstPressOnThisDevice) {
+  PlayWith(GunDoc());
+  ASSERT_TRUE(Tap("Gun"));
+  MakeEngine(/*freshData=*/false);  // the game starts again on the same store
+  PlayWith(GunDoc());
+  EXPECT_FALSE(Cracker<GunShot>()->handAnim->ActiveSelf());
 }
 
 }  // namespace

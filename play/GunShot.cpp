@@ -1,0 +1,93 @@
+#include "play/GunShot.h"
+
+#include <string>
+
+#include "audio/SoundManager.h"
+#include "platform/animation/Animator.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "platform/render/Image.h"
+#include "play/AssetCheck.h"
+#include "play/Controller.h"
+#include "play/Effects.h"
+#include "play/LighterManage.h"
+#include "state/GameState.h"
+
+FL_COMPONENT_TYPE(GunShot) {
+  type.Field("roll", &GunShot::roll)
+      .Field("triggeredSprite", &GunShot::triggeredSprite)
+      .Field("Delay", &GunShot::Delay)
+      .Op("ShotIt", &GunShot::ShotIt)
+      .Op("setNative", &GunShot::setNative)
+      .Op("clearWait", &GunShot::clearWait);
+}
+
+void GunShot::OnEnable() {
+  effects::Stop(Owner().FindChild("MuzzleFire"));
+}
+
+void GunShot::Start() {
+  if (auto* lighter = fl::FindObjectOfType<LighterManage>()) lighter->Owner().SetActive(false);
+  String = Owner().FindChild("String");
+  pariObj = Owner().FindChild("MuzzleFire");
+  handAnim = Owner().FindChild("PlayBtn");
+  // The muzzle's own copy woke with the gun and may have flashed already; it never shows.
+  effects::Silence(pariObj.Get());
+  if (auto* image = Owner().GetComponent<fl::Image>()) unTriggeredSprite = image->sprite;
+  shotCount = 0;
+  effects::Show(handAnim.Get(), fl::Prefs().GetInt(keys::GunHand, 0) == 0);
+  if (Caps() < 1)
+    asset_check::Error(*this, "roll",
+                       "needs the full roll and a picture after every cap (" +
+                           std::to_string(roll.size()) +
+                           " given); the gun fires nothing and reports at the first press");
+}
+
+void GunShot::OnPointerDown(const fl::PointerEvent&) {
+  canShoot = true;
+  ShotIt();
+  effects::Show(handAnim.Get(), false);
+  fl::Prefs().SetInt(keys::GunHand, 1);
+  if (Caps() < 1 && !reportedEmpty_) {
+    reportedEmpty_ = true;
+    Invoke("clearWait", 1.5f);
+  }
+}
+
+void GunShot::OnPointerUp(const fl::PointerEvent&) {
+  canShoot = false;
+  CancelInvoke("ShotIt");
+}
+
+void GunShot::ShotIt() {
+  if (!canShoot || shotCount >= Caps()) return;
+  if (auto* animator = Owner().GetComponent<fl::Animator>()) {
+    animator->SetController(nullptr);
+    animator->SetController("Body");
+  }
+  ++shotCount;
+  Invoke("ShotIt", Delay);
+  SetSprite(triggeredSprite);
+  Invoke("setNative", 0.15f);
+}
+
+void GunShot::setNative() {
+  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnGun();
+  if (auto* picture = String ? String->GetComponent<fl::Image>() : nullptr;
+      picture && shotCount < static_cast<int32_t>(roll.size()))
+    picture->sprite = roll[shotCount];
+  if (fl::Object* muzzle = pariObj.Get())
+    if (fl::Object* flash = GetEngine().Clone(*muzzle, &Owner(), /*keepWorld=*/false))
+      GetEngine().Destroy(flash, 1.5f);
+  SetSprite(unTriggeredSprite);
+  if (shotCount == Caps()) Invoke("clearWait", 1.5f);
+}
+
+void GunShot::SetSprite(const fl::Sprite& sprite) {
+  if (auto* image = Owner().GetComponent<fl::Image>()) image->sprite = sprite;
+}
+
+void GunShot::clearWait() {
+  GameState::AddInt(keys::GroundShots, 1);
+  if (auto* controller = fl::FindObjectOfType<Controller>()) controller->TaskCompleted();
+}
