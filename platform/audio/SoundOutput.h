@@ -8,6 +8,17 @@
 
 namespace fl {
 
+// How loud a sound placed at `pan` (-1 left .. 1 right) is on each side: a balance, so the far
+// side is lowered and the near side stays, and a centred sound is played as it is.
+struct PanGains {
+  float left;
+  float right;
+};
+inline PanGains PanLaw(float pan) {
+  const float p = pan == pan ? (pan < -1.0f ? -1.0f : pan > 1.0f ? 1.0f : pan) : 0.0f;
+  return {p > 0.0f ? 1.0f - p : 1.0f, p < 0.0f ? 1.0f + p : 1.0f};
+}
+
 class SoundOutput {
  public:
   virtual ~SoundOutput() = default;

@@ -150,10 +150,10 @@ void MixerDevice::Start(int channel, const std::shared_ptr<const PcmClip>& pcm, 
 }
 
 void MixerDevice::SetPan(int channel, float pan) {
-  const float p = pan == pan ? std::clamp(pan, -1.0f, 1.0f) : 0.0f;
-  auto level = [](float g) { return static_cast<Uint8>(std::lround(255.0f * g)); };
+  const PanGains g = PanLaw(pan);
+  auto level = [](float v) { return static_cast<Uint8>(std::lround(255.0f * v)); };
   // Both at 255 takes the panning effect off the channel altogether.
-  Mix_SetPanning(channel, level(std::min(1.0f, 1.0f - p)), level(std::min(1.0f, 1.0f + p)));
+  Mix_SetPanning(channel, level(g.left), level(g.right));
 }
 
 void MixerDevice::SetGain(int channel, float gain) {
