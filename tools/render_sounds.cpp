@@ -1,22 +1,53 @@
 // Renders every sound recipe of a folder to WAV files for listening and measuring, one file
 // per take (<name>.wav, <name>.2.wav, ...):
 //   render_sounds <recipes_dir> <out_dir>
+// or mixes a whole autoplayed turn on cracker N, as a player hears it at the default volumes,
+// into one stereo WAV and prints its length, loudness, true peak and clamped samples:
+//   render_sounds --mix-turn N <out.wav>
 // Prints one line per clip: name, length, sample peak in dBFS, integrated loudness in LUFS, the
 // same through a phone speaker's band (500 Hz-8 kHz), true peak in dBTP and the synthesis
 // time of the whole recipe (all its takes).
 // Stops with exit code 1 and the recipe's error line at the first bad recipe.
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/MixTurn.h"
 #include "platform/audio/Loudness.h"
 #include "platform/audio/Synth.h"
 
+namespace {
+
+int MixTurn(int cracker, const std::string& out) {
+  const TurnMix turn = MixAutoplayedTurn(cracker);
+  if (!turn.finished) {
+    std::fprintf(stderr, "cracker %d: the autoplayed turn did not finish\n", cracker);
+    return 1;
+  }
+  if (!fl::WriteWav16(out, turn.mix)) {
+    std::fprintf(stderr, "%s: cannot write\n", out.c_str());
+    return 1;
+  }
+  size_t clamped = 0;
+  for (float s : turn.mix.samples) clamped += std::fabs(s) >= 1.0f;
+  std::printf("cracker %d: %.1f s, %.1f LUFS, phone %.1f LUFS, true peak %.1f dBTP, %zu clamped\n",
+              cracker, turn.mix.LengthSeconds(), fl::IntegratedLoudness(turn.mix),
+              fl::PhoneBandLoudness(turn.mix), fl::TruePeakDb(turn.mix), clamped);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--mix-turn")
+    return MixTurn(std::atoi(argv[2]), argv[3]);
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <recipes_dir> <out_dir>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <recipes_dir> <out_dir>\n       %s --mix-turn N <out.wav>\n",
+                 argv[0], argv[0]);
     return 2;
   }
   const std::string outDir = argv[2];
