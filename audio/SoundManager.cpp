@@ -1,5 +1,7 @@
 #include "audio/SoundManager.h"
 
+#include <algorithm>
+
 #include "audio/VibrationManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
@@ -125,12 +127,31 @@ fl::AudioClip SoundManager::Varied(const fl::AudioClip& clip) {
   return variety_ ? variety_->Next(clip) : clip;
 }
 
-fl::Object* SoundManager::StartVoice(const fl::AudioClip& clip, bool loop, const char* name) {
+// Sounds of the stage come from where their maker stands: the lighter's click from the
+// lighter, everything else the cracker does from the cracker. The menus' sounds and the crowd,
+// which is all around, stay in the middle.
+float SoundManager::PanFor(std::string_view op) const {
+  static constexpr std::string_view kCentred[] = {"OnButtonTap",    "OnBuy",   "OnMoney",
+                                                  "OnNotAvailable", "OnCrowd", "GiveAlert"};
+  for (std::string_view c : kCentred)
+    if (op == c) return 0.0f;
+  constexpr float kStageWidth = 0.6f;  // a sound at the canvas's edge, on that side
+  const fl::Object* parent =
+      GetEngine().FindObject(op == "OnLighter" ? "LighterParent" : "CrackerParent");
+  const fl::Object* maker = parent && parent->ChildCount() > 0 ? parent->Child(0) : nullptr;
+  if (!maker) return 0.0f;
+  const float x = maker->transform.WorldPosition().x / (fl::kCanvasSize.x * 0.5f);
+  return std::clamp(x, -1.0f, 1.0f) * kStageWidth;
+}
+
+fl::Object* SoundManager::StartVoice(const fl::AudioClip& clip, bool loop, const char* name,
+                                     float pan) {
   fl::Object* voice = GetEngine().CreateObject(name, &Owner());
   auto* source = voice->AddComponent<fl::AudioSource>();
   source->playOnAwake = false;
   source->loop = loop;
   source->SetVolume(EffectVolume());
+  source->SetPanStereo(pan);
   source->clip = loop ? clip : Varied(clip);
   source->Play();
   return voice;
@@ -142,10 +163,11 @@ void SoundManager::PlayOneShot(const fl::AudioClip& clip, std::string_view op) {
   if (main && !main->IsPlaying()) {
     main->clip = Varied(clip);
     main->SetVolume(EffectVolume());
+    main->SetPanStereo(PanFor(op));
     main->Play();
     return;
   }
-  fl::Object* voice = StartVoice(clip, false, "OverflowVoice");
+  fl::Object* voice = StartVoice(clip, false, "OverflowVoice", PanFor(op));
   GetEngine().Destroy(voice, clip.Length());
 }
 
@@ -168,7 +190,7 @@ void SoundManager::StartLoop(std::string_view op, Level level, const fl::AudioCl
   // Without a clip there is no new loop, and the field must not keep naming the older
   // one: the Stop that follows this start would end the wrong loop.
   if (Usable(clip, op))
-    field = StartVoice(clip, true, "LoopVoice");
+    field = StartVoice(clip, true, "LoopVoice", PanFor(op));
   else
     field.Reset();
 }
@@ -287,7 +309,7 @@ void SoundManager::notePlay() {
   Invoke("notePlay", 0.2f);
   ++cnt;
   if (!Usable(noteClip, "OnNoteThrow")) return;
-  GetEngine().Destroy(StartVoice(Varied(noteClip), true, "Note"), 1.0f);
+  GetEngine().Destroy(StartVoice(Varied(noteClip), true, "Note", PanFor("OnNoteThrow")), 1.0f);
 }
 
 void SoundManager::OnDuck() {
@@ -302,7 +324,7 @@ void SoundManager::DuckPlay() {
   --duckInt;
   fl::AudioClip clip = Pick(duckClips);
   if (!Usable(clip, "OnDuck")) return;
-  GetEngine().Destroy(StartVoice(Varied(clip), true, "Duck"), 1.0f);
+  GetEngine().Destroy(StartVoice(Varied(clip), true, "Duck", PanFor("OnDuck")), 1.0f);
 }
 
 void SoundManager::GiveAlert(const std::string& caption) {

@@ -112,7 +112,9 @@ class SoundManager : public fl::Component {
   void PlayOneShot(const fl::AudioClip& clip, std::string_view op);
   fl::AudioClip Pick(const std::vector<fl::AudioClip>& list);
   // A one-shot voice plays a varied take of its clip; a loop voice plays the clip as it is.
-  fl::Object* StartVoice(const fl::AudioClip& clip, bool loop, const char* name);
+  fl::Object* StartVoice(const fl::AudioClip& clip, bool loop, const char* name, float pan);
+  // The stereo placement of the operation's sound (see the source).
+  float PanFor(std::string_view op) const;
   fl::AudioClip Varied(const fl::AudioClip& clip);
   float EffectVolume() const;
   bool Usable(const fl::AudioClip& clip, std::string_view op);

@@ -382,4 +382,33 @@ TEST_F(Sounds, AMissingClipIsSilentWithOneWarning) {
   EXPECT_TRUE(Voices("Duck").empty());
 }
 
+// A sound of the stage comes from where the cracker stands; the interface's stay in the middle.
+TEST_F(Sounds, StageSoundsArePlacedAtTheCrackerInterfaceSoundsInTheMiddle) {
+  Frames(200);
+  SoundManager* sm = Sound();
+  fl::Object* parent = engine->FindObject("CrackerParent");
+  ASSERT_TRUE(parent && parent->ChildCount() > 0);
+  fl::Object* cracker = parent->Child(0);
+  struct Case {
+    float x;  // canvas units from the centre
+    bool right;
+  };
+  for (const Case c : {Case{400.0f, true}, Case{-400.0f, false}}) {
+    SCOPED_TRACE(c.x);
+    Frames(200);  // the main source is idle again
+    cracker->transform.SetWorldPosition({c.x, cracker->transform.WorldPosition().y});
+    sm->OnGroundExplode();
+    const float bang = sm->aSource->PanStereo();
+    EXPECT_EQ(bang > 0.2f, c.right);
+    EXPECT_EQ(bang < -0.2f, !c.right);
+    sm->OnButtonTap();  // the main source is busy: an overflow voice
+    auto voices = Voices("OverflowVoice");
+    ASSERT_FALSE(voices.empty());
+    EXPECT_EQ(voices.back()->GetComponent<fl::AudioSource>()->PanStereo(), 0.0f);
+    sm->OnStringBurn();
+    EXPECT_FLOAT_EQ(sm->StringObj->GetComponent<fl::AudioSource>()->PanStereo(), bang);
+    sm->StopString();
+  }
+}
+
 }  // namespace
