@@ -17,13 +17,16 @@ void BM_SynthesizeWholeSoundSet(benchmark::State& state) {
     audioSeconds = 0.0;
     for (const std::string& file : files) {
       std::string error;
-      auto clip = fl::SynthesizeRecipeFile(file, error);
-      if (!clip) {
+      // Every take, as the game renders them when it starts.
+      auto sound = fl::SynthesizeSoundFile(file, error);
+      if (!sound) {
         state.SkipWithError(error.c_str());
         return;
       }
-      audioSeconds += clip->LengthSeconds();
-      benchmark::DoNotOptimize(clip->samples.data());
+      for (const fl::PcmClip& take : sound->takes) {
+        audioSeconds += take.LengthSeconds();
+        benchmark::DoNotOptimize(take.samples.data());
+      }
     }
   }
   state.counters["clips"] = static_cast<double>(files.size());

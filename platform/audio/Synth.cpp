@@ -266,14 +266,14 @@ void NormaliseLoudness(PcmClip& clip, float target, float level, float release, 
   double slope = 1.0;
   double lastGain = 0.0;
   double lastLoudness = 0.0;
-  for (int pass = 0; pass < 6; ++pass) {
+  for (int pass = 0; pass < 5; ++pass) {
     gainDb = std::round(gainDb * 100.0) / 100.0;
     clip.samples = dry;
     Limit(clip.samples, static_cast<float>(DbToGain(gainDb)), level,
           static_cast<float>(clip.sampleRate), release, circular);
     const double loudness = IntegratedLoudness(clip);
     const double error = target - loudness;
-    if (std::fabs(error) < 0.05 || !std::isfinite(error)) return;
+    if (std::fabs(error) < 0.25 || !std::isfinite(error)) return;
     if (pass > 0 && gainDb != lastGain)
       slope = std::clamp((loudness - lastLoudness) / (gainDb - lastGain), 0.1, 1.0);
     lastGain = gainDb;
