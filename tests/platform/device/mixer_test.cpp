@@ -60,10 +60,18 @@ class Mixer : public fltest::TestWorld {
     return s;
   }
 
-  // Waits until the driver has written `seconds` of sound (it runs on its own thread, slower
-  // on a busy machine), closes the device and reads what it wrote.
+  // Call just before starting what is to be heard: the driver has been writing silence since
+  // the device opened.
+  void MarkStart() {
+    std::error_code ec;
+    startBytes_ = std::filesystem::file_size(file_, ec);
+  }
+
+  // Waits until the driver has written `seconds` of sound since MarkStart (it runs on its own
+  // thread, slower on a busy machine), closes the device and reads what it wrote.
   fl::PcmClip Capture(double seconds) {
-    const auto wanted = static_cast<std::uintmax_t>(seconds * 44100 * 2 * sizeof(float));
+    const auto wanted =
+        startBytes_ + static_cast<std::uintmax_t>(seconds * 44100 * 2 * sizeof(float));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::error_code ec;
     while (std::filesystem::file_size(file_, ec) < wanted &&
@@ -96,6 +104,7 @@ class Mixer : public fltest::TestWorld {
  private:
   std::string oldDriver_;
   std::string file_;
+  std::uintmax_t startBytes_ = 0;
 };
 
 TEST_F(Mixer, FiveBangsAtOnceSumInFloatAndLeaveUnderMinusOneDbTruePeak) {
@@ -110,6 +119,7 @@ TEST_F(Mixer, FiveBangsAtOnceSumInFloatAndLeaveUnderMinusOneDbTruePeak) {
     bangs.push_back(Recipe(b).Asset()->Pcm());
     device->Prepare(bangs.back());
   }
+  MarkStart();
   device->Together([&] {
     for (size_t i = 0; i < bangs.size(); ++i)
       device->Start(static_cast<int>(i), bangs[i], false, 0.8f, 0.0f);
@@ -126,7 +136,9 @@ TEST_F(Mixer, FiveBangsAtOnceSumInFloatAndLeaveUnderMinusOneDbTruePeak) {
 
 // Through an audio source, as the game places a sound.
 TEST_F(Mixer, ASourcePannedLeftSoundsOnTheLeftOnly) {
-  Play(Recipe("button_tap"), 1.0f, -1.0f);
+  const fl::AudioClip tap = Recipe("button_tap");
+  MarkStart();
+  Play(tap, 1.0f, -1.0f);
   const fl::PcmClip out = Capture(0.5);
   double left = 0.0, right = 0.0;
   for (size_t i = 0; i + 1 < out.samples.size(); i += 2) {
