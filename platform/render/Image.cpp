@@ -18,6 +18,7 @@ FL_COMPONENT_TYPE(Image) {
       .Field("fillOrigin", &Image::fillOrigin)
       .Field("fillClockwise", &Image::fillClockwise)
       .Field("preserveAspect", &Image::preserveAspect)
+      .Field("additive", &Image::additive)
       .Field("fillAmount",
              [](Image& image, const nlohmann::json& v, FieldContext& ctx) {
                float amount = image.FillAmount();
@@ -79,30 +80,31 @@ void Image::Draw(DrawList& list) {
     }
   }
   Affine world = t.WorldMatrix();
+  const BlendMode blend = additive ? BlendMode::Additive : BlendMode::Alpha;
   std::shared_ptr<const TextureSource> texture = sprite.Texture();
   float amount = type == ImageType::Filled ? fillAmount_ : 1.0f;
   if (amount <= 0.0f) return;
   if (amount >= 1.0f) {
-    list.AddQuad(texture, world, lo, hi, tint);
+    list.AddQuad(texture, world, lo, hi, tint, blend);
     return;
   }
   Vec2 size = hi - lo;
   switch (fillMethod) {
     case FillMethod::Horizontal:
       if (fillOrigin == FillOrigin::Right)
-        list.AddQuad(texture, world, {hi.x - size.x * amount, lo.y}, hi, tint, BlendMode::Alpha,
+        list.AddQuad(texture, world, {hi.x - size.x * amount, lo.y}, hi, tint, blend,
                      {1.0f - amount, 0.0f}, {1.0f, 1.0f});
       else
-        list.AddQuad(texture, world, lo, {lo.x + size.x * amount, hi.y}, tint, BlendMode::Alpha,
+        list.AddQuad(texture, world, lo, {lo.x + size.x * amount, hi.y}, tint, blend,
                      {0.0f, 0.0f}, {amount, 1.0f});
       return;
     case FillMethod::Vertical:
       // uv y runs down the picture: its bottom part is uv 1 - amount .. 1.
       if (fillOrigin == FillOrigin::Top)
-        list.AddQuad(texture, world, {lo.x, hi.y - size.y * amount}, hi, tint, BlendMode::Alpha,
+        list.AddQuad(texture, world, {lo.x, hi.y - size.y * amount}, hi, tint, blend,
                      {0.0f, 0.0f}, {1.0f, amount});
       else
-        list.AddQuad(texture, world, lo, {hi.x, lo.y + size.y * amount}, tint, BlendMode::Alpha,
+        list.AddQuad(texture, world, lo, {hi.x, lo.y + size.y * amount}, tint, blend,
                      {0.0f, 1.0f - amount}, {1.0f, 1.0f});
       return;
     case FillMethod::Radial360:
@@ -153,7 +155,7 @@ void Image::Draw(DrawList& list) {
   }
   Vec2 scale = world.ScaleXY();
   Vec2 shown{std::fabs(size.x) * scale.x, std::fabs(size.y) * scale.y};
-  list.AddTriangles(texture, shown, BlendMode::Alpha, vertices, n + 1, indices, indexCount);
+  list.AddTriangles(texture, shown, blend, vertices, n + 1, indices, indexCount);
 }
 
 }  // namespace fl

@@ -39,6 +39,7 @@ class Image : public Graphic {
   FillOrigin fillOrigin = FillOrigin::Bottom;
   bool fillClockwise = true;
   bool preserveAspect = false;  // fit the sprite inside the rect, centred, at its own aspect
+  bool additive = false;        // light: adds to what is under it instead of covering it
 
   // Always within 0..1: larger values give 1, smaller ones and NaN give 0.
   float FillAmount() const { return fillAmount_; }

@@ -323,6 +323,22 @@ TEST_F(Images, ColourTintsAndFades) {
   EXPECT_TRUE(Near(AtWorld(*shot, {0, 400}), 0, 0, 255)) << AtWorld(*shot, {0, 400});
 }
 
+TEST_F(Images, AnAdditiveImageBrightensWhatIsUnderIt) {
+  WriteSvg("test/white", fltest::Svg(10, 10, "<rect width=\"10\" height=\"10\" fill=\"#fff\"/>"));
+  for (bool sprite : {true, false}) {
+    SCOPED_TRACE(sprite ? "sprite" : "flat");
+    MakeEngine();
+    AddImage("Ground", {}, {400, 400}, Color{0.4f, 0.2f, 0.2f, 1});
+    Image* light = AddImage("Light", {}, {200, 200}, Color{0.4f, 0.4f, 0, 0.5f},
+                            sprite ? "test/white" : "");
+    light->additive = true;
+    auto shot = Shoot(540, 960);
+    // 0.4 + 0.4 * 0.5 red, 0.2 + 0.4 * 0.5 green, blue untouched.
+    EXPECT_TRUE(Near(AtWorld(*shot, {0, 0}), 153, 102, 51)) << AtWorld(*shot, {0, 0});
+    EXPECT_TRUE(Near(AtWorld(*shot, {150, 150}), 102, 51, 51)) << AtWorld(*shot, {150, 150});
+  }
+}
+
 TEST_F(Images, LaterImagesDrawOnTopAndHiddenOnesNotAtAll) {
   AddImage("Under", {}, {400, 400}, Color{1, 0, 0, 1});
   Image* over = AddImage("Over", {}, {200, 200}, Color{0, 1, 0, 1});
