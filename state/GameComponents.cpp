@@ -14,6 +14,7 @@
 #include "menus/scrollScript.h"
 #include "platform/Platform.h"
 #include "play/AllienExplode.h"
+#include "play/BurstLight.h"
 #include "play/ChickenControl.h"
 #include "play/Controller.h"
 #include "play/CrackerManage.h"
@@ -24,6 +25,7 @@
 #include "play/MultiCylinderCracker.h"
 #include "play/MultiFlower.h"
 #include "play/MultiStringRound.h"
+#include "play/PlayAreaLight.h"
 #include "play/RoosterCracker.h"
 #include "play/Rotator.h"
 #include "play/RoundFire.h"
@@ -38,6 +40,10 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   // play area
   registry.Add<Controller>();
   registry.Add<LighterManage>();
+  // the scene around the cracker: the light of its bangs
+  registry.Add<PlayAreaLight>();
+  registry.Add<BurstLight>();
+  // the crackers
   registry.Add<CrackerManage>();
   registry.Add<FlowerPot>();
   registry.Add<ChickenControl>();

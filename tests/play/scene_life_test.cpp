@@ -1,0 +1,102 @@
+// What makes the play area feel alive around the turn: the light a bang throws on the
+// yard and the backdrop.
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/device/Screenshot.h"
+#include "platform/render/Image.h"
+#include "play/BurstLight.h"
+#include "play/CrackerManage.h"
+#include "play/PlayAreaLight.h"
+#include "state/GameState.h"
+#include "tests/support/GameWorld.h"
+
+namespace {
+
+using nlohmann::json;
+
+// A ground cracker whose burst carries a BurstLight (and a second one, when `twice`).
+json LitCracker(bool twice = false) {
+  json boom = {{"name", "Boom"},
+               {"active", false},
+               {"components",
+                {{{"type", "BurstLight"},
+                  {"color", "#FFB060"},
+                  {"intensity", 1.0},
+                  {"reach", 700},
+                  {"duration", 0.9}}}}};
+  if (twice)
+    boom["children"] = {
+        {{"name", "Echo"},
+         {"components", {{{"type", "BurstLight"}, {"intensity", 0.5}, {"duration", 0.9}}}}}};
+  return {{"name", "LitCracker"},
+          {"children",
+           {{{"name", "Body"}, {"components", {{{"type", "Image"}}}}},
+            {{"name", "Fuse"},
+             {"size", {24, 150}},
+             {"components",
+              {{{"type", "Image"}, {"imageType", "Filled"}, {"fillAmount", 0.01}},
+               {{"type", "BoxCollider2D"}, {"isTrigger", true}},
+               {{"type", "CrackerManage"}, {"burnObj", "Fuse/Spark"}, {"explosion", "Boom"}}}},
+             {"children", {{{"name", "Spark"}, {"pos", {0, 150}}}}}},
+            boom}}};
+}
+
+class SceneLife : public fltest::GameWorld {
+ protected:
+  PlayAreaLight* Light() { return engine->FindObjectOfType<PlayAreaLight>(); }
+  // The yard beside the cracker, in a small offscreen picture of the scene.
+  int YardBrightness() {
+    fl::Screenshot shot(270, 480);
+    EXPECT_TRUE(shot.Ok()) << shot.Error();
+    shot.Render(*engine);
+    fl::Camera camera;
+    camera.SetScreenSize(shot.Width(), shot.Height());
+    fl::Vec2 p = camera.WorldToScreen({260, Light()->groundY});
+    fl::Rgba c = shot.At(static_cast<int>(p.x), static_cast<int>(p.y));
+    return c.r + c.g + c.b;
+  }
+};
+
+TEST_F(SceneLife, ABangLightsTheYardForAMomentAndFlashesAddUp) {
+  for (bool twice : {false, true}) {
+    SCOPED_TRACE(twice ? "two lights" : "one light");
+    MakeEngine();
+    Play(3);  // no hint over the yard
+    ReplaceCracker(LitCracker(twice));
+    Frames(2);
+    ASSERT_NE(Light(), nullptr);
+    int dark = YardBrightness();
+    auto* cracker = Cracker<CrackerManage>();
+    LightFuse();
+    FramesUntil([&] { return cracker->explosion->ActiveSelf(); }, 120);
+    EXPECT_EQ(Light()->LiveFlashes(), twice ? 2u : 1u);
+    EXPECT_NEAR(Light()->Brightness(), twice ? 1.5f : 1.0f, 0.3f);
+    int lit = YardBrightness();
+    EXPECT_GT(lit, dark + 60) << "dark " << dark << ", lit " << lit;
+    // Fading: dimmer at every look, gone within the flash's 0.9 s.
+    float last = Light()->Brightness();
+    for (int look = 0; look < 4; ++look) {
+      Frames(12);
+      EXPECT_LT(Light()->Brightness(), last);
+      last = Light()->Brightness();
+    }
+    Frames(8);
+    EXPECT_EQ(Light()->LiveFlashes(), 0u);
+    EXPECT_LE(YardBrightness(), dark + 3);
+  }
+}
+
+TEST_F(SceneLife, ABurstLightOutsideThePlayAreaDoesNothing) {
+  MakeEngine();
+  ASSERT_TRUE(engine->LoadSceneNow("Showcase"));
+  fl::Object* o = engine->CreateObject("Bang");
+  o->AddComponent<BurstLight>();  // shown at once, with no play area to light
+  Frames(2);
+  EXPECT_EQ(engine->FindObjectOfType<PlayAreaLight>(), nullptr);
+}
+
+}  // namespace
