@@ -14,10 +14,12 @@
 #include "menus/scrollScript.h"
 #include "platform/Platform.h"
 #include "play/AllienExplode.h"
+#include "play/BackdropLife.h"
 #include "play/BurstLight.h"
 #include "play/ChickenControl.h"
 #include "play/Controller.h"
 #include "play/CrackerManage.h"
+#include "play/Flicker.h"
 #include "play/FlowerPot.h"
 #include "play/GunShot.h"
 #include "play/LighterManage.h"
@@ -40,9 +42,11 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   // play area
   registry.Add<Controller>();
   registry.Add<LighterManage>();
-  // the scene around the cracker: the light of its bangs
+  // the scene around the cracker: the light of its bangs, the living backdrop, the panel
   registry.Add<PlayAreaLight>();
   registry.Add<BurstLight>();
+  registry.Add<Flicker>();
+  registry.Add<BackdropLife>();
   // the crackers
   registry.Add<CrackerManage>();
   registry.Add<FlowerPot>();

@@ -1,5 +1,5 @@
 // What makes the play area feel alive around the turn: the light a bang throws on the
-// yard and the backdrop.
+// yard and the backdrop, and the backdrop's own flickering lights while the player waits.
 
 #include <algorithm>
 #include <set>
@@ -10,6 +10,7 @@
 #include "platform/render/Image.h"
 #include "play/BurstLight.h"
 #include "play/CrackerManage.h"
+#include "play/Flicker.h"
 #include "play/PlayAreaLight.h"
 #include "state/GameState.h"
 #include "tests/support/GameWorld.h"
@@ -97,6 +98,45 @@ TEST_F(SceneLife, ABurstLightOutsideThePlayAreaDoesNothing) {
   o->AddComponent<BurstLight>();  // shown at once, with no play area to light
   Frames(2);
   EXPECT_EQ(engine->FindObjectOfType<PlayAreaLight>(), nullptr);
+}
+
+TEST_F(SceneLife, TheBackdropFlickersWhileThePlayerWaits) {
+  struct Case {
+    const char* background;
+    size_t atLeast;  // living lights on it
+  };
+  for (Case c : {Case{"1", 40}, Case{"2", 30}}) {
+    SCOPED_TRACE(c.background);
+    MakeEngine();
+    Prefs().SetString(keys::CurrentBg, c.background);
+    Prefs().SetString(keys::CurrentLighter, "Lighter1");
+    Play(3);
+    fl::Object* life = Ctrl()->Background->FindChild("Life");
+    ASSERT_NE(life, nullptr);
+    std::vector<Flicker*> lights;
+    std::vector<float> authored;
+    engine->ForEachObject([&](fl::Object& o) {
+      if (auto* f = o.GetComponent<Flicker>()) lights.push_back(f);
+    });
+    ASSERT_GE(lights.size(), c.atLeast);
+    std::vector<std::set<int>> seen(lights.size());
+    std::vector<float> lo(lights.size(), 2.0f), hi(lights.size(), -1.0f);
+    for (int frame = 0; frame < 150; ++frame) {
+      Frames(1);
+      for (size_t i = 0; i < lights.size(); ++i) {
+        float a = lights[i]->Owner().GetComponent<fl::Graphic>()->color.a;
+        seen[i].insert(static_cast<int>(a * 200));
+        lo[i] = std::min(lo[i], a);
+        hi[i] = std::max(hi[i], a);
+      }
+    }
+    for (size_t i = 0; i < lights.size(); ++i) {
+      SCOPED_TRACE(lights[i]->Owner().Name());
+      EXPECT_GT(seen[i].size(), 5u);    // it moves, and not in a few jumps
+      EXPECT_GT(hi[i] - lo[i], 0.05f);  // visibly
+      EXPECT_LE(hi[i], 1.0f);
+    }
+  }
 }
 
 }  // namespace
