@@ -17,6 +17,7 @@
 #include "play/BackdropLife.h"
 #include "play/BurstLight.h"
 #include "play/ChickenControl.h"
+#include "play/CoinFlight.h"
 #include "play/Controller.h"
 #include "play/CrackerManage.h"
 #include "play/Flicker.h"
@@ -47,6 +48,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<BurstLight>();
   registry.Add<Flicker>();
   registry.Add<BackdropLife>();
+  registry.Add<CoinFlight>();
   // the crackers
   registry.Add<CrackerManage>();
   registry.Add<FlowerPot>();

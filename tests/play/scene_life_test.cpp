@@ -1,5 +1,6 @@
 // What makes the play area feel alive around the turn: the light a bang throws on the
-// yard and the backdrop, and the backdrop's own flickering lights while the player waits.
+// yard and the backdrop, the backdrop's own flickering lights while the player waits, and
+// the well-done panel's arrival with coins flying into the count.
 
 #include <algorithm>
 #include <set>
@@ -9,6 +10,7 @@
 #include "platform/device/Screenshot.h"
 #include "platform/render/Image.h"
 #include "play/BurstLight.h"
+#include "play/CoinFlight.h"
 #include "play/CrackerManage.h"
 #include "play/Flicker.h"
 #include "play/PlayAreaLight.h"
@@ -137,6 +139,33 @@ TEST_F(SceneLife, TheBackdropFlickersWhileThePlayerWaits) {
       EXPECT_LE(hi[i], 1.0f);
     }
   }
+}
+
+TEST_F(SceneLife, ThePanelPopsInAndCoinsFlyIntoTheCount) {
+  Play(3);
+  fl::Object* wellDone = Ctrl()->welldonePop.Get();  // hidden: not found by name yet
+  fl::Object* panel = wellDone->FindChild("Panel");
+  fl::Object* amount = panel->FindChild("Amount");
+  auto* coins = wellDone->FindChild("Coins")->GetComponent<CoinFlight>();
+  // The report comes from a delayed call, after the frame's animation step.
+  Ctrl()->Invoke("TaskCompleted", 0.0f);
+  std::vector<float> sizes;
+  float biggestAmount = 1.0f;
+  int landedBy = -1;
+  for (int frame = 1; frame <= 60; ++frame) {
+    Frames(1);
+    sizes.push_back(panel->transform.localScale.x);
+    biggestAmount = std::max(biggestAmount, amount->transform.localScale.x);
+    if (landedBy < 0 && coins->Landed() == coins->count) landedBy = frame;
+  }
+  EXPECT_LT(sizes.front(), 0.7f);                                   // not cut in
+  EXPECT_GT(*std::max_element(sizes.begin(), sizes.end()), 1.02f);  // a pop past its size
+  EXPECT_FLOAT_EQ(sizes.back(), 1.0f);                              // and settled
+  EXPECT_GT(biggestAmount, 1.05f);                                  // landings punch it
+  EXPECT_FLOAT_EQ(amount->transform.localScale.x, 1.0f);
+  EXPECT_GT(landedBy, 10);  // flying, not there at once
+  EXPECT_LT(landedBy, 45);  // and all in while the panel is fresh
+  EXPECT_FALSE(coins->Flying());
 }
 
 }  // namespace
