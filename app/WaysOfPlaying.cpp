@@ -13,16 +13,18 @@
 #include "play/MultiFlower.h"
 #include "play/MultiStringRound.h"
 #include "play/RoundFire.h"
+#include "play/SlowFuse.h"
 
 namespace {
 
 // A cracker with one fuse, lit where its own trigger collider is.
-WayOfPlaying OneFuse(FuseCracker& cracker) {
+template <class Cracker>
+WayOfPlaying OneFuse(Cracker& cracker) {
   WayOfPlaying way;
   way.behaviour = &cracker;
-  if (auto* collider = cracker.Owner().GetComponent<fl::Collider2D>())
+  if (auto* collider = cracker.Owner().template GetComponent<fl::Collider2D>())
     way.fuses.push_back(collider);
-  fl::Ref<FuseCracker> c = &cracker;
+  fl::Ref<Cracker> c = &cracker;
   way.lit = [c] { return c && c->isHited; };
   way.burnt = [c] { return c && c->loopOnce; };
   way.taken = [c](size_t) { return c && c->isHited; };
@@ -100,6 +102,7 @@ WayOfPlaying Gun(GunShot& gun) {
 WayOfPlaying WayFor(fl::Object& o, fl::Object& cracker) {
   for (auto& c : o.Components()) {
     if (auto* fuse = dynamic_cast<FuseCracker*>(c.get())) return OneFuse(*fuse);
+    if (auto* slow = dynamic_cast<SlowFuse*>(c.get())) return OneFuse(*slow);
     if (auto* wheel = dynamic_cast<RoundFire*>(c.get()); wheel && !wheel->isCircle)
       return Wheel(*wheel);
     if (auto* flower = dynamic_cast<MultiFlower*>(c.get())) return Flower(*flower, cracker);

@@ -28,6 +28,16 @@ void Silence(fl::Object* effect) {
   });
 }
 
+void PlayOwn(fl::Object* effect) {
+  if (effect)
+    for (auto* ps : effect->GetComponents<fl::ParticleSystem>()) ps->Play();
+}
+
+void StopOwn(fl::Object* effect) {
+  if (effect)
+    for (auto* ps : effect->GetComponents<fl::ParticleSystem>()) ps->Stop();
+}
+
 void Show(fl::Object* effect, bool shown) {
   if (effect) effect->SetActive(shown);
 }

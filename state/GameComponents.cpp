@@ -19,6 +19,7 @@
 #include "play/ChickenControl.h"
 #include "play/CoinFlight.h"
 #include "play/Controller.h"
+#include "play/Cracker30.h"
 #include "play/CrackerManage.h"
 #include "play/Flicker.h"
 #include "play/FlowerPot.h"
@@ -33,6 +34,7 @@
 #include "play/Rotator.h"
 #include "play/RoundFire.h"
 #include "play/SkyshotManage.h"
+#include "play/SpartkManage.h"
 #include "play/StringBurn.h"
 #include "play/VIPCracker.h"
 #include "services/AdsManager.h"
@@ -65,6 +67,8 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<Rotator>();
   registry.Add<AllienExplode>();
   registry.Add<GunShot>();
+  registry.Add<SpartkManage>();
+  registry.Add<Cracker30>();
   // sound and vibration
   registry.Add<SoundManager>();
   registry.Add<VibrationManager>();

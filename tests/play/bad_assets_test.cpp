@@ -104,6 +104,21 @@ json Gun() {
                   {{{"type", "Image"}}, {{"type", "BoxCollider2D"}}, {{"type", "GunShot"}}}}}})}};
 }
 
+// A sparkler with the given colour flags and band effects.
+json Sparkler(json flags) {
+  json behaviour = {{"type", "SpartkManage"}, {"burnObj", "Stick/Spark"}};
+  behaviour.update(flags);
+  return {
+      {"name", "Bad"},
+      {"children",
+       json::array(
+           {{{"name", "Stick"},
+             {"components", {{{"type", "Image"}, {"imageType", "Filled"}}, Trigger(), behaviour}},
+             {"children", json::array({{{"name", "Spark"},
+                                        {"pos", {0, 20}},
+                                        {"children", {{{"name", "A"}}, {{"name", "B"}}}}}})}}})}};
+}
+
 std::vector<Case> Cases() {
   return {
       {"BatteryWithoutSubShots", Battery(json::array()), "StringBurn.bodyParent"},
@@ -113,6 +128,17 @@ std::vector<Case> Cases() {
       {"WheelWithoutItsCircle", Wheel(), "RoundFire.scaleObj"},
       {"AlienWithoutItsLaunchButton", Alien(), "AllienExplode.aButton"},
       {"GunWithoutItsRoll", Gun(), "GunShot.roll"},
+      {"SparklerWithBothColourFlags",
+       Sparkler({{"multiColorSparks", true}, {"twoColorSparke", true}}),
+       "SpartkManage.twoColorSparke"},
+      {"SparklerWithoutItsThirdBand",
+       Sparkler(
+           {{"multiColorSparks", true}, {"aSpark", "Stick/Spark/A"}, {"bSpark", "Stick/Spark/B"}}),
+       "SpartkManage.cSpark"},
+      {"SparklerWithOneEffectForTwoBands",
+       Sparkler(
+           {{"twoColorSparke", true}, {"aSpark", "Stick/Spark/A"}, {"bSpark", "Stick/Spark/A"}}),
+       "SpartkManage.bSpark"},
       {"ChainWithTooFewCylinders", Chain(3, 2), "MultiCylinderCracker.totalCylinder"},
       {"SkyShotWithNothingToRise", SkyShot(), "SkyshotManage.parentObj"},
   };

@@ -27,6 +27,7 @@
 #include "play/RoosterCracker.h"
 #include "play/RoundFire.h"
 #include "play/SkyshotManage.h"
+#include "play/SpartkManage.h"
 #include "play/StringBurn.h"
 #include "play/VIPCracker.h"
 #include "tests/support/GameWorld.h"
@@ -227,6 +228,12 @@ const std::vector<Show>& Shows() {
       {56,
        {Sound("OnGun", 0.15), Step{"last cap", 0.15 + 7 * 0.4, "", "OnGun", 8, {}},
         Sound("OnCrowd", 0.15 + 7 * 0.4 + 1.5)}},
+      // The slow kinds: the spark's arrival is their burnt fuse.
+      {31, {Sound("StopString", 1.5), Sound("OnCrowd", 2.5)}},
+      {33,
+       {Seen("last band stops", 1.5, Stopped(&SpartkManage::cSpark)), Sound("StopString", 1.5),
+        Sound("OnCrowd", 2.5)}},
+      {30, {Sound("StopString", 0), Sound("OnCrowd", 2.5)}},
   };
   return shows;
 }

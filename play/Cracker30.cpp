@@ -1,0 +1,45 @@
+#include "play/Cracker30.h"
+
+#include "audio/SoundManager.h"
+#include "platform/core/Engine.h"
+#include "platform/documents/Describe.h"
+#include "play/AssetCheck.h"
+#include "play/Effects.h"
+#include "play/Ignition.h"
+
+FL_COMPONENT_TYPE(Cracker30) {
+  type.Field("SparkObj", &Cracker30::SparkObj)
+      .Op("disableParticle", &Cracker30::disableParticle)
+      .Op("clearWait", &Cracker30::clearWait);
+}
+
+void Cracker30::Start() {
+  TakeGauge(SparkObj.Get());
+  effects::Stop(SparkObj.Get());
+  if (!SparkObj) asset_check::Error(*this, "SparkObj", "missing: no spark to run");
+}
+
+void Cracker30::OnTriggerEnter2D(fl::Collider2D& other) {
+  if (!ignition::IsFlame(other)) return;
+  bool first = !isHited;
+  isHited = true;
+  ignition::FadeLighter(other);
+  effects::Play(SparkObj.Get());
+  if (first)
+    if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+}
+
+void Cracker30::Update() {
+  if (!BurnFrame(SparkObj.Get())) return;
+  effects::Stop(SparkObj.Get());
+  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  Invoke("disableParticle", 1.5f);
+}
+
+void Cracker30::disableParticle() {
+  Invoke("clearWait", 1.0f);
+}
+
+void Cracker30::clearWait() {
+  Report();
+}
