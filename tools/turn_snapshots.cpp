@@ -1,13 +1,17 @@
-// turn_snapshots: plays one turn on a cracker with the headless autoplayer and saves
-// pictures of chosen frames, to look at a cracker's show without a window.
+// turn_snapshots: plays one turn on a cracker with the autoplayer and saves pictures of
+// chosen frames, to look at a cracker's show frame by frame.
 //
-//   turn_snapshots <cracker> <out-prefix> [--size WxH] [--lighter N] [--background N] <frame>...
+//   turn_snapshots <cracker> <out-prefix> [--size WxH] [--lighter N] [--background N]
+//                  [--window] <frame>...
 //
 // writes <out-prefix><frame>.png for each frame and prints the autoplayer's report. The
-// turn is played with lighter N and background N (default: the first of each).
+// turn is played with lighter N and background N (default: the first of each). The
+// pictures are drawn offscreen at WxH, or, with --window, read back from a real window
+// of that size (the same frames, drawn the way a player's screen draws them).
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -15,13 +19,15 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Screenshot.h"
+#include "platform/device/SdlBackend.h"
+#include "platform/device/Window.h"
 #include "state/GameComponents.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: turn_snapshots <cracker> <out-prefix> [--size WxH] [--lighter N] "
-                 "[--background N] <frame>...\n");
+                 "[--background N] [--window] <frame>...\n");
     return 2;
   }
   int cracker = std::atoi(argv[1]);
@@ -29,10 +35,15 @@ int main(int argc, char** argv) {
   int width = 540, height = 960;
   std::string lighter = "1", background = "1";
   std::set<long> frames;
+  bool inWindow = false;
   for (int i = 3; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--size" && i + 1 < argc) {
       std::sscanf(argv[++i], "%dx%d", &width, &height);
+      continue;
+    }
+    if (a == "--window") {
+      inWindow = true;
       continue;
     }
     if ((a == "--lighter" || a == "--background") && i + 1 < argc) {
@@ -41,7 +52,21 @@ int main(int argc, char** argv) {
     }
     frames.insert(std::atol(argv[i]));
   }
-  fl::Engine engine(GameOptions());
+  fl::EngineOptions options = GameOptions();
+  if (inWindow) options.backend = std::make_shared<fl::SdlBackend>();
+  fl::Engine engine(options);
+  std::unique_ptr<fl::Window> window;
+  if (inWindow) {
+    fl::WindowOptions wo;
+    wo.width = width;
+    wo.height = height;
+    std::string error;
+    window = fl::Window::Open(engine, wo, error);
+    if (!window) {
+      fl::Log::Error("turn_snapshots: " + error);
+      return 1;
+    }
+  }
   engine.Prefs().SetString("CurrentLighter", "Lighter" + lighter);
   engine.Prefs().SetString("CurrentBg", background);
   fl::Screenshot shot(width, height);
@@ -51,9 +76,15 @@ int main(int argc, char** argv) {
   }
   AutoplayResult result = Autoplay(engine, cracker, 4000, 1.0f / 60.0f, [&](int64_t frame) {
     if (!frames.count(frame)) return;
+    std::string path = prefix + std::to_string(frame) + ".png", error;
+    if (window) {
+      window->Draw();
+      window->Present();
+      if (!window->Capture(path, error)) fl::Log::Error(error);
+      return;
+    }
     shot.Render(engine);
-    std::string error;
-    if (!shot.SavePng(prefix + std::to_string(frame) + ".png", error)) fl::Log::Error(error);
+    if (!shot.SavePng(path, error)) fl::Log::Error(error);
   });
   std::printf("%s\n", result.report.dump().c_str());
   return result.finished ? 0 : 1;
