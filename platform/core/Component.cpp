@@ -50,6 +50,13 @@ bool Component::IsInvoking(std::string_view op) const {
   return GetEngine().GetScheduler().IsInvoking(*this, op);
 }
 
+const std::string* Component::OperationNamed(const Operation* op, const char* call) const {
+  if (op) return &op->name;
+  Log::Error(std::string(call) + ": " + Owner().PathName() + ": " + Type().Name() +
+             " registers no operation for that method (add it with .Op in its type)");
+  return nullptr;
+}
+
 void Component::StartSequence(Sequence sequence) {
   if (destroyed_) return;
   Engine& e = GetEngine();

@@ -11,7 +11,9 @@
 //
 // Delayed calls and timed sequences belong to the component: removing it cancels them.
 
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/base/Ref.h"
 #include "platform/core/Sequence.h"
@@ -49,6 +51,20 @@ class Component {
   // Cancels pending calls of `op`; with an empty name, every pending call of this component.
   void CancelInvoke(std::string_view op = {});
   bool IsInvoking(std::string_view op) const;
+  // The same from code, naming the method: Invoke(&CrackerManage::ExplodeHere, 0.6f). The
+  // compiler checks that it is a method of a component class taking nothing; it runs as the
+  // operation the type registered for it, by that operation's name, so calls scheduled
+  // either way, and a scene's bindings, are one and the same. A method the type did not
+  // register as an operation is logged and nothing happens. (Defined in ComponentType.h.)
+  template <class T>
+  requires std::is_base_of_v<Component, T>
+  void Invoke(void (T::*method)(), float delay);
+  template <class T>
+  requires std::is_base_of_v<Component, T>
+  void CancelInvoke(void (T::*method)());
+  template <class T>
+  requires std::is_base_of_v<Component, T>
+  bool IsInvoking(void (T::*method)()) const;
 
   // Runs `sequence` at once up to its first wait; the scheduler resumes it from then on.
   void StartSequence(Sequence sequence);
@@ -92,6 +108,10 @@ class Component {
 
  protected:
   Component() = default;
+
+ private:
+  // The name the type registered `method` under, or null (logged, naming `call`).
+  const std::string* OperationNamed(const struct Operation* op, const char* call) const;
 
  private:
   friend class Object;

@@ -14,6 +14,7 @@
 // name in the engine's registry, which its library's registration function fills
 // (registry.Add<CrackerManage>()); nothing registers itself.
 
+#include <any>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,7 @@ namespace fl {
 struct Operation {
   std::string name;
   std::function<void(Component&)> call;
+  std::any method;  // the member function it calls, to find the operation from code
 };
 
 struct FieldDesc {
@@ -48,6 +50,13 @@ class ComponentType {
   const std::string& Name() const { return name_; }
   std::unique_ptr<Component> Create() const { return create_(); }
   const Operation* FindOp(std::string_view name) const;
+  // The operation that calls `method`, or null.
+  template <class T>
+  const Operation* FindOp(void (T::*method)()) const {
+    for (const Operation& op : ops_)
+      if (auto* m = std::any_cast<void (T::*)()>(&op.method); m && *m == method) return &op;
+    return nullptr;
+  }
   const FieldDesc* FindField(std::string_view name) const;
   const std::vector<Operation>& Ops() const { return ops_; }
   const std::vector<FieldDesc>& Fields() const { return fields_; }
@@ -93,7 +102,7 @@ class TypeBuilder {
 
   template <class Owner>
   requires std::is_base_of_v<Owner, T> TypeBuilder& Op(std::string name, void (Owner::*fn)()) {
-    type_.AddOp({std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
+    type_.AddOp({std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }, fn});
     return *this;
   }
 
@@ -127,6 +136,27 @@ ComponentType BuildComponentType(const char* name, void (*describe)(TypeBuilder<
   TypeBuilder<T> builder(type);
   describe(builder);
   return type;
+}
+
+template <class T>
+requires std::is_base_of_v<Component, T>
+void Component::Invoke(void (T::*method)(), float delay) {
+  if (const std::string* name = OperationNamed(Type().FindOp(method), "Invoke"))
+    Invoke(*name, delay);
+}
+
+template <class T>
+requires std::is_base_of_v<Component, T>
+void Component::CancelInvoke(void (T::*method)()) {
+  if (const std::string* name = OperationNamed(Type().FindOp(method), "CancelInvoke"))
+    CancelInvoke(*name);
+}
+
+template <class T>
+requires std::is_base_of_v<Component, T>
+bool Component::IsInvoking(void (T::*method)()) const {
+  const std::string* name = OperationNamed(Type().FindOp(method), "IsInvoking");
+  return name && IsInvoking(*name);
 }
 
 }  // namespace fl

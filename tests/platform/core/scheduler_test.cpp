@@ -20,6 +20,7 @@ class Timer : public fl::Component {
   std::vector<int64_t> stepFrames;
   void Explode() { Mark("Explode"); }
   void Clear() { Mark("Clear"); }
+  void Unlisted() { Mark("Unlisted"); }
   void Again() {
     Mark("Again");
     Invoke("Again", 0.0f);  // re-arming itself with no delay must not spin within a frame
@@ -42,6 +43,15 @@ class Timer : public fl::Component {
 
 FL_COMPONENT_TYPE(Timer) {
   type.Op("Explode", &Timer::Explode).Op("Clear", &Timer::Clear).Op("Again", &Timer::Again);
+}
+
+// A kind that takes its operations from a base class, as crackers do.
+class Fuse : public Timer {
+  FL_COMPONENT(Fuse)
+};
+
+FL_COMPONENT_TYPE(Fuse) {
+  type.Op("Burst", &Timer::Explode);
 }
 
 class Scheduling : public fltest::TestWorld {
@@ -85,7 +95,27 @@ TEST_F(Scheduling, UnknownOperationIsALoudErrorAndSchedulesNothing) {
   fltest::LogCapture logs;
   timer->Invoke("Explod", 0.1f);
   EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "Timer has no operation of that name"));
+  timer->Invoke(&Timer::Unlisted, 0.1f);
+  EXPECT_TRUE(
+      logs.Has(fl::LogLevel::Error, "Invoke: T: Timer registers no operation for that method"));
+  EXPECT_FALSE(timer->IsInvoking(&Timer::Unlisted));
   EXPECT_EQ(engine->GetScheduler().PendingCalls(), 0u);
+}
+
+TEST_F(Scheduling, CallsFromCodeNameTheMethodAndAreTheCallsOfItsOperationName) {
+  timer->Invoke(&Timer::Explode, 0.2f);
+  EXPECT_TRUE(timer->IsInvoking("Explode"));
+  timer->Invoke("Clear", 0.1f);
+  EXPECT_TRUE(timer->IsInvoking(&Timer::Clear));
+  timer->CancelInvoke(&Timer::Clear);
+  EXPECT_FALSE(timer->IsInvoking("Clear"));
+  // A method of a base class runs as the operation the kind registered it under.
+  Fuse* fuse = engine->CreateObject("F")->AddComponent<Fuse>();
+  fuse->Invoke(&Fuse::Explode, 0.2f);
+  EXPECT_TRUE(fuse->IsInvoking("Burst"));
+  Frames(20);
+  EXPECT_EQ(timer->log, std::vector<std::string>{"Explode@12"});
+  EXPECT_EQ(fuse->log, std::vector<std::string>{"Explode@12"});
 }
 
 TEST_F(Scheduling, SelfReschedulingCallRunsOncePerFrame) {
