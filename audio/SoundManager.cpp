@@ -246,7 +246,7 @@ void SoundManager::OnSkyshot() {
   int32_t n = Session().StoreController.selectedItem;
   bool busy = aSource && aSource->IsPlaying();
   if (busy ? cracker_numbers::SparklesWhileBusy(n) : cracker_numbers::SparklesWhileIdle(n))
-    Invoke("OnEffect", 1.65f);
+    Invoke(&SoundManager::OnEffect, 1.65f);
   PlayOneShot(Pick(skyshotClip), "OnSkyshot");
 }
 
@@ -306,7 +306,7 @@ void SoundManager::OnNoteThrow(const fl::AudioClip& clip, int32_t length) {
 // Each note sounds for exactly one second, repeating a shorter clip, so notes overlap.
 void SoundManager::notePlay() {
   if (cnt >= totalLngth) return;
-  Invoke("notePlay", 0.2f);
+  Invoke(&SoundManager::notePlay, 0.2f);
   ++cnt;
   if (!Usable(noteClip, "OnNoteThrow")) return;
   GetEngine().Destroy(StartVoice(Varied(noteClip), true, "Note", PanFor("OnNoteThrow")), 1.0f);
@@ -320,7 +320,7 @@ void SoundManager::OnDuck() {
 
 void SoundManager::DuckPlay() {
   if (duckInt < 1) return;
-  Invoke("DuckPlay", 0.5f);
+  Invoke(&SoundManager::DuckPlay, 0.5f);
   --duckInt;
   fl::AudioClip clip = Pick(duckClips);
   if (!Usable(clip, "OnDuck")) return;

@@ -201,7 +201,7 @@ fl::Sequence DailyReward::CountUp() {
     if (cntInt <= 0) {
       cntInt = 0;
       ResetNextRewardTime();
-      Invoke("DisableWait", 2.0f);
+      Invoke(&DailyReward::DisableWait, 2.0f);
       if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnMoney();
       Show(DollarBurst.Get(), true);
     }

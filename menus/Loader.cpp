@@ -18,12 +18,12 @@ void Loader::Start() {
   GetEngine().SetTimeScale(1.0f);
   fillImg = Owner().GetComponent<fl::Image>();
   incrFloat = 0.0f;
-  Invoke("increaser", fl::Random::Range(0.05f, 0.1f));
+  Invoke(&Loader::increaser, fl::Random::Range(0.05f, 0.1f));
 }
 
 void Loader::increaser() {
   incrFloat += fl::Random::Range(0.005f, 0.1f);
-  Invoke("increaser", fl::Random::Range(0.1f, 0.8f));
+  Invoke(&Loader::increaser, fl::Random::Range(0.1f, 0.8f));
 }
 
 void Loader::Update() {
@@ -33,7 +33,7 @@ void Loader::Update() {
   bar->SetFillAmount(fl::MoveTowards(bar->FillAmount(), incrFloat,
                                      kFillPerSecond * GetEngine().GetTime().deltaTime));
   if (bar->FillAmount() == 1.0f && !loopOnce) {
-    Invoke("sceneLoad", 0.02f);
+    Invoke(&Loader::sceneLoad, 0.02f);
     loopOnce = true;
   }
 }

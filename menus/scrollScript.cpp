@@ -53,7 +53,7 @@ int32_t scrollScript::Clamp(int32_t index) const {
 void scrollScript::OnEnable() {
   started_ = false;
   // Once the pages are laid out and enabled: the cards settle their buttons first.
-  Invoke("StartHere", 0.00001f);
+  Invoke(&scrollScript::StartHere, 0.00001f);
 }
 
 void scrollScript::StartHere() {

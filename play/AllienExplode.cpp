@@ -53,7 +53,7 @@ void AllienExplode::Start() {
   } else {
     // Nothing to press: the craft launches by itself, so the turn still ends.
     asset_check::Error(*this, "aButton", "no launch button; the craft launches at once");
-    Invoke("launchHere", 1.0f);
+    Invoke(&AllienExplode::launchHere, 1.0f);
   }
   effects::Stop(novaObj.Get());
   effects::Stop(MagicalDust.Get());
@@ -75,8 +75,8 @@ void AllienExplode::launchHere() {
   effects::Show(hand.Get(), false);
   ShowButton(greenSprite);
   effects::Play(MagicalDust.Get());
-  Invoke("startNova", 1.5f);
-  Invoke("stopMagicalDust", 2.0f);
+  Invoke(&AllienExplode::startNova, 1.5f);
+  Invoke(&AllienExplode::stopMagicalDust, 2.0f);
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnAllienTap();
 }
 
@@ -97,7 +97,7 @@ void AllienExplode::Update() {
   fl::Vec3& scale = stage->transform.localScale;
   scale = fl::MoveTowards(scale, {0.1f, 0.1f, 0.1f}, 0.03f);
   if (scale.x == 0.1f && !loopOnce) {
-    Invoke("explodeHere", 0.4f);
+    Invoke(&AllienExplode::explodeHere, 0.4f);
     loopOnce = true;
   }
 }
@@ -108,13 +108,13 @@ void AllienExplode::explodeHere() {
   body->AddForce({0.0f, kLaunchForce});
   GetEngine().Destroy(body, 2.0f);
   effects::Show(shadow.Get(), false);
-  Invoke("stopNova", 1.0f);
+  Invoke(&AllienExplode::stopNova, 1.0f);
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnAllienThrow();
 }
 
 void AllienExplode::stopNova() {
   effects::Stop(novaObj.Get());
-  Invoke("clearWait", 1.0f);
+  Invoke(&AllienExplode::clearWait, 1.0f);
 }
 
 void AllienExplode::clearWait() {

@@ -33,7 +33,7 @@ void ChickenControl::OnTriggerEnter2D(fl::Collider2D& other) {
 
 void ChickenControl::Update() {
   if (BurnFrame()) {
-    Invoke("startBgAnim", 1.5f);
+    Invoke(&ChickenControl::startBgAnim, 1.5f);
     effects::Play(smoke.Get());
   }
   if (!canDecrease || !parentObj) return;
@@ -56,7 +56,7 @@ void ChickenControl::ExplodeHere() {
   effects::Show(body.Get(), false);
   effects::Show(explosion.Get(), true);
   effects::Show(burnObj.Get(), false);
-  Invoke("clearWait", 4.0f);
+  Invoke(&ChickenControl::clearWait, 4.0f);
 }
 
 void ChickenControl::clearWait() {

@@ -101,10 +101,10 @@ void Controller::spawnCracker() {
   fl::Log::Error("cracker " + std::to_string(missing) + " cannot be played" + where);
   if (SoundManager* sound = sManager.Get()) sound->GiveAlert("This cracker is not ready yet..");
   if (home) {
-    Invoke("HomeWait", kLeaveDelay);
+    Invoke(&Controller::HomeWait, kLeaveDelay);
   } else if (fallback) {
     fallback_ = fallback;
-    Invoke("FallbackWait", kLeaveDelay);
+    Invoke(&Controller::FallbackWait, kLeaveDelay);
   }
 }
 

@@ -33,11 +33,11 @@ void Cracker30::Update() {
   if (!BurnFrame(SparkObj.Get())) return;
   effects::Stop(SparkObj.Get());
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
-  Invoke("disableParticle", 1.5f);
+  Invoke(&Cracker30::disableParticle, 1.5f);
 }
 
 void Cracker30::disableParticle() {
-  Invoke("clearWait", 1.0f);
+  Invoke(&Cracker30::clearWait, 1.0f);
 }
 
 void Cracker30::clearWait() {

@@ -27,7 +27,7 @@ void CrackerManage::OnTriggerEnter2D(fl::Collider2D& other) {
 void CrackerManage::Update() {
   if (!BurnFrame()) return;
   if (SoundManager* sound = sManager.Get()) sound->StopString();
-  Invoke("ExplodeHere", 0.6f);
+  Invoke(&CrackerManage::ExplodeHere, 0.6f);
 }
 
 void CrackerManage::ExplodeHere() {
@@ -40,7 +40,7 @@ void CrackerManage::ExplodeHere() {
   if (explosion) explosion->SetActive(true);
   if (fl::Object* body = BodyPicture()) body->SetActive(false);
   if (burnObj) burnObj->SetActive(false);
-  Invoke("clearWait", 1.5f);
+  Invoke(&CrackerManage::clearWait, 1.5f);
 }
 
 void CrackerManage::clearWait() {

@@ -30,7 +30,7 @@ void FlowerPot::OnTriggerEnter2D(fl::Collider2D& other) {
 void FlowerPot::Update() {
   if (!BurnFrame()) return;
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
-  Invoke("ExplodeHere", 0.6f);
+  Invoke(&FlowerPot::ExplodeHere, 0.6f);
 }
 
 void FlowerPot::ExplodeHere() {
@@ -38,17 +38,17 @@ void FlowerPot::ExplodeHere() {
   effects::Show(explosion.Get(), true);
   effects::Show(smoke.Get(), true);
   effects::Show(burnObj.Get(), false);
-  Invoke("disableFlowerPot", Duration);
+  Invoke(&FlowerPot::disableFlowerPot, Duration);
 }
 
 void FlowerPot::disableFlowerPot() {
   effects::Stop(explosion.Get());
-  Invoke("stopSmoke", 3.0f);
+  Invoke(&FlowerPot::stopSmoke, 3.0f);
 }
 
 void FlowerPot::stopSmoke() {
   effects::Stop(smoke.Get());
-  Invoke("clearWait", 1.5f);
+  Invoke(&FlowerPot::clearWait, 1.5f);
 }
 
 void FlowerPot::clearWait() {

@@ -50,13 +50,13 @@ void GunShot::OnPointerDown(const fl::PointerEvent&) {
   fl::Prefs().SetInt(keys::GunHand, 1);
   if (Caps() < 1 && !reportedEmpty_) {
     reportedEmpty_ = true;
-    Invoke("clearWait", 1.5f);
+    Invoke(&GunShot::clearWait, 1.5f);
   }
 }
 
 void GunShot::OnPointerUp(const fl::PointerEvent&) {
   canShoot = false;
-  CancelInvoke("ShotIt");
+  CancelInvoke(&GunShot::ShotIt);
 }
 
 void GunShot::ShotIt() {
@@ -66,9 +66,9 @@ void GunShot::ShotIt() {
     animator->SetController("Body");
   }
   ++shotCount;
-  Invoke("ShotIt", Delay);
+  Invoke(&GunShot::ShotIt, Delay);
   SetSprite(triggeredSprite);
-  Invoke("setNative", 0.15f);
+  Invoke(&GunShot::setNative, 0.15f);
 }
 
 void GunShot::setNative() {
@@ -80,7 +80,7 @@ void GunShot::setNative() {
     if (fl::Object* flash = GetEngine().Clone(*muzzle, &Owner(), /*keepWorld=*/false))
       GetEngine().Destroy(flash, 1.5f);
   SetSprite(unTriggeredSprite);
-  if (shotCount == Caps()) Invoke("clearWait", 1.5f);
+  if (shotCount == Caps()) Invoke(&GunShot::clearWait, 1.5f);
 }
 
 void GunShot::SetSprite(const fl::Sprite& sprite) {

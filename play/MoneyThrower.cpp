@@ -37,7 +37,7 @@ void MoneyThrower::OnTriggerEnter2D(fl::Collider2D& other) {
 void MoneyThrower::Update() {
   if (!BurnFrame()) return;
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
-  Invoke("ExplodeHere", 0.6f);
+  Invoke(&MoneyThrower::ExplodeHere, 0.6f);
 }
 
 void MoneyThrower::ExplodeHere() {
@@ -54,9 +54,9 @@ void MoneyThrower::ExplodeHere() {
   if (fl::Object* picture = BodyPicture())
     if (auto* image = picture->GetComponent<fl::Image>()) image->SetEnabled(false);
   effects::Show(burnObj.Get(), false);
-  Invoke("mainExplosionWait", 6.5f);
+  Invoke(&MoneyThrower::mainExplosionWait, 6.5f);
   effects::Show(effectPartcle.Get(), false);
-  Invoke("stopMoney", 5.0f);
+  Invoke(&MoneyThrower::stopMoney, 5.0f);
 }
 
 // The note series ends by itself; only the coin loop needs stopping.
@@ -70,7 +70,7 @@ void MoneyThrower::mainExplosionWait() {
     sound->OnVIPBoom(ignition::BurstClip(clips));
   effects::Show(body.Get(), false);
   effects::Show(mainExplosion.Get(), true);
-  Invoke("clearWait", 1.5f);
+  Invoke(&MoneyThrower::clearWait, 1.5f);
 }
 
 void MoneyThrower::clearWait() {

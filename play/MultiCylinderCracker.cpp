@@ -61,7 +61,7 @@ void MultiCylinderCracker::OnTriggerEnter2D(fl::Collider2D& other) {
     ++cnt;
     StartSequence(subExplode(&o));
     effects::Show(o.Child(0), true);
-    if (cnt == totalCylinder) Invoke("clearWait", 6.0f);
+    if (cnt == totalCylinder) Invoke(&MultiCylinderCracker::clearWait, 6.0f);
     return;
   }
   if (o.CompareTag("SubString")) {
@@ -86,7 +86,7 @@ void MultiCylinderCracker::Update() {
   if (burnt && !loopOnce) {
     loopOnce = true;
     if (SoundManager* sound = sManager.Get()) sound->StopString();
-    Invoke("ExplodeHere", 0.6f);
+    Invoke(&MultiCylinderCracker::ExplodeHere, 0.6f);
   }
   if (!gaveUp_ && cnt < totalCylinder && ClimbedPastTheTop()) {
     // Misplaced or too few cylinders: the climb will reach no more. End the turn anyway.
@@ -95,7 +95,7 @@ void MultiCylinderCracker::Update() {
       asset_check::Error(
           *this, "totalCylinder",
           "the trigger has climbed past every cylinder after reaching " + std::to_string(cnt));
-    Invoke("clearWait", 6.0f);
+    Invoke(&MultiCylinderCracker::clearWait, 6.0f);
   }
 }
 

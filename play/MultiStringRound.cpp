@@ -53,20 +53,20 @@ void MultiStringRound::Update() {
   effects::Show(stringBurn.Get(), false);
   effects::Play(flowerParti.Get());
   effects::Play(smokeParti.Get());
-  Invoke("disableAfter", 7.0f);
+  Invoke(&MultiStringRound::disableAfter, 7.0f);
 }
 
 void MultiStringRound::disableAfter() {
   effects::Play(smokeParti.Get());
-  Invoke("smokeDisableWait", 1.5f);
+  Invoke(&MultiStringRound::smokeDisableWait, 1.5f);
   if (MultiFlower* flower = Flower()) flower->isFinished = true;
 }
 
 void MultiStringRound::smokeDisableWait() {
   effects::Stop(flowerParti.Get());
-  Invoke("soundOffWait", 0.5f);
+  Invoke(&MultiStringRound::soundOffWait, 0.5f);
   MultiFlower* flower = Flower();
-  if (flower && flower->lastObj == &Owner()) Invoke("clearWait", 4.0f);
+  if (flower && flower->lastObj == &Owner()) Invoke(&MultiStringRound::clearWait, 4.0f);
 }
 
 void MultiStringRound::soundOffWait() {

@@ -33,7 +33,7 @@ void RoosterCracker::OnTriggerEnter2D(fl::Collider2D& other) {
 void RoosterCracker::Update() {
   if (!BurnFrame()) return;
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
-  Invoke("ExplodeHere", 0.6f);
+  Invoke(&RoosterCracker::ExplodeHere, 0.6f);
 }
 
 void RoosterCracker::ExplodeHere() {
@@ -44,7 +44,7 @@ void RoosterCracker::ExplodeHere() {
   effects::Show(body.Get(), true);
   if (root)
     if (auto* image = root->GetComponent<fl::Image>()) image->SetEnabled(false);
-  Invoke("mainExplosionWait", 8.0f);
+  Invoke(&RoosterCracker::mainExplosionWait, 8.0f);
   effects::Stop(effectPartcle.Get());
 }
 
@@ -54,7 +54,7 @@ void RoosterCracker::mainExplosionWait() {
   effects::Show(body.Get(), false);
   effects::Show(mainExplosion.Get(), true);
   effects::Stop(burnObj.Get());
-  Invoke("clearWait", 1.5f);
+  Invoke(&RoosterCracker::clearWait, 1.5f);
 }
 
 void RoosterCracker::clearWait() {

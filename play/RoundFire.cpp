@@ -59,7 +59,7 @@ void RoundFire::OnTriggerEnter2D(fl::Collider2D& other) {
   ignition::FadeLighter(other);
   effects::Show(stringBurn.Get(), true);
   if (auto* own = Owner().GetComponent<fl::Collider2D>()) own->SetEnabled(false);
-  Invoke("BehaveWait", 2.0f);
+  Invoke(&RoundFire::BehaveWait, 2.0f);
 }
 
 void RoundFire::BehaveWait() {
@@ -96,14 +96,14 @@ void RoundFire::WheelFrame() {
   effects::Show(ender ? ender->Child(0) : nullptr, true);
   if (!singleBool) {
     singleBool = true;
-    Invoke("soundOffWait", 0.5f);
+    Invoke(&RoundFire::soundOffWait, 0.5f);
   }
   isFinished = true;
   if (speed != 0.0f) return;
   effects::Stop(ender ? ender->Child(0) : nullptr);
   if (!loopOnce) {
     loopOnce = true;
-    Invoke("clearWait", 0.0f);
+    Invoke(&RoundFire::clearWait, 0.0f);
   }
 }
 

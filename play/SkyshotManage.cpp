@@ -47,9 +47,9 @@ void SkyshotManage::ExplodeHere() {
   effects::Show(body.Get(), false);
   effects::Show(explosion.Get(), true);
   effects::Show(burnObj.Get(), false);
-  Invoke("clearWait", clrWait);
+  Invoke(&SkyshotManage::clearWait, clrWait);
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnGroundExplode();
-  Invoke("skyshotSound", 2.0f);
+  Invoke(&SkyshotManage::skyshotSound, 2.0f);
 }
 
 void SkyshotManage::skyshotSound() {

@@ -107,7 +107,7 @@ void SpartkManage::Bands(float f) {
 void SpartkManage::Update() {
   if (!isHited) return;
   if (fl::Image* gauge = fillImg.Get()) Bands(gauge->FillAmount());
-  if (BurnFrame(burnObj.Get())) Invoke("disableParticle", 1.5f);
+  if (BurnFrame(burnObj.Get())) Invoke(&SpartkManage::disableParticle, 1.5f);
 }
 
 void SpartkManage::disableParticle() {
@@ -122,7 +122,7 @@ void SpartkManage::disableParticle() {
     effects::StopOwn(burnObj.Get());
   }
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
-  Invoke("clearWait", 1.0f);
+  Invoke(&SpartkManage::clearWait, 1.0f);
 }
 
 void SpartkManage::clearWait() {

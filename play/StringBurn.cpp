@@ -67,7 +67,7 @@ void StringBurn::Update() {
   if (!RiseFrame()) return;
   // A battery without sub-shots has nothing to burst; the turn still ends.
   if (shotCounts < 1)
-    Invoke("clearWait", clrWait);
+    Invoke(&StringBurn::clearWait, clrWait);
   else
     ExplodeHere();
 }
@@ -79,10 +79,10 @@ void StringBurn::startBgAnim() {
 void StringBurn::ExplodeHere() {
   if (shotCounts < 1) return;
   if (shotCounts == 1) {
-    Invoke("clearWait", clrWait);
+    Invoke(&StringBurn::clearWait, clrWait);
   } else {
     effects::Show(burnObj.Get(), false);
-    Invoke("ExplodeHere", delayBetweenExplosn);
+    Invoke(&StringBurn::ExplodeHere, delayBetweenExplosn);
   }
   int32_t k = antiSequence ? shotCounts - 1 : countInt;
   fl::Object* shot =
@@ -96,9 +96,9 @@ void StringBurn::ExplodeHere() {
   --shotCounts;
   ++countInt;
   if (SoundManager* sound = Sound()) sound->OnStaticExplode();
-  Invoke("skyshotSound", 2.0f);
+  Invoke(&StringBurn::skyshotSound, 2.0f);
   if (cracker_numbers::ChainsExtraBangs(Session().StoreController.selectedItem))
-    Invoke("skyshotSudden", 1.0f);
+    Invoke(&StringBurn::skyshotSudden, 1.0f);
 }
 
 void StringBurn::skyshotSound() {
@@ -107,7 +107,7 @@ void StringBurn::skyshotSound() {
 
 void StringBurn::ChainBang(const char* next) {
   if (SoundManager* sound = Sound()) sound->OnStaticExplode();
-  Invoke("skyshotSound", 2.0f);
+  Invoke(&StringBurn::skyshotSound, 2.0f);
   if (next) Invoke(next, 1.0f);
 }
 

@@ -32,7 +32,7 @@ void VIPCracker::OnTriggerEnter2D(fl::Collider2D& other) {
 void VIPCracker::Update() {
   if (!BurnFrame()) return;
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
-  Invoke("ExplodeHere", 0.6f);
+  Invoke(&VIPCracker::ExplodeHere, 0.6f);
 }
 
 void VIPCracker::ExplodeHere() {
@@ -41,7 +41,7 @@ void VIPCracker::ExplodeHere() {
   effects::Show(explosion.Get(), true);
   effects::Show(BodyPicture(), false);
   effects::Show(burnObj.Get(), false);
-  Invoke("clearWait", 1.5f);
+  Invoke(&VIPCracker::clearWait, 1.5f);
   effects::Show(effectPartcle.Get(), false);
 }
 
