@@ -289,6 +289,11 @@ TEST_F(Shop, UsingABackgroundChangesTheBackdropAtOnce) {
   ASSERT_TRUE(Tap("3/Use"));
   EXPECT_EQ(Prefs().GetString(keys::CurrentBg), "3");
   EXPECT_EQ(engine->FindObjectOfType<GameManager>()->BackGround->sprite.Name(), "backgrounds/bg3");
+  // Its living layer (twinkles, lamps) changes with it.
+  Frames(2);
+  fl::Object* backdrop = &engine->FindObjectOfType<GameManager>()->BackGround->Owner();
+  ASSERT_EQ(backdrop->ChildCount(), 1u);
+  EXPECT_TRUE(backdrop->Child(0)->Source()->doc->file.ends_with("Backdrops/bg3.json"));
   EXPECT_EQ(Showing(3, true), "Used");
   EXPECT_EQ(Showing(1, true), "Use");
   EXPECT_FALSE(Marker(3, true));
