@@ -8,6 +8,7 @@
 #include "platform/documents/Describe.h"
 #include "platform/render/Image.h"
 #include "play/AssetCheck.h"
+#include "play/BurstLight.h"
 #include "play/Controller.h"
 #include "play/Effects.h"
 #include "play/LighterManage.h"
@@ -23,7 +24,11 @@ FL_COMPONENT_TYPE(GunShot) {
 }
 
 void GunShot::OnEnable() {
-  effects::Stop(Owner().FindChild("MuzzleFire"));
+  fl::Object* muzzle = Owner().FindChild("MuzzleFire");
+  effects::Stop(muzzle);
+  // The gun wakes before its children: the original flash's light is put out before it
+  // would light the yard at the start. Its copies come from the document, lights and all.
+  if (auto* light = muzzle ? muzzle->GetComponent<BurstLight>() : nullptr) light->SetEnabled(false);
 }
 
 void GunShot::Start() {

@@ -7,6 +7,7 @@
 #include "platform/render/Image.h"
 #include "play/AllienExplode.h"
 #include "play/GunShot.h"
+#include "play/PlayAreaLight.h"
 #include "state/GameState.h"
 #include "tests/support/CrackerWorld.h"
 
@@ -187,6 +188,16 @@ TEST_F(SpecialCrackers, GunHintShowsOnlyUntilTheFirstPressOnThisDevice) {
   MakeEngine(/*freshData=*/false);  // the game starts again on the same store
   PlayWith(GunDoc());
   EXPECT_FALSE(Cracker<GunShot>()->handAnim->ActiveSelf());
+}
+
+TEST_F(SpecialCrackers, GunLightsTheYardAtEveryShotButNotWhenItArrives) {
+  Play(56, 10);  // the game's own gun, whose muzzle flash carries a light
+  auto* light = engine->FindObjectOfType<PlayAreaLight>();
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->LiveFlashes(), 0u);
+  ASSERT_TRUE(Tap("Gun"));
+  Frames(9);  // the bang, 0.15 s after the shot
+  EXPECT_EQ(light->LiveFlashes(), 1u);
 }
 
 }  // namespace
