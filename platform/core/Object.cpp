@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 
 namespace fl {
@@ -76,7 +77,14 @@ bool Object::IsDescendantOf(const Object& ancestor) const {
 
 void Object::SetParent(Object* parent, bool keepWorld) {
   Object* target = parent ? parent : &engine_.WorldRoot();
-  if (target == parent_ || target == this || target->IsDescendantOf(*this)) return;
+  if (target == parent_) return;
+  if (target == this || target->IsDescendantOf(*this)) {
+    Log::Error(PathName() + ": cannot be put under " +
+               (target == this ? std::string("itself")
+                               : "'" + target->PathName() + "', which is inside it") +
+               "; it stays where it is");
+    return;
+  }
   Affine world = transform.WorldMatrix();
   float worldRotation = transform.WorldRotation();
   bool was = ActiveInHierarchy();
