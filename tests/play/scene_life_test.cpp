@@ -107,7 +107,8 @@ TEST_F(SceneLife, TheBackdropFlickersWhileThePlayerWaits) {
     const char* background;
     size_t atLeast;  // living lights on it
   };
-  for (Case c : {Case{"1", 40}, Case{"2", 30}}) {
+  for (Case c :
+       {Case{"1", 40}, Case{"2", 30}, Case{"3", 5}, Case{"4", 15}, Case{"5", 15}, Case{"6", 15}}) {
     SCOPED_TRACE(c.background);
     MakeEngine();
     Prefs().SetString(keys::CurrentBg, c.background);
