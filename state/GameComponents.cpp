@@ -24,6 +24,7 @@
 #include "play/Flicker.h"
 #include "play/FlowerPot.h"
 #include "play/GunShot.h"
+#include "play/HintSlide.h"
 #include "play/LighterManage.h"
 #include "play/MoneyThrower.h"
 #include "play/MultiCylinderCracker.h"
@@ -45,6 +46,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   // play area
   registry.Add<Controller>();
   registry.Add<LighterManage>();
+  registry.Add<HintSlide>();
   // the scene around the cracker: the light of its bangs, the living backdrop, the panel
   registry.Add<PlayAreaLight>();
   registry.Add<BurstLight>();

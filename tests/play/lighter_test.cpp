@@ -1,10 +1,13 @@
 // The lighter in the real play area, driven by real pointer events.
 
-#include "platform/animation/AnimationClip.h"
-#include "platform/animation/Animator.h"
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "platform/particles/ParticleSystem.h"
 #include "platform/render/Image.h"
 #include "play/CrackerManage.h"
+#include "state/GameState.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -40,41 +43,45 @@ TEST_F(Lighters, HintShowsForTheFirstTwoCrackersUntilTheFirstPress) {
 }
 
 // The hint's finger is a promise: pressing where it presses and sliding where it slides
-// must light the cracker the hint is shown for.
+// must light the cracker the hint is shown for, whichever lighter the player has.
 TEST_F(Lighters, HintShowsTheGestureThatLightsTheFuse) {
   const fl::Vec2 fingertip{-15, 71};  // the glove's hot spot, from its centre
-  for (int cracker : {1, 2}) {
-    SCOPED_TRACE(cracker);
-    MakeEngine();
-    Play(cracker);
-    fl::Object* hint = Lighter()->tutorialObj.Get();
-    ASSERT_TRUE(hint && hint->ActiveSelf());
-    auto* animator = hint->GetComponent<fl::Animator>();
-    ASSERT_TRUE(animator && animator->Controller());
-    const fl::AnimationTrack* slide = nullptr;
-    for (const auto& state : animator->Controller()->states)
-      if (state.clip)
-        for (const auto& track : state.clip->tracks)
-          if (track.path == "Hand" && track.property == fl::TrackProperty::Position) slide = &track;
-    ASSERT_NE(slide, nullptr);
-    auto key = [](const fl::AnimationKey& k) { return fl::Vec2{k.value[0], k.value[1]}; };
-    fl::Vec2 from = key(slide->keys.front()), to = from;
-    for (const auto& k : slide->keys)
-      if ((key(k) - from).Magnitude() > (to - from).Magnitude()) to = key(k);
-    fl::Vec2 origin = hint->transform.WorldPosition() + fingertip;
-
-    auto* fuse = Cracker<CrackerManage>();
-    ASSERT_NE(fuse, nullptr);
-    Press(origin + from);
-    Frames(1);
-    for (fl::Vec2 at = origin + from; at != origin + to;) {
-      at = fl::MoveTowards(at, origin + to, 40.0f);
-      Move(at);
+  std::vector<std::string> lighters;
+  for (const auto& e : std::filesystem::directory_iterator(std::string(FL_SOURCE_ASSET_DIR) +
+                                                           "/resources/Lighters"))
+    lighters.push_back(e.path().stem().string());
+  ASSERT_FALSE(lighters.empty());
+  for (const std::string& lighter : lighters)
+    for (int cracker : {1, 2}) {
+      SCOPED_TRACE(lighter + " on cracker " + std::to_string(cracker));
+      MakeEngine();
+      Prefs().SetString(keys::CurrentBg, "1");
+      Prefs().SetString(keys::CurrentLighter, lighter);
+      Play(cracker);
+      fl::Object* hint = Lighter()->tutorialObj.Get();
+      ASSERT_TRUE(hint && hint->ActiveSelf());
+      fl::Object* hand = hint->FindChild("Hand");
+      ASSERT_NE(hand, nullptr);
+      // Watch one round of the hint: where the finger comes down and how far it goes.
+      fl::Vec2 from = hand->transform.WorldPosition(), to = from;
+      for (int frame = 0; frame < 160; ++frame) {
+        Frames(1);
+        fl::Vec2 at = hand->transform.WorldPosition();
+        if ((at - from).Magnitude() > (to - from).Magnitude()) to = at;
+      }
+      ASSERT_GT((to - from).Magnitude(), 100.0f);  // it slides, not only taps
+      auto* fuse = Cracker<CrackerManage>();
+      ASSERT_NE(fuse, nullptr);
+      Press(from + fingertip);
       Frames(1);
+      for (fl::Vec2 at = from + fingertip; at != to + fingertip;) {
+        at = fl::MoveTowards(at, to + fingertip, 40.0f);
+        Move(at);
+        Frames(1);
+      }
+      Frames(2);
+      EXPECT_TRUE(fuse->isHited);
     }
-    Frames(2);
-    EXPECT_TRUE(fuse->isHited);
-  }
 }
 
 TEST_F(Lighters, DragKeepsTheGripPointAndTheFlameBurnsOnlyWhileHeld) {
