@@ -40,9 +40,10 @@ TEST_P(AutoplayedTurn, CompletesPaysAndKeepsItsTimeline) {
     const auto& c = r["counters"][counter];
     EXPECT_EQ(c[1].get<int>() - c[0].get<int>(), t.counter == counter ? 1 : 0) << counter;
   }
-  if (t.fuseToReport >= 0)
+  if (t.fuseToReport >= 0) {
     EXPECT_LE(std::fabs(r["secondsFuseToReport"].get<double>() - t.fuseToReport), 1.0 / 60.0 + 1e-6)
         << r["secondsFuseToReport"];
+  }
   // The crowd cheers at the report, and the count ends with the money sound.
   bool crowd = false, money = false;
   for (const auto& s : r["sounds"]) {

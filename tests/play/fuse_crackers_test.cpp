@@ -85,7 +85,9 @@ TEST_F(FuseCrackers, GaugeLandsExactlyOnZeroAndTheMarkerOnTheFuseEnd) {
         EXPECT_NEAR(spark->transform.anchoredPosition.x, c.marker.x / 2, 0.01f);
         EXPECT_NEAR(spark->transform.anchoredPosition.y, c.marker.y / 2, 0.01f);
       }
-      if (frame == c.burntFrame - 1) EXPECT_GT(cracker->fillImg->FillAmount(), 0.0f);
+      if (frame == c.burntFrame - 1) {
+        EXPECT_GT(cracker->fillImg->FillAmount(), 0.0f);
+      }
     };
     LightFuse();
     FramesUntil([&] { return boomAt >= 0; }, 400);

@@ -50,8 +50,10 @@ class RecordingSystem : public fl::FrameSystem {
   void AfterUpdate(fl::Engine&) override { g_calls.push_back("system:AfterUpdate"); }
 };
 
+// Children come as a vector: `{Node(...)}` passed to a json parameter would be a one-element
+// list under one compiler and the child itself under another.
 nlohmann::json Node(const std::string& name, const std::string& label, bool active = true,
-                    nlohmann::json children = nlohmann::json::array()) {
+                    const std::vector<nlohmann::json>& children = {}) {
   return {{"name", name},
           {"active", active},
           {"components", {{{"type", "Recorder"}, {"label", label}}}},
