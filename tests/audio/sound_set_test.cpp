@@ -119,8 +119,9 @@ TEST(SoundSetBangs, CrackOverThumpLittleLostOnAPhoneAndLouderThanTheInterface) {
       EXPECT_LE(fl::IntegratedLoudness(clip) - phone, 4.0) << "lost through a phone's speaker";
       EXPECT_GE(phone - loudestInterface, 6.0) << "against the loudest interface sound";
       // A sky burst's crack comes from high above and may be softer than its roar.
-      if (name.rfind("skyshot", 0) != 0)
+      if (name.rfind("skyshot", 0) != 0) {
         EXPECT_LT(LoudestMoment(clip), 0.010) << "the crack must be the loudest moment";
+      }
     }
   }
 }
