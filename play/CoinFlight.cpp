@@ -41,7 +41,7 @@ void CoinFlight::OnEnable() {
   if (to) restScale_ = to->transform.localScale;
 }
 
-fl::Vec2 CoinFlight::Start(int32_t i) const {
+fl::Vec2 CoinFlight::LeapPoint(int32_t i) const {
   return origin_ + fl::Vec2{150.0f * Scatter(i, 1), 70.0f * Scatter(i, 2)};
 }
 
@@ -68,7 +68,7 @@ void CoinFlight::Draw(fl::DrawList& list) {
     if (u <= 0.0f || u >= 1.0f) continue;
     // Quick out of the yard, slowing at the top of the arc, then a fall into the amount.
     float e = u * u * (3.0f - 2.0f * u);
-    fl::Vec2 p0 = Start(i);
+    fl::Vec2 p0 = LeapPoint(i);
     fl::Vec2 p1 =
         (p0 + target_) * 0.5f + fl::Vec2{440.0f * Scatter(i, 3), 200.0f + 120.0f * Scatter(i, 5)};
     fl::Vec2 a = p0 + (p1 - p0) * e, b = p1 + (target_ - p1) * e;

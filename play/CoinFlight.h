@@ -34,7 +34,7 @@ class CoinFlight : public fl::Component {
   bool Flying() const { return started_ && landed_ < count; }
 
  private:
-  fl::Vec2 Start(int32_t i) const;
+  fl::Vec2 LeapPoint(int32_t i) const;  // where coin i leaves from
   float time_ = 0.0f;
   bool started_ = false;
   int32_t landed_ = 0;
