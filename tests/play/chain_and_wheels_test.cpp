@@ -48,11 +48,6 @@ json ChainDoc() {
             cylinder(3, 300)}}};
 }
 
-json Particles(const char* name) {
-  return {{"name", name},
-          {"components", json::array({{{"type", "ParticleSystem"}, {"emitter", {{"rate", 10}}}}})}};
-}
-
 // A wheel whose mark (child 0) starts at `markX` and its circle.
 json WheelDoc(float markX) {
   return {{"name", "TestWheel"},
@@ -65,12 +60,12 @@ json WheelDoc(float markX) {
               {{{"name", "Mark"}, {"pos", {markX, 0}}},
                {{"name", "Ender"},
                 {"pos", {-markX, 20}},
-                {"children", json::array({Particles("End")})}},
-               Particles("Fuse")}}},
+                {"children", json::array({fltest::EffectNode("End")})}},
+               fltest::EffectNode("Fuse")}}},
             {{"name", "Circle"},
              {"components",
               json::array({{{"type", "RoundFire"}, {"isCircle", true}, {"scaleObj", "Circle"}}})},
-             {"children", json::array({Particles("Sparks")})}}}}};
+             {"children", json::array({fltest::EffectNode("Sparks")})}}}}};
 }
 
 // A flower with three strings side by side.
@@ -87,7 +82,9 @@ json FlowerDoc() {
                           {"stringBurn", path + "/Burn"},
                           {"flowerParti", path + "/Sparks"},
                           {"smokeParti", path + "/Smoke"}}}},
-                       {"children", {Particles("Burn"), Particles("Sparks"), Particles("Smoke")}}});
+                       {"children",
+                        {fltest::EffectNode("Burn"), fltest::EffectNode("Sparks"),
+                         fltest::EffectNode("Smoke")}}});
   }
   return {{"name", "TestFlower"},
           {"children", json::array({{{"name", "Flower"},

@@ -12,32 +12,28 @@ namespace {
 
 using nlohmann::json;
 
-json Effect(const char* name) {
-  return {{"name", name},
-          {"components", {{{"type", "ParticleSystem"}, {"emitter", {{"rate", 10}}}}}}};
-}
-
 // A rocket: the root carries the trigger and the behaviour; the stage shrinks.
 json SkyShotDoc() {
-  return {
-      {"name", "TestSky"},
-      {"components",
-       {{{"type", "BoxCollider2D"}, {"isTrigger", true}},
-        {{"type", "SkyshotManage"},
-         {"burnObj", "Fuse/Spark"},
-         {"smoke", "Smoke"},
-         {"body", "Stage/Body"},
-         {"explosion", "Burst"},
-         {"parentObj", "Stage"},
-         {"fillImg", "Fuse"}}}},
-      {"children",
-       {{{"name", "Stage"}, {"children", {{{"name", "Body"}}}}},
-        {{"name", "Fuse"},
-         {"components", {{{"type", "Image"}, {"imageType", "Filled"}}}},
-         {"children",
-          {{{"name", "Spark"}, {"pos", {0, 150}}, {"children", json::array({Effect("Sparks")})}}}}},
-        Effect("Smoke"),
-        {{"name", "Burst"}}}}};
+  return {{"name", "TestSky"},
+          {"components",
+           {{{"type", "BoxCollider2D"}, {"isTrigger", true}},
+            {{"type", "SkyshotManage"},
+             {"burnObj", "Fuse/Spark"},
+             {"smoke", "Smoke"},
+             {"body", "Stage/Body"},
+             {"explosion", "Burst"},
+             {"parentObj", "Stage"},
+             {"fillImg", "Fuse"}}}},
+          {"children",
+           {{{"name", "Stage"}, {"children", {{{"name", "Body"}}}}},
+            {{"name", "Fuse"},
+             {"components", {{{"type", "Image"}, {"imageType", "Filled"}}}},
+             {"children",
+              {{{"name", "Spark"},
+                {"pos", {0, 150}},
+                {"children", json::array({fltest::EffectNode("Sparks")})}}}}},
+            fltest::EffectNode("Smoke"),
+            {{"name", "Burst"}}}}};
 }
 
 // A battery of `shots` sub-shots, each a picture whose first child is its burst; the
@@ -60,7 +56,7 @@ json BatteryDoc(int shots, json flags = json::object()) {
             {{"name", "Fuse"},
              {"components", {{{"type", "Image"}, {"imageType", "Filled"}}}},
              {"children", {{{"name", "Spark"}, {"pos", {0, 150}}}}}},
-            Effect("Smoke"),
+            fltest::EffectNode("Smoke"),
             {{"name", "Lift"}}}}};
 }
 

@@ -12,12 +12,6 @@ namespace {
 
 using nlohmann::json;
 
-json Particles(const char* name) {
-  return {{"name", name},
-          {"components", json::array({{{"type", "ParticleSystem"},
-                                       {"emitter", {{"rate", 10}, {"playOnAwake", false}}}}})}};
-}
-
 // A coated stick whose spark starts `height` above the stick's foot, with three bands.
 json SparklerDoc(json flags, float height = 300) {
   json behaviour = {{"type", "SpartkManage"},
@@ -26,9 +20,10 @@ json SparklerDoc(json flags, float height = 300) {
                     {"bSpark", "Stick/Spark/B"},
                     {"cSpark", "Stick/Spark/C"}};
   behaviour.update(flags);
-  json spark = Particles("Spark");
+  json spark = fltest::EffectNode("Spark", false);
   spark["pos"] = {0, height};
-  spark["children"] = {Particles("A"), Particles("B"), Particles("C")};
+  spark["children"] = {fltest::EffectNode("A", false), fltest::EffectNode("B", false),
+                       fltest::EffectNode("C", false)};
   return {{"name", "TestSparkler"},
           {"children", json::array({{{"name", "Stick"},
                                      {"components",
@@ -121,7 +116,7 @@ TEST_F(Sparklers, PlainSparklerUsesItsSparkAndAZeroHeightEndsAtOnce) {
 }
 
 TEST_F(Sparklers, SparkRunStopsWithTheArrivalAndReportsAfterTwoAndAHalfSeconds) {
-  json spark = Particles("Spark");
+  json spark = fltest::EffectNode("Spark", false);
   spark["pos"] = {0, 200};
   PlayWith({{"name", "TestRun"},
             {"children", json::array({{{"name", "Body"},

@@ -15,11 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-json Particles(const char* name) {
-  return {{"name", name},
-          {"components", json::array({{{"type", "ParticleSystem"}, {"emitter", {{"rate", 10}}}}})}};
-}
-
 // A craft on a stage of scale 1, with its launch button beside it.
 json AlienDoc() {
   return {
@@ -27,19 +22,20 @@ json AlienDoc() {
       {"children",
        {{{"name", "Stage"},
          {"children",
-          json::array(
-              {{{"name", "Craft"},
-                {"components", json::array({{{"type", "AllienExplode"},
-                                             {"greenSprite", "crackers/alien_button_green"},
-                                             {"redSprite", "crackers/alien_button_red"},
-                                             {"aButton", "Launch"},
-                                             {"selfFlotters", "Stage/Craft/Floaters"},
-                                             {"novaObj", "Stage/Craft/Nova"},
-                                             {"MagicalDust", "Stage/Craft/Dust"},
-                                             {"explodeObj", "Warp"},
-                                             {"shadow", "Shadow"},
-                                             {"hand", "Hand"}}})},
-                {"children", {Particles("Floaters"), Particles("Nova"), Particles("Dust")}}}})}},
+          json::array({{{"name", "Craft"},
+                        {"components", json::array({{{"type", "AllienExplode"},
+                                                     {"greenSprite", "crackers/alien_button_green"},
+                                                     {"redSprite", "crackers/alien_button_red"},
+                                                     {"aButton", "Launch"},
+                                                     {"selfFlotters", "Stage/Craft/Floaters"},
+                                                     {"novaObj", "Stage/Craft/Nova"},
+                                                     {"MagicalDust", "Stage/Craft/Dust"},
+                                                     {"explodeObj", "Warp"},
+                                                     {"shadow", "Shadow"},
+                                                     {"hand", "Hand"}}})},
+                        {"children",
+                         {fltest::EffectNode("Floaters"), fltest::EffectNode("Nova"),
+                          fltest::EffectNode("Dust")}}}})}},
         {{"name", "Warp"}},
         {{"name", "Shadow"}},
         {{"name", "Hand"}},
@@ -71,7 +67,7 @@ json GunDoc() {
                         {"triggeredSprite", "crackers/note_curled"}}}},
                      {"children",
                       {{{"name", "String"}, {"components", json::array({{{"type", "Image"}}})}},
-                       Particles("MuzzleFire"),
+                       fltest::EffectNode("MuzzleFire"),
                        {{"name", "PlayBtn"}}}}}})}};
 }
 

@@ -7,6 +7,14 @@
 
 namespace fltest {
 
+// An object carrying one small particle effect, for documents made in a test.
+inline nlohmann::json EffectNode(const char* name, bool playOnAwake = true) {
+  return {{"name", name},
+          {"components",
+           nlohmann::json::array({{{"type", "ParticleSystem"},
+                                   {"emitter", {{"rate", 10}, {"playOnAwake", playOnAwake}}}}})}};
+}
+
 class CrackerWorld : public GameWorld {
  protected:
   int64_t Now() const { return engine->GetTime().frameCount; }
