@@ -134,13 +134,11 @@ ParsedScript ParseScript(std::string_view text) {
 
 ScriptRunner::ScriptRunner(ScriptSetup setup) : setup_(std::move(setup)) {
   startTicks_ = fl::DateTime::UtcNow().Ticks();
-  fl::DateTime::SetClockOverride(
-      [this] { return startTicks_ + std::llround(elapsedSeconds_ * 1e7); });
+  setup_.engine.clock = [this] { return startTicks_ + std::llround(elapsedSeconds_ * 1e7); };
 }
 
 ScriptRunner::~ScriptRunner() {
   engine_.reset();
-  fl::DateTime::SetClockOverride(nullptr);
 }
 
 bool ScriptRunner::Start() {

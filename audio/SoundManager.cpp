@@ -64,7 +64,7 @@ void SoundManager::Awake() {
     GetEngine().Destroy(&Owner());  // the registered manager stays
     return;
   }
-  variety_ = std::make_unique<fl::PlayVariety>(GetEngine().Options().seed);
+  variety_ = std::make_unique<fl::PlayVariety>(GetEngine().RandomStream("PlayVariety"));
   if (!aSource) {
     auto* source = Owner().AddComponent<fl::AudioSource>();
     source->loop = false;
@@ -120,7 +120,7 @@ bool SoundManager::Usable(const fl::AudioClip& clip, std::string_view op) {
 
 fl::AudioClip SoundManager::Pick(const std::vector<fl::AudioClip>& list) {
   if (list.empty()) return {};
-  return list[static_cast<size_t>(fl::Random::Range(0, static_cast<int32_t>(list.size())))];
+  return list[static_cast<size_t>(Rng().Range(0, static_cast<int32_t>(list.size())))];
 }
 
 fl::AudioClip SoundManager::Varied(const fl::AudioClip& clip) {

@@ -158,7 +158,7 @@ void DailyReward::CollectReward() {
     fl::Log::Warning("the daily gift has no amounts to draw from; it gives 50");
     gotValue = 50;
   } else {
-    gotValue = RandomInts[fl::Random::Range(0, static_cast<int32_t>(RandomInts.size()))];
+    gotValue = RandomInts[Rng().Range(0, static_cast<int32_t>(RandomInts.size()))];
   }
   ShowAmount();
   Show(RewardPop.Get(), true);

@@ -18,12 +18,12 @@ void Loader::Start() {
   GetEngine().SetTimeScale(1.0f);
   fillImg = Owner().GetComponent<fl::Image>();
   incrFloat = 0.0f;
-  Invoke(&Loader::increaser, fl::Random::Range(0.05f, 0.1f));
+  Invoke(&Loader::increaser, Rng().Range(0.05f, 0.1f));
 }
 
 void Loader::increaser() {
-  incrFloat += fl::Random::Range(0.005f, 0.1f);
-  Invoke(&Loader::increaser, fl::Random::Range(0.1f, 0.8f));
+  incrFloat += Rng().Range(0.005f, 0.1f);
+  Invoke(&Loader::increaser, Rng().Range(0.1f, 0.8f));
 }
 
 void Loader::Update() {

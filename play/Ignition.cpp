@@ -32,9 +32,9 @@ void LightStar(fl::Object& fuseObject) {
   if (fl::Object* lit = star->Child(0)) lit->SetActive(true);
 }
 
-fl::AudioClip BurstClip(const std::vector<fl::AudioClip>& clips) {
+fl::AudioClip BurstClip(const std::vector<fl::AudioClip>& clips, fl::Random& random) {
   if (clips.size() >= 2)
-    return clips[static_cast<size_t>(fl::Random::Range(1, static_cast<int32_t>(clips.size())))];
+    return clips[static_cast<size_t>(random.Range(1, static_cast<int32_t>(clips.size())))];
   // Once per burst, which is once per turn of the cracker whose scene data is short.
   fl::Log::Warning(
       "a cracker's burst clips need at least two entries (the first is its star sound)");

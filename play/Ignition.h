@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/base/Random.h"
 
 #include "platform/base/Math.h"
 
@@ -35,6 +36,6 @@ void LightStar(fl::Object& fuseObject);
 
 // A burst clip drawn from entries 1 to count - 1 (entry 0 is the star's ignition sound).
 // A list too short for that gives its only clip, or none, and one warning.
-fl::AudioClip BurstClip(const std::vector<fl::AudioClip>& clips);
+fl::AudioClip BurstClip(const std::vector<fl::AudioClip>& clips, fl::Random& random);
 
 }  // namespace ignition

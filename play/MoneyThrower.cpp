@@ -67,7 +67,7 @@ void MoneyThrower::stopMoney() {
 
 void MoneyThrower::mainExplosionWait() {
   if (auto* sound = fl::FindObjectOfType<SoundManager>())
-    sound->OnVIPBoom(ignition::BurstClip(clips));
+    sound->OnVIPBoom(ignition::BurstClip(clips, Rng()));
   effects::Show(body.Get(), false);
   effects::Show(mainExplosion.Get(), true);
   Invoke(&MoneyThrower::clearWait, 1.5f);

@@ -50,7 +50,7 @@ void RoosterCracker::ExplodeHere() {
 
 void RoosterCracker::mainExplosionWait() {
   if (auto* sound = fl::FindObjectOfType<SoundManager>())
-    sound->OnVIPBoom(ignition::BurstClip(clips));
+    sound->OnVIPBoom(ignition::BurstClip(clips, Rng()));
   effects::Show(body.Get(), false);
   effects::Show(mainExplosion.Get(), true);
   effects::Stop(burnObj.Get());

@@ -37,7 +37,7 @@ void VIPCracker::Update() {
 
 void VIPCracker::ExplodeHere() {
   if (auto* sound = fl::FindObjectOfType<SoundManager>())
-    sound->OnVIPBoom(ignition::BurstClip(clips));
+    sound->OnVIPBoom(ignition::BurstClip(clips, Rng()));
   effects::Show(explosion.Get(), true);
   effects::Show(BodyPicture(), false);
   effects::Show(burnObj.Get(), false);

@@ -64,7 +64,8 @@ bool ReadTrackProperty(const json& v, AnimationTrack& track, FieldContext& ctx) 
   track.property = TrackProperty::Field;
   track.component = name.substr(0, dot);
   track.field = name.substr(dot + 1);
-  const ComponentType* type = ctx.Types() ? ctx.Types()->Find(track.component) : nullptr;
+  const ComponentType* type =
+      ctx.GetEngine() ? ctx.GetEngine()->Types().Find(track.component) : nullptr;
   if (!type) {
     ctx.Fail("unknown component type '" + track.component + "'");
     return false;
@@ -109,7 +110,7 @@ void ReadKeyValue(const json& v, AnimationTrack& track, AnimationKey& key, Field
       return;
     case TrackProperty::Field: {
       // Tried on a fresh component, so that a wrong value is found now and not mid-play.
-      const ComponentType* type = ctx.Types()->Find(track.component);
+      const ComponentType* type = ctx.GetEngine()->Types().Find(track.component);
       std::unique_ptr<Component> probe = type->Create();
       DocErrors errors;
       FieldContext probeCtx = ctx.Apart(errors);
@@ -405,7 +406,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(Engine& engin
   }
   std::shared_ptr<const Document> doc = res.Load(path, errors);
   if (!doc) return nullptr;
-  FieldContext ctx({file, "", "", ""}, errors, {}, &engine.Types());
+  FieldContext ctx({file, "", "", ""}, errors, {}, &engine);
   return Read(doc->Root(), ctx);
 }
 

@@ -226,7 +226,7 @@ void Animator::Apply() {
           break;
         }
         DocErrors errors;
-        FieldContext ctx({"", "", where, ""}, errors, {}, &GetEngine().Types());
+        FieldContext ctx({"", "", where, ""}, errors, {}, &GetEngine());
         field->read(*target, track.numeric ? nlohmann::json(v[0]) : *track.keys[key].raw, ctx);
         for (const DocError& e : errors) WarnOnce(e.Text());
         break;

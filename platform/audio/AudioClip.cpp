@@ -146,7 +146,7 @@ const std::string& AudioClip::Name() const {
 }
 
 AudioClip AudioClip::Load(std::string_view name, std::string_view where) {
-  return Load(Engine::Current(), name, where);
+  return Load(CurrentEngine(), name, where);
 }
 
 AudioClip AudioClip::Load(Engine& engine, std::string_view name, std::string_view where) {
@@ -168,8 +168,8 @@ void FieldCodec<AudioClip>::Read(const nlohmann::json& v, AudioClip& out, FieldC
   if (!v.is_string())
     return ctx.Fail(std::string("expected the name of a clip (like \"sounds/duck_1\"), got ") +
                     JsonTypeName(v));
-  Engine* engine = Engine::CurrentOrNull();
-  if (!engine) return ctx.Fail("clips can only be read while an engine runs");
+  Engine* engine = ctx.GetEngine();
+  if (!engine) return ctx.Fail("clips can only be read for an engine");
   out = AudioClip::Load(*engine, v.get<std::string>(), ctx.Where());
 }
 

@@ -73,7 +73,7 @@ class AudioClip {
   AudioClip() = default;  // no clip
   explicit AudioClip(std::shared_ptr<const AudioClipAsset> asset) : asset_(std::move(asset)) {}
 
-  // The clip `name` ("sounds/<recipe>") of the current engine (Engine::Current()). Rendered
+  // The clip `name` ("sounds/<recipe>") of the current engine (CurrentEngine()). Rendered
   // once per process; a broken recipe is logged once per engine, prefixed by `where` when
   // given. An empty name gives no clip.
   static AudioClip Load(std::string_view name, std::string_view where = {});

@@ -5,19 +5,7 @@
 
 namespace fl {
 
-PlayVariety::PlayVariety(uint64_t seed) : state_(seed ^ 0x50554E4B56415259ULL) {}
-
-uint64_t PlayVariety::NextBits() {
-  // SplitMix64: tiny, and the same sequence everywhere.
-  uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
-
-float PlayVariety::Uniform() {
-  return static_cast<float>(NextBits() >> 40) * (1.0f / 16777216.0f);
-}
+PlayVariety::PlayVariety(Random stream) : random_(stream) {}
 
 AudioClip PlayVariety::Next(const AudioClip& clip) {
   const auto& asset = clip.Asset();
@@ -31,12 +19,13 @@ AudioClip PlayVariety::Next(const AudioClip& clip) {
     auto it = lastTake_.find(asset);
     const int last = it != lastTake_.end() ? it->second : -1;
     const int choices = last >= 0 ? takes - 1 : takes;
-    take = std::min(static_cast<int>(Uniform() * static_cast<float>(choices)), choices - 1);
+    take =
+        std::min(static_cast<int>(random_.Fraction() * static_cast<float>(choices)), choices - 1);
     if (last >= 0 && take >= last) ++take;
     lastTake_[asset] = take;
   }
-  const float semitones = asset->PlayPitch() * (2.0f * Uniform() - 1.0f);
-  const float gainDb = -asset->PlayGain() * Uniform();
+  const float semitones = asset->PlayPitch() * (2.0f * random_.Fraction() - 1.0f);
+  const float gainDb = -asset->PlayGain() * random_.Fraction();
   const std::shared_ptr<const PcmClip>& pcm = asset->Takes()[static_cast<size_t>(take)];
   if (semitones == 0.0f && gainDb == 0.0f)
     return take == 0 ? clip : AudioClip(AudioClipAsset::Variant(asset, pcm));

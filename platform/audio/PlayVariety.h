@@ -16,21 +16,19 @@
 #include <memory>
 
 #include "platform/audio/AudioClip.h"
+#include "platform/base/Random.h"
 
 namespace fl {
 
 class PlayVariety {
  public:
-  explicit PlayVariety(uint64_t seed);
+  explicit PlayVariety(Random stream);
 
   // The take to play, pitched and at its gain; the given clip itself when nothing varies.
   AudioClip Next(const AudioClip& clip);
 
  private:
-  uint64_t NextBits();
-  float Uniform();  // [0, 1)
-
-  uint64_t state_;
+  Random random_;
   // The take each clip played last; keyed by ownership so a dead clip's entry never matches.
   std::map<std::weak_ptr<const AudioClipAsset>, int, std::owner_less<>> lastTake_;
 };

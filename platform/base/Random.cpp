@@ -1,33 +1,43 @@
 #include "platform/base/Random.h"
 
 #include <algorithm>
-#include <chrono>
-#include <random>
 
 namespace fl {
+
 namespace {
 
-// std::mt19937's output sequence is fixed by the language standard for a given seed; the
-// library's distributions are not, which is why none is used here.
-std::mt19937& Engine() {
-  static std::mt19937 engine([] {
-    try {
-      return std::random_device{}();
-    } catch (...) {  // no entropy device: the clock is good enough for a game
-      return static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
-    }
-  }());
-  return engine;
+uint32_t Mix(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  return x;
 }
 
 }  // namespace
 
+Random Random::For(uint32_t seed, std::string_view user) {
+  uint32_t h = 2166136261u;  // FNV-1a over the user's name
+  for (char c : user) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return Random(Mix(seed * 0x9e3779b1u ^ Mix(h)));
+}
+
+// A permuted congruential generator (PCG-XSH-RR, 64-bit state, 32-bit output): small enough
+// for every user to own one, and its sequence is fixed by its published recurrence.
 void Random::Seed(uint32_t seed) {
-  Engine().seed(seed);
+  state_ = 0;
+  Next();
+  state_ += 0x853c49e6748fea9bull ^ (static_cast<uint64_t>(seed) * 0x9e3779b97f4a7c15ull);
+  Next();
 }
 
 uint32_t Random::Next() {
-  return static_cast<uint32_t>(Engine()());
+  uint64_t old = state_;
+  state_ = old * 6364136223846793005ull + 1442695040888963407ull;
+  auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
+  auto rot = static_cast<uint32_t>(old >> 59u);
+  return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
 }
 
 int32_t Random::Range(int32_t minInclusive, int32_t maxExclusive) {
@@ -46,6 +56,10 @@ int32_t Random::Range(int32_t minInclusive, int32_t maxExclusive) {
 float Random::Value() {
   // 24 bits fill a float's mantissa exactly, and the division is exact at both ends.
   return static_cast<float>(Next() >> 8) / 16777215.0f;
+}
+
+float Random::Fraction() {
+  return static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f);
 }
 
 float Random::Range(float min, float max) {

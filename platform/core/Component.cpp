@@ -50,6 +50,11 @@ bool Component::IsInvoking(std::string_view op) const {
   return GetEngine().GetScheduler().IsInvoking(*this, op);
 }
 
+Random& Component::Rng() {
+  if (!rng_) rng_ = GetEngine().RandomStream(Type().Name() + " " + Owner().PathName());
+  return *rng_;
+}
+
 const std::string* Component::OperationNamed(const Operation* op, const char* call) const {
   if (op) return &op->name;
   Log::Error(std::string(call) + ": " + Owner().PathName() + ": " + Type().Name() +

@@ -11,10 +11,12 @@
 //
 // Delayed calls and timed sequences belong to the component: removing it cancels them.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "platform/base/Random.h"
 #include "platform/base/Ref.h"
 #include "platform/core/Sequence.h"
 
@@ -72,6 +74,11 @@ class Component {
 
   const LifeToken& Life() const { return life_; }
 
+  // This component's own random numbers: a stream derived from the engine's seed, its type
+  // and its object's path, made at the first draw. A component that draws more or less
+  // never moves the numbers of any other.
+  Random& Rng();
+
   // Lifecycle hooks.
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -124,6 +131,7 @@ class Component {
   bool started_ = false;
   bool destroyed_ = false;
   LifeToken life_;
+  std::optional<Random> rng_;
 };
 
 }  // namespace fl

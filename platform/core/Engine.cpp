@@ -7,6 +7,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/dates/DateTime.h"
 
 namespace fl {
 
@@ -54,13 +55,16 @@ Engine::Engine(EngineOptions options)
       previous_(g_current),
       resources_(options_.assetRoot.empty() ? Resources::DefaultRoot() : options_.assetRoot) {
   g_current = this;
+  if (options_.clock) {
+    previousClock_ = DateTime::ClockOverride();
+    DateTime::SetClockOverride(options_.clock);
+  }
   if (options_.dataDir.empty()) {
     prefs_ = PrefStore::OpenInMemory();
   } else {
     prefs_ = PrefStore::Open(options_.dataDir, options_.prefs);
     Log::OpenFile(options_.dataDir);
   }
-  Random::Seed(options_.seed);
   worldRoot_ = std::make_unique<Object>(*this, "<world>");
   for (RegisterComponents add : options_.componentTypes) add(types_);
   if (options_.install) options_.install(*this);
@@ -76,6 +80,7 @@ Engine::~Engine() {
   gameState_.reset();
   services_.clear();
   if (!options_.dataDir.empty()) Log::CloseFile();
+  if (options_.clock) DateTime::SetClockOverride(std::move(previousClock_));
   g_current = previous_;
 }
 
@@ -85,7 +90,7 @@ void Engine::GameStateMisuse(const std::type_info& asked) const {
   std::abort();
 }
 
-Engine& Engine::Current() {
+Engine& CurrentEngine() {
   if (!g_current) {
     Log::Error("no engine is running");
     std::abort();
@@ -93,7 +98,7 @@ Engine& Engine::Current() {
   return *g_current;
 }
 
-Engine* Engine::CurrentOrNull() {
+Engine* CurrentEngineOrNull() {
   return g_current;
 }
 

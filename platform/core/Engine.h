@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/base/MainThreadQueue.h"
+#include "platform/base/Random.h"
 #include "platform/core/Backend.h"
 #include "platform/core/Camera.h"
 #include "platform/core/ComponentType.h"
@@ -60,6 +61,9 @@ struct EngineOptions {
   std::string assetRoot;  // empty: Resources::DefaultRoot()
   PrefStoreOptions prefs;
   uint32_t seed = 1;
+  // The wall clock the game reads (DateTime::Now, UtcNow) while this engine runs, as
+  // universal ticks; empty: the machine's. The clock before it comes back with the engine's end.
+  std::function<int64_t()> clock;
   // What the engine is made of besides its core, set up in this order when it is made:
   // the component types documents may name, then what `install` adds (the frame systems,
   // in frame order). platform/Platform.h has the whole platform's; an engine without them
@@ -75,10 +79,6 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // The engine game code runs in (the most recently made one that is still alive).
-  static Engine& Current();
-  static Engine* CurrentOrNull();
-
   // --- clock
   const Time& GetTime() const { return time_; }
   void SetTimeScale(float scale) { time_.timeScale = scale; }
@@ -93,6 +93,9 @@ class Engine {
   Scheduler& GetScheduler() { return scheduler_; }
   const EngineOptions& Options() const { return options_; }
   Backend* GetBackend() const { return options_.backend.get(); }
+  // The random numbers of `user` (a system or a kind of component, by name), from this
+  // engine's seed: every user draws from a stream of its own (see Random.h).
+  Random RandomStream(std::string_view user) const { return Random::For(options_.seed, user); }
 
   // --- objects
   Object* CreateObject(std::string name, Object* parent = nullptr);
@@ -247,6 +250,7 @@ class Engine {
 
   EngineOptions options_;
   Engine* previous_ = nullptr;
+  std::function<int64_t()> previousClock_;
   Time time_;
   std::unique_ptr<PrefStore> prefs_;
   MainThreadQueue mainQueue_;
@@ -280,19 +284,23 @@ class Engine {
   uint64_t serial_ = 0;
 };
 
-// Short forms for game code, on the current engine.
-inline Engine& CurrentEngine() {
-  return Engine::Current();
-}
+// The engine game code runs in: the most recently made one that is still alive. Parts of
+// the platform are handed their engine and never ask for it; these are for game code, which
+// (like the spec's classes) reaches the running world from anywhere. Without an engine
+// CurrentEngine() stops the program with a message.
+Engine& CurrentEngine();
+Engine* CurrentEngineOrNull();
+
+// Short forms, on the current engine.
 inline PrefStore& Prefs() {
-  return Engine::Current().Prefs();
+  return CurrentEngine().Prefs();
 }
 inline const Time& GameTime() {
-  return Engine::Current().GetTime();
+  return CurrentEngine().GetTime();
 }
 template <class T>
 T* FindObjectOfType() {
-  return Engine::Current().FindObjectOfType<T>();
+  return CurrentEngine().FindObjectOfType<T>();
 }
 
 }  // namespace fl

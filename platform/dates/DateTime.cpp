@@ -158,6 +158,11 @@ DateTime DateTime::Now() {
   return UtcNow().ToLocalTime();
 }
 
+std::function<int64_t()> DateTime::ClockOverride() {
+  std::lock_guard lock(TheClock().mutex);
+  return TheClock().override;
+}
+
 void DateTime::SetClockOverride(std::function<int64_t()> utcTicks) {
   std::lock_guard lock(TheClock().mutex);
   TheClock().override = std::move(utcTicks);

@@ -105,7 +105,9 @@ class DateTime {
 
   // Replaces the wall clock behind Now()/UtcNow() with a function returning universal ticks;
   // nullptr restores the wall clock.
+  // An engine made with a clock of its own puts it here while it runs (EngineOptions::clock).
   static void SetClockOverride(std::function<int64_t()> utcTicks);
+  static std::function<int64_t()> ClockOverride();
 
  private:
   constexpr DateTime(int64_t ticks, DateTimeKind kind) : ticks_(ticks), kind_(kind) {}

@@ -153,7 +153,7 @@ void DocumentBuilder::ReadTransform(const nlohmann::json& node, Object& object,
   Transform& t = object.transform;
   auto vec2 = [&](const char* key, Vec2& out) {
     if (!node.contains(key)) return;
-    FieldContext ctx(At(where, key), errors_);
+    FieldContext ctx(At(where, key), errors_, {}, &engine_);
     FieldCodec<Vec2>::Read(node[key], out, ctx);
   };
   vec2("pos", t.anchoredPosition);
@@ -168,12 +168,12 @@ void DocumentBuilder::ReadTransform(const nlohmann::json& node, Object& object,
     } else if (s.is_array() && s.size() == 2 && s[0].is_number() && s[1].is_number()) {
       t.localScale = {s[0].get<float>(), s[1].get<float>(), 1.0f};
     } else {
-      FieldContext ctx(At(where, "scale"), errors_);
+      FieldContext ctx(At(where, "scale"), errors_, {}, &engine_);
       FieldCodec<Vec3>::Read(s, t.localScale, ctx);
     }
   }
   if (node.contains("rot")) {
-    FieldContext ctx(At(where, "rot"), errors_);
+    FieldContext ctx(At(where, "rot"), errors_, {}, &engine_);
     FieldCodec<float>::Read(node["rot"], t.rotation, ctx);
   }
 }
@@ -220,7 +220,7 @@ void DocumentBuilder::BuildComponents(const nlohmann::json& list, Object& object
           [this, at](std::string path, std::function<bool(Object*)> assign) {
             pending_.push_back({std::move(path), std::move(assign), at});
           },
-          &engine_.Types());
+          &engine_);
       field->read(*component, value, ctx);
     }
     object.components_.push_back(std::move(component));

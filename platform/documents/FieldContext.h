@@ -10,7 +10,7 @@
 
 namespace fl {
 
-class ComponentRegistry;
+class Engine;
 class Object;
 
 class FieldContext {
@@ -18,10 +18,9 @@ class FieldContext {
   using Defer = std::function<void(std::string path, std::function<bool(Object*)>)>;
 
   // At the place `at` names (its message is not used); problems are added to `errors`.
-  // `types`: the component types the document's engine knows, for values that name one.
-  FieldContext(DocError at, DocErrors& errors, Defer defer = {},
-               const ComponentRegistry* types = nullptr)
-      : at_(std::move(at)), errors_(&errors), defer_(std::move(defer)), types_(types) {
+  // `engine`: the engine the document is read for (its component types, pictures, sounds).
+  FieldContext(DocError at, DocErrors& errors, Defer defer = {}, Engine* engine = nullptr)
+      : at_(std::move(at)), errors_(&errors), defer_(std::move(defer)), engine_(engine) {
     at_.message.clear();
   }
 
@@ -33,7 +32,8 @@ class FieldContext {
   const DocError& At() const { return at_; }
   // The place as text, to start log lines about the value with.
   std::string Where() const { return at_.Place(); }
-  const ComponentRegistry* Types() const { return types_; }
+  // Null when the value is read for no engine (a value probed on its own).
+  Engine* GetEngine() const { return engine_; }
 
   // Asks for the object at `path` (relative to the document's root object, "" or "." is
   // the root) once the document is complete. `assign` returns false when the object
@@ -72,7 +72,7 @@ class FieldContext {
   DocError at_;
   DocErrors* errors_;
   Defer defer_;
-  const ComponentRegistry* types_;
+  Engine* engine_;
 };
 
 }  // namespace fl

@@ -239,7 +239,7 @@ void ReadBurst(const json& v, ParticleBurst& b, FieldContext& ctx) {
 bool ReadSettingsObject(const json& v, EmitterSettings& s, FieldContext& ctx);
 
 void ReadPresetInto(const std::string& name, EmitterSettings& s, FieldContext& ctx) {
-  Engine* engine = Engine::CurrentOrNull();
+  Engine* engine = ctx.GetEngine();
   if (!engine) return ctx.Fail("preset '" + name + "': no engine to load it from");
   DocErrors errors;
   if (!LoadEmitterPreset(*engine, name, s, errors)) {
@@ -388,7 +388,7 @@ bool LoadEmitterPreset(Engine& engine, const std::string& name, EmitterSettings&
   }
   ++g_presetDepth;
   EmitterSettings settings = out;
-  FieldContext ctx({file, "", "", ""}, errors);
+  FieldContext ctx({file, "", "", ""}, errors, {}, &engine);
   ReadSettingsObject(doc->Root(), settings, ctx);
   --g_presetDepth;
   if (errors.size() != before) return false;

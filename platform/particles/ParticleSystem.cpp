@@ -95,25 +95,6 @@ void ParticleSystem::Pool::Remove(size_t i) {
 }
 
 // PCG32 with a fixed stream: small, fast and the same on every platform.
-void ParticleSystem::Rng::Seed(uint32_t seed) {
-  state = 0;
-  Next();
-  state += 0x853c49e6748fea9bull ^ (static_cast<uint64_t>(seed) * 0x9e3779b97f4a7c15ull);
-  Next();
-}
-
-uint32_t ParticleSystem::Rng::Next() {
-  uint64_t old = state;
-  state = old * 6364136223846793005ull + 1442695040888963407ull;
-  auto xorshifted = static_cast<uint32_t>(((old >> 18u) ^ old) >> 27u);
-  auto rot = static_cast<uint32_t>(old >> 59u);
-  return (xorshifted >> rot) | (xorshifted << ((32u - rot) & 31u));
-}
-
-float ParticleSystem::Rng::Value() {
-  return static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f);
-}
-
 // ---------------------------------------------------------------- lifecycle
 
 ParticleSystem::ParticleSystem() {
@@ -305,7 +286,7 @@ void ParticleSystem::Simulate(float dt) {
       float c = main_.carry[i] + add;
       while (c >= 1.0f) {
         c -= 1.0f;
-        SpawnGlitter(i, rng_.Value() * dt);
+        SpawnGlitter(i, rng_.Fraction() * dt);
       }
       main_.carry[i] = c;
     }
@@ -397,34 +378,34 @@ void ParticleSystem::Spawn(float age, float along) {
     case EmitterShapeType::Point:
       break;
     case EmitterShapeType::Circle: {
-      float theta = rng_.Value() * kTwoPi;
-      float r = shape.rim ? shape.radius : shape.radius * std::sqrt(rng_.Value());
+      float theta = rng_.Fraction() * kTwoPi;
+      float r = shape.rim ? shape.radius : shape.radius * std::sqrt(rng_.Fraction());
       offset = Vec2{std::cos(theta), std::sin(theta)} * r;
       heading = theta / kDegToRad;  // outward
       break;
     }
     case EmitterShapeType::Cone: {
       Vec2 across = Direction(shape.direction + 90.0f);
-      offset = across * ((rng_.Value() * 2.0f - 1.0f) * shape.radius);
+      offset = across * ((rng_.Fraction() * 2.0f - 1.0f) * shape.radius);
       break;
     }
     case EmitterShapeType::Box:
-      offset = {(rng_.Value() - 0.5f) * shape.size.x, (rng_.Value() - 0.5f) * shape.size.y};
+      offset = {(rng_.Fraction() - 0.5f) * shape.size.x, (rng_.Fraction() - 0.5f) * shape.size.y};
       break;
     case EmitterShapeType::Edge:
-      offset = {(rng_.Value() - 0.5f) * shape.length, 0.0f};
+      offset = {(rng_.Fraction() - 0.5f) * shape.length, 0.0f};
       break;
   }
-  heading += (rng_.Value() * 2.0f - 1.0f) * spread;
+  heading += (rng_.Fraction() * 2.0f - 1.0f) * spread;
   Vec2 dir = Direction(heading);
 
-  float speed = rng_.Range(emitter.speed);
-  float size = rng_.Range(emitter.size);
-  float life = rng_.Range(emitter.lifetime);
-  float rot = rng_.Range(emitter.rotation);
-  float spin = rng_.Range(emitter.angularVelocity);
-  Color color = LerpColor(emitter.color.a, emitter.color.b, rng_.Value());
-  float carry = rng_.Value();
+  float speed = Pick(emitter.speed);
+  float size = Pick(emitter.size);
+  float life = Pick(emitter.lifetime);
+  float rot = Pick(emitter.rotation);
+  float spin = Pick(emitter.angularVelocity);
+  Color color = LerpColor(emitter.color.a, emitter.color.b, rng_.Fraction());
+  float carry = rng_.Fraction();
   if (age >= life) return;  // born and gone inside one long step
 
   Vec2 p, v;
@@ -469,10 +450,10 @@ void ParticleSystem::Spawn(float age, float along) {
 void ParticleSystem::SpawnGlitter(size_t parent, float age) {
   if (glitter_.count >= glitter_.capacity) return;
   const GlitterSettings& g = emitter.glitter;
-  float life = rng_.Range(g.lifetime);
-  float size = rng_.Range(g.size);
-  float speed = rng_.Range(g.speed);
-  Vec2 dir = Direction(rng_.Value() * 360.0f);
+  float life = Pick(g.lifetime);
+  float size = Pick(g.size);
+  float speed = Pick(g.speed);
+  Vec2 dir = Direction(rng_.Fraction() * 360.0f);
   if (age >= life) return;
   Vec2 v = Vec2{main_.vx[parent], main_.vy[parent]} * g.inherit + dir * speed;
   Vec2 p =

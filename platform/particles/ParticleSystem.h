@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Random.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentType.h"
 #include "platform/particles/Emitter.h"
@@ -90,13 +91,6 @@ class ParticleSystem : public Component {
     void Allocate(size_t n);
     void Remove(size_t i);
   };
-  struct Rng {
-    uint64_t state = 0x853c49e6748fea9bull;
-    void Seed(uint32_t seed);
-    uint32_t Next();
-    float Value();  // [0, 1)
-    float Range(FloatRange r) { return r.min + (r.max - r.min) * Value(); }
-  };
 
   void Prepare();
   void Restart();
@@ -112,7 +106,8 @@ class ParticleSystem : public Component {
 
   Pool main_;
   Pool glitter_;
-  Rng rng_;
+  Random rng_;
+  float Pick(FloatRange r) { return r.min + (r.max - r.min) * rng_.Fraction(); }
   uint32_t nextId_ = 1;
   bool emitting_ = false;
   bool silent_ = false;

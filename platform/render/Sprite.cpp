@@ -277,7 +277,7 @@ const std::string& Sprite::Name() const {
 }
 
 Sprite Sprite::Load(std::string_view name, std::string_view where) {
-  return Load(Engine::Current(), name, where);
+  return Load(CurrentEngine(), name, where);
 }
 
 Sprite Sprite::Load(Engine& engine, std::string_view name, std::string_view where) {
@@ -294,8 +294,8 @@ void FieldCodec<Sprite>::Read(const nlohmann::json& v, Sprite& out, FieldContext
   if (!v.is_string())
     return ctx.Fail(std::string("expected the name of a sprite (like \"crackers/fuse\"), got ") +
                     JsonTypeName(v));
-  Engine* engine = Engine::CurrentOrNull();
-  if (!engine) return ctx.Fail("sprites can only be read while an engine runs");
+  Engine* engine = ctx.GetEngine();
+  if (!engine) return ctx.Fail("sprites can only be read for an engine");
   out = Sprite::Load(*engine, v.get<std::string>(), ctx.Where());
 }
 

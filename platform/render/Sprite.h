@@ -72,7 +72,7 @@ class Sprite {
   Sprite() = default;  // no picture
   explicit Sprite(std::shared_ptr<const SpriteAsset> asset) : asset_(std::move(asset)) {}
 
-  // The sprite `name` of the current engine (Engine::Current()). Loaded once per name;
+  // The sprite `name` of the current engine (CurrentEngine()). Loaded once per name;
   // a broken file is logged once, the first time, prefixed by `where` when given.
   static Sprite Load(std::string_view name, std::string_view where = {});
   static Sprite Load(Engine& engine, std::string_view name, std::string_view where = {});

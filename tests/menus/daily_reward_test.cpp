@@ -17,13 +17,8 @@ namespace {
 
 class DailyGift : public fltest::GameWorld {
  protected:
-  void SetUp() override {
-    GameWorld::SetUp();
-    fl::DateTime::SetClockOverride([this] { return now; });
-  }
-  void TearDown() override {
-    GameWorld::TearDown();
-    fl::DateTime::SetClockOverride(nullptr);
+  DailyGift() {
+    clock = [this] { return now; };
   }
   void Open() {
     if (!engine) MakeEngine();

@@ -18,10 +18,7 @@ namespace {
 
 class Shop : public fltest::GameWorld {
  protected:
-  void TearDown() override {
-    GameWorld::TearDown();
-    fl::DateTime::SetClockOverride(nullptr);
-  }
+  int64_t now = 0;  // the wall clock of tests that set one
   // The home screen with the shop open on its lighter page (or its background page).
   void OpenShop(bool backgrounds = false) {
     if (!engine) MakeEngine();
@@ -204,8 +201,8 @@ TEST_F(Shop, EveryLighterRuleShowsItsButtonsAndItsMarker) {
 }
 
 TEST_F(Shop, DayLightersUnlockByTheRoundedDayCount) {
-  int64_t now = fl::DateTime::FromUtc(2026, 5, 1, 12, 0, 0).Ticks();
-  fl::DateTime::SetClockOverride([&] { return now; });
+  now = fl::DateTime::FromUtc(2026, 5, 1, 12, 0, 0).Ticks();
+  clock = [this] { return now; };
   struct Case {
     double hoursSinceFirstStart;
     const char* shows;

@@ -46,6 +46,7 @@ class GameWorld : public ::testing::Test {
     fl::EngineOptions options = GameOptions();
     options.dataDir = data.Path();
     options.assetRoot = assetRoot.empty() ? FL_SOURCE_ASSET_DIR : assetRoot;
+    options.clock = clock;
     engine = std::make_unique<fl::Engine>(options);
     fingerDown = false;
     listening_ = SoundManager::Listen(*engine, [this](std::string_view op) {
@@ -173,6 +174,8 @@ class GameWorld : public ::testing::Test {
   std::vector<SoundCall> sounds;
   std::shared_ptr<const SoundOperationListener> listening_;
   TempDir data;
+  // The wall clock of the engines MakeEngine makes (universal ticks); empty: the machine's.
+  std::function<int64_t()> clock;
   std::unique_ptr<fl::Engine> engine;
   fl::Vec2 finger{};
   bool fingerDown = false;

@@ -42,7 +42,7 @@ TEST(PlayVariety, NeverTheSameTakeTwiceInARowAndEveryTakeHeard) {
     std::vector<std::shared_ptr<const fl::PcmClip>> list;
     for (int i = 0; i < takes; ++i) list.push_back(Tone(300.0 + 100.0 * i));
     const fl::AudioClip clip = Clip(list, 0.0f, 0.0f);
-    fl::PlayVariety variety(7);
+    fl::PlayVariety variety(fl::Random(7));
     std::vector<int> heard(takes, 0);
     int last = -1;
     for (int play = 0; play < 300; ++play) {
@@ -58,7 +58,7 @@ TEST(PlayVariety, NeverTheSameTakeTwiceInARowAndEveryTakeHeard) {
 
 TEST(PlayVariety, SameSeedSamePlays) {
   const fl::AudioClip clip = Clip({Tone(300), Tone(400), Tone(500)}, 1.0f, 2.0f);
-  fl::PlayVariety a(42), b(42), c(43);
+  fl::PlayVariety a(fl::Random(42)), b(fl::Random(42)), c(fl::Random(43));
   bool differs = false;
   for (int i = 0; i < 20; ++i) {
     const auto pa = a.Next(clip), pb = b.Next(clip), pc = c.Next(clip);
@@ -72,7 +72,7 @@ TEST(PlayVariety, SameSeedSamePlays) {
 // whatever is timed by it (an overflow voice's removal) does not move.
 TEST(PlayVariety, PitchAndGainWithinTheRecipesRangeAtTheClipsLength) {
   const fl::AudioClip clip = Clip({Tone(1000)}, 1.0f, 3.0f);
-  fl::PlayVariety variety(3);
+  fl::PlayVariety variety(fl::Random(3));
   const double up = std::pow(2.0, 1.0 / 12), down = 1.0 / up;
   double lowest = 1e9, highest = 0, quietest = 1;
   for (int i = 0; i < 60; ++i) {
@@ -102,7 +102,7 @@ TEST(PlayVariety, PitchAndGainWithinTheRecipesRangeAtTheClipsLength) {
 
 TEST(PlayVariety, AClipWithNothingToVaryIsPlayedAsItIs) {
   const fl::AudioClip clip = Clip({Tone(500)}, 0.0f, 0.0f);
-  fl::PlayVariety variety(1);
+  fl::PlayVariety variety(fl::Random(1));
   EXPECT_TRUE(variety.Next(clip) == clip);
   EXPECT_FALSE(variety.Next(fl::AudioClip()));
 }

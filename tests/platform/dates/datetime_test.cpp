@@ -1,4 +1,5 @@
 #include "platform/dates/DateTime.h"
+#include "platform/core/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,6 @@ class DateTimeTest : public ::testing::Test {
       unsetenv("TZ");
     }
     tzset();
-    DateTime::SetClockOverride(nullptr);
   }
   static void Zone(const char* name) {
     setenv("TZ", name, 1);
@@ -181,18 +181,28 @@ TEST_F(DateTimeTest, ConversionsFollowDaylightSavingAtTheTransition) {
   ExpectFields(u.ToUniversalTime(), {2025, 12, 31, 23, 0, 0});
 }
 
-TEST_F(DateTimeTest, ClockOverrideDrivesNowAndUtcNow) {
+TEST_F(DateTimeTest, AnEnginesClockDrivesNowAndUtcNowWhileItRuns) {
   Zone("Asia/Kolkata");
   int64_t ticks = 639028026000000000;
-  DateTime::SetClockOverride([&] { return ticks; });
-  EXPECT_EQ(DateTime::UtcNow().Ticks(), ticks);
-  EXPECT_EQ(DateTime::UtcNow().Kind(), DateTimeKind::Utc);
-  EXPECT_EQ(DateTime::Now().Kind(), DateTimeKind::Local);
-  ExpectFields(DateTime::Now(), {2026, 1, 1, 0, 0, 0});
-  ticks += 6 * 3600 * DateTime::kTicksPerSecond;
-  ExpectFields(DateTime::Now(), {2026, 1, 1, 6, 0, 0});
-
-  DateTime::SetClockOverride(nullptr);
+  {
+    fl::EngineOptions options;
+    options.clock = [&] { return ticks; };
+    fl::Engine engine(options);
+    EXPECT_EQ(DateTime::UtcNow().Ticks(), ticks);
+    EXPECT_EQ(DateTime::UtcNow().Kind(), DateTimeKind::Utc);
+    EXPECT_EQ(DateTime::Now().Kind(), DateTimeKind::Local);
+    ExpectFields(DateTime::Now(), {2026, 1, 1, 0, 0, 0});
+    ticks += 6 * 3600 * DateTime::kTicksPerSecond;
+    ExpectFields(DateTime::Now(), {2026, 1, 1, 6, 0, 0});
+    {
+      fl::EngineOptions later;
+      later.clock = [&] { return ticks + DateTime::kTicksPerDay; };
+      fl::Engine nested(later);
+      ExpectFields(DateTime::Now(), {2026, 1, 2, 6, 0, 0});
+    }
+    ExpectFields(DateTime::Now(), {2026, 1, 1, 6, 0, 0});  // the outer clock again
+  }
+  // With the engine gone, the machine's clock.
   const int64_t unixNow = static_cast<int64_t>(std::time(nullptr));
   const double wall = DateTime::UtcNow().SecondsSince(DateTime::FromUtc(1970, 1, 1));
   EXPECT_NEAR(wall, static_cast<double>(unixNow), 60.0);
