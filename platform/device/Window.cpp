@@ -79,12 +79,38 @@ void Window::SyncSize() {
   if (pw == pixelWidth_ && ph == pixelHeight_) return;
   pixelWidth_ = pw;
   pixelHeight_ = ph;
+  // The renderer takes up a new size only when the window's size event reaches it, and a
+  // desktop without a window manager may never send one for a switch to full screen: until
+  // the window was resized by hand, the old viewport showed a corner of the canvas. The
+  // viewport follows the drawable here, at every change, whoever made it.
+  SDL_RenderSetViewport(sdlRenderer_, nullptr);
   engine_.MainCamera().SetScreenSize(pw, ph);
 }
 
 void Window::SetFullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-    Log::Warning(std::string("full screen cannot be switched: ") + SDL_GetError());
+  if (on == Fullscreen()) return;
+  if (on) {
+    SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+    SDL_GetWindowSize(window_, &windowedWidth_, &windowedHeight_);
+    // A desktop without a window manager never resizes a window that asks for full screen,
+    // while SDL takes the display's size as the window's: the picture was drawn for the
+    // display into the old window, a corner of it showing, until the window was resized.
+    // So the window is made the display's size first, itself, which every desktop obeys.
+    SDL_Rect display;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &display) == 0) {
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, display.x, display.y);
+      SDL_SetWindowSize(window_, display.w, display.h);
+    }
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+      Log::Warning(std::string("full screen cannot be switched on: ") + SDL_GetError());
+  } else {
+    if (SDL_SetWindowFullscreen(window_, 0) != 0)
+      Log::Warning(std::string("full screen cannot be switched off: ") + SDL_GetError());
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowedWidth_, windowedHeight_);
+    SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+  }
   SyncSize();
 }
 

@@ -108,6 +108,8 @@ class Window {
   float pixelsPerPointY_ = 1.0f;
   bool mouseDown_ = false;
   std::unordered_map<int64_t, int> fingers_;  // touch finger -> pointer id
+  int windowedX_ = 0, windowedY_ = 0;         // where the window was before full screen
+  int windowedWidth_ = 0, windowedHeight_ = 0;
 };
 
 }  // namespace fl
