@@ -1,11 +1,13 @@
 #pragma once
-// Turns the world into pixels on an SDL renderer (a window's or an offscreen surface's).
+// Turns the world into pixels: through an SDL renderer where there is a GPU, or on the CPU
+// (SoftwareCanvas) into a surface: a window's without a GPU, or an offscreen picture's.
 //
 // Each Render: every active, enabled component of every active object draws into one draw
 // list, in tree order (later on top); the list is mapped from canvas units to pixels by
-// the engine's main camera and handed to SDL_RenderGeometry, consecutive commands with
-// the same texture and blend mode in one call. The whole target is cleared to black first
-// and drawing is clipped to the canvas, so letterbox bars stay black.
+// the engine's main camera, and consecutive commands with the same texture and blend mode
+// go out as one batch of triangles (one SDL_RenderGeometry call on a GPU). The whole target
+// is cleared to black first and drawing is clipped to the canvas, so letterbox bars stay
+// black.
 //
 // Textures are rasterised from their TextureSource at the size they appear on screen (the
 // first one of a picture exactly, later ones rounded up to a size bucket at most 1/16
@@ -25,7 +27,10 @@
 
 #include "platform/render/DrawList.h"
 
+#include "platform/device/SoftwareCanvas.h"
+
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Vertex;
 
@@ -36,7 +41,7 @@ class Engine;
 
 struct RenderStats {
   int commands = 0;   // draw-list commands of the last frame
-  int drawCalls = 0;  // SDL_RenderGeometry calls of the last frame
+  int drawCalls = 0;  // batches of the last frame (SDL_RenderGeometry calls on a GPU)
   int triangles = 0;
   int rasterized = 0;  // textures made from their sources during the last frame
   int textures = 0;    // textures held in the cache after the last frame
@@ -44,14 +49,22 @@ struct RenderStats {
 
 class Renderer {
  public:
-  // Draws on `target`, which must outlive this renderer.
+  // Draws through `target` (a GPU's), which must outlive this renderer.
   explicit Renderer(SDL_Renderer* target);
+  // Draws on the CPU into `target`, a 32-bit surface with 8-bit red, green and blue in the
+  // low three bytes (ARGB8888 or RGB888); SetTarget changes it (a window's surface is made
+  // anew when the window is resized).
+  explicit Renderer(SDL_Surface* target);
+  void SetTarget(SDL_Surface* target) { surface_ = target; }
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
   // Clears and draws the engine's world with its main camera; does not present.
   void Render(Engine& engine);
+  // As Render(engine), unless the picture would be the one this renderer drew last (the
+  // same draw list at the same screen size) and `force` is false; true when it drew.
+  bool RenderIfChanged(Engine& engine, bool force = false);
   // Clears and draws a list that was already filled.
   void Render(const DrawList& list, const Camera& camera);
 
@@ -63,34 +76,44 @@ class Renderer {
                          int& height);
 
   const RenderStats& Stats() const { return stats_; }
-  SDL_Renderer* Target() const { return target_; }
+  bool Software() const { return surface_ != nullptr || target_ == nullptr; }
   // Frees every cached texture (the next frame rasterises again).
   void DropTextures();
 
  private:
+  // One picture at one size, in the form the target draws: an SDL texture on a GPU,
+  // canvas texels on the CPU. Neither: the source gave nothing; the placeholder shows.
   struct CachedTexture {
     int width = 0;
     int height = 0;
-    SDL_Texture* texture = nullptr;  // null: the source gave nothing; the placeholder shows
+    SDL_Texture* gpu = nullptr;
+    std::shared_ptr<CanvasTexture> cpu;
     uint64_t lastUsed = 0;
+    bool Made() const { return gpu || cpu; }
   };
-  SDL_Texture* TextureFor(const TextureSource& source, Vec2 rasterSize, float cameraScale);
-  SDL_Texture* Placeholder();
+  // The texture a command draws with; null only for a flat colour.
+  const CachedTexture* TextureFor(const TextureSource& source, Vec2 rasterSize, float cameraScale);
+  const CachedTexture* Placeholder();
+  CachedTexture Make(const Pixels& pixels, int width, int height, const std::string& key);
+  void Release(CachedTexture& entry);
   void Evict();
-  // One call's worth of triangles on the software renderer, drawn the ways it draws well.
-  void DrawSoftware(SDL_Texture* texture, BlendMode blend, uint32_t begin, uint32_t count);
-  void SplitTriangle(int a, int b, int c, float texels, int depth);
+  void DrawGpu(const CachedTexture* texture, BlendMode blend, uint32_t begin, uint32_t count);
+  void DrawCpu(const CachedTexture* texture, BlendMode blend, uint32_t begin, uint32_t count);
 
-  SDL_Renderer* target_;
+  SDL_Renderer* target_ = nullptr;
+  SDL_Surface* surface_ = nullptr;
   int maxTexture_ = 4096;
-  bool software_ = false;
   uint64_t frame_ = 0;
-  SDL_Texture* placeholder_ = nullptr;
+  std::unique_ptr<CachedTexture> placeholder_;
   std::unordered_map<std::string, std::vector<CachedTexture>> cache_;
   DrawList list_;
+  DrawList shown_;  // what the last Render(engine) drew
+  int shownWidth_ = 0, shownHeight_ = 0;
+  bool shownValid_ = false;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
-  std::vector<int> batch_;  // one call's indices, prepared for the software renderer
+  SoftwareCanvas canvas_;
+  std::vector<CanvasVertex> canvasVertices_;
   RenderStats stats_;
 };
 

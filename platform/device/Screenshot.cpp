@@ -10,7 +10,7 @@
 namespace fl {
 
 namespace {
-// The software renderer's own pixel layout: no conversion when textures are drawn.
+// The canvas's own pixel layout.
 constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
 }  // namespace
 
@@ -26,17 +26,11 @@ Screenshot::Screenshot(int width, int height) : width_(width), height_(height) {
              " picture: " + SDL_GetError();
     return;
   }
-  sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
-  if (!sdlRenderer_) {
-    error_ = std::string("cannot draw offscreen: ") + SDL_GetError();
-    return;
-  }
-  renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+  renderer_ = std::make_unique<Renderer>(surface_);
 }
 
 Screenshot::~Screenshot() {
-  renderer_.reset();  // its textures belong to the SDL renderer
-  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  renderer_.reset();
   if (surface_) SDL_FreeSurface(surface_);
 }
 
@@ -46,7 +40,6 @@ void Screenshot::Render(Engine& engine) {
   int oldWidth = camera.ScreenWidth(), oldHeight = camera.ScreenHeight();
   camera.SetScreenSize(width_, height_);
   renderer_->Render(engine);
-  SDL_RenderFlush(sdlRenderer_);
   camera.SetScreenSize(oldWidth, oldHeight);
 }
 

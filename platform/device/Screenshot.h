@@ -1,6 +1,6 @@
 #pragma once
-// An offscreen picture of the world: a software renderer drawing into a memory surface of
-// a chosen pixel size, with no window and no display. `fuselight --screenshot` writes it
+// An offscreen picture of the world: the renderer drawing on the CPU into a memory surface
+// of a chosen pixel size, with no window and no display. `fuselight --screenshot` writes it
 // as a PNG, tests read its pixels, the renderer benchmark draws frames with it.
 //
 // Rendering points the engine's main camera at this size for the drawing and sets the
@@ -12,7 +12,6 @@
 
 #include "platform/render/Pixels.h"
 
-struct SDL_Renderer;
 struct SDL_Surface;  // the backend's own; nothing outside it sees one
 
 namespace fl {
@@ -47,7 +46,6 @@ class Screenshot {
   int width_;
   int height_;
   SDL_Surface* surface_ = nullptr;
-  SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
   std::string error_;
 };

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -15,6 +17,43 @@ namespace fl {
 namespace {
 constexpr float kLongestFrame = 0.1f;  // a stall (a dragged window, a debugger) is not game time
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+
+// Whether the machine has any GPU device node a driver could use. Without one, asking
+// SDL for an accelerated renderer only starts a CPU rasteriser behind OpenGL, and making
+// its context costs start-up time for nothing.
+bool GpuDevicePresent() {
+  std::error_code ec;
+  for (const char* dir : {"/dev/dri"})
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+      if (entry.path().filename().string().rfind("render", 0) == 0 ||
+          entry.path().filename().string().rfind("card", 0) == 0)
+        return true;
+  return std::filesystem::exists("/dev/nvidia0", ec) ||
+         std::filesystem::exists("/dev/kgsl-3d0", ec) || std::filesystem::exists("/dev/mali0", ec);
+}
+
+// The OpenGL renderer's name when the SDL renderer runs on OpenGL ("llvmpipe (LLVM 15.0.6,
+// 256 bits)", "Mesa Intel(R) UHD Graphics"), empty otherwise.
+std::string OpenGlRendererName(const SDL_RendererInfo& info) {
+  if (!info.name || std::strncmp(info.name, "opengl", 6) != 0) return {};
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool IsCpuRasteriser(const std::string& glRenderer) {
+  for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast"})
+    if (glRenderer.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
+// The canvas draws 32-bit words with red, green and blue in the low three bytes.
+bool CanvasCanDrawOn(const SDL_Surface* s) {
+  return s && s->format->BytesPerPixel == 4 && s->format->Rmask == 0x00FF0000u &&
+         s->format->Gmask == 0x0000FF00u && s->format->Bmask == 0x000000FFu;
+}
 }  // namespace
 
 Window::Window(Engine& engine) : engine_(engine) {}
@@ -40,39 +79,84 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  if (!options.forceSoftware) {
-    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, flags);
-  }
-  if (!w->sdlRenderer_) {
-    w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
-    w->software_ = true;
-  }
-  if (!w->sdlRenderer_) {
-    error = std::string("cannot draw in the window: ") + SDL_GetError();
-    return nullptr;
-  }
-  SDL_RendererInfo info{};
-  SDL_GetRendererInfo(w->sdlRenderer_, &info);
-  w->software_ = w->software_ || (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-  w->renderer_ = std::make_unique<Renderer>(w->sdlRenderer_);
+  if (!w->OpenRenderer(options, error)) return nullptr;
   w->SyncSize();
   Log::Info("window " + std::to_string(w->pixelWidth_) + "x" + std::to_string(w->pixelHeight_) +
-            " pixels, " + (info.name ? info.name : "unknown") + " renderer" +
-            ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : ""));
+            " pixels, " + w->rendererName_);
   return w;
+}
+
+bool Window::OpenRenderer(const WindowOptions& options, std::string& error) {
+  std::string why;  // why the CPU draws, when it was chosen
+  bool tryGpu = options.renderer == RendererChoice::Gpu ||
+                (options.renderer == RendererChoice::Auto && GpuDevicePresent());
+  if (options.renderer == RendererChoice::Auto && !tryGpu) why = "no GPU";
+  if (tryGpu) {
+    Uint32 flags = SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    sdlRenderer_ = SDL_CreateRenderer(window_, -1, flags);
+    SDL_RendererInfo info{};
+    if (sdlRenderer_ && SDL_GetRendererInfo(sdlRenderer_, &info) == 0) {
+      std::string gl = OpenGlRendererName(info);
+      if (options.renderer == RendererChoice::Auto &&
+          ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || IsCpuRasteriser(gl))) {
+        why = "the only OpenGL is a CPU rasteriser" + (gl.empty() ? "" : ", " + gl);
+        SDL_DestroyRenderer(sdlRenderer_);
+        sdlRenderer_ = nullptr;
+      } else {
+        rendererName_ = std::string(info.name ? info.name : "unknown") + " renderer" +
+                        (gl.empty() ? "" : " (" + gl + ")") +
+                        ((info.flags & SDL_RENDERER_PRESENTVSYNC) ? " with vsync" : "");
+      }
+    }
+  }
+  if (sdlRenderer_) {
+    renderer_ = std::make_unique<Renderer>(sdlRenderer_);
+    return true;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface) {
+    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    return false;
+  }
+  software_ = true;
+  rendererName_ = "drawn on the CPU" + (why.empty() ? std::string() : " (" + why + ")");
+  renderer_ = std::make_unique<Renderer>(static_cast<SDL_Surface*>(nullptr));
+  return true;
+}
+
+SDL_Surface* Window::CpuTarget() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (CanvasCanDrawOn(surface)) return surface;
+  // A window surface of another layout: draw into one of ours, copied over when presenting.
+  if (!surface) return nullptr;
+  if (!staging_ || staging_->w != surface->w || staging_->h != surface->h) {
+    if (staging_) SDL_FreeSurface(staging_);
+    staging_ =
+        SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+  }
+  return staging_;
 }
 
 Window::~Window() {
   renderer_.reset();  // its textures belong to the SDL renderer
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (staging_) SDL_FreeSurface(staging_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(kSubsystems);
 }
 
 void Window::SyncSize() {
   int pw = 0, ph = 0, ww = 0, wh = 0;
-  if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0 || pw < 1 || ph < 1) return;
+  if (sdlRenderer_) {
+    if (SDL_GetRendererOutputSize(sdlRenderer_, &pw, &ph) != 0) return;
+  } else {
+    SDL_Surface* target = CpuTarget();
+    if (!target) return;
+    renderer_->SetTarget(target);
+    pw = target->w;
+    ph = target->h;
+  }
+  if (pw < 1 || ph < 1) return;
   SDL_GetWindowSize(window_, &ww, &wh);
   pixelsPerPointX_ = ww > 0 ? static_cast<float>(pw) / ww : 1.0f;
   pixelsPerPointY_ = wh > 0 ? static_cast<float>(ph) / wh : 1.0f;
@@ -157,6 +241,12 @@ void Window::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
           SyncSize();
+          mustRedraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+          mustRedraw_ = true;
           break;
         default:
           break;
@@ -214,10 +304,56 @@ void Window::PumpEvents() {
 void Window::Draw() {
   SyncSize();
   renderer_->Render(engine_);
+  mustRedraw_ = false;
 }
 
 void Window::Present() {
-  SDL_RenderPresent(sdlRenderer_);
+  if (sdlRenderer_) {
+    SDL_RenderPresent(sdlRenderer_);
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (staging_ && surface && staging_ != surface)
+    SDL_BlitSurface(staging_, nullptr, surface, nullptr);
+  SDL_UpdateWindowSurface(window_);
+}
+
+bool Window::DrawIfChanged() {
+  SyncSize();
+  bool drew = renderer_->RenderIfChanged(engine_, mustRedraw_);
+  mustRedraw_ = false;
+  return drew;
+}
+
+void Window::SetFrameObserver(std::function<void(const FrameTimes&)> observer) {
+  observer_ = std::move(observer);
+}
+
+void Window::Report(uint64_t start, uint64_t updated, uint64_t drawn, uint64_t presented,
+                    bool didDraw) {
+  if (!observer_) return;
+  const double f = static_cast<double>(SDL_GetPerformanceFrequency());
+  FrameTimes t;
+  t.frame = engine_.GetTime().frameCount;
+  t.update = static_cast<double>(updated - start) / f;
+  t.draw = static_cast<double>(drawn - updated) / f;
+  t.present = static_cast<double>(presented - drawn) / f;
+  t.drawCalls = didDraw ? renderer_->Stats().drawCalls : 0;
+  t.drawn = didDraw;
+  observer_(t);
+}
+
+void Window::ShowFrame() {
+  uint64_t start = lastShown_ ? lastShown_ : SDL_GetPerformanceCounter();
+  PumpEvents();
+  uint64_t updated = SDL_GetPerformanceCounter();
+  bool drew = DrawIfChanged();
+  uint64_t drawn = SDL_GetPerformanceCounter();
+  if (drew) Present();
+  uint64_t presented = SDL_GetPerformanceCounter();
+  Report(start, updated, drawn, presented, drew);
+  Pace(start);
+  lastShown_ = SDL_GetPerformanceCounter();
 }
 
 void Window::Pace(uint64_t frameStart) {
@@ -240,8 +376,12 @@ int64_t Window::Run(int64_t frames) {
     float dt = static_cast<float>(static_cast<double>(start - last) / frequency);
     last = start;
     engine_.Frame(std::clamp(dt, 0.0f, kLongestFrame));
-    Draw();
-    Present();
+    uint64_t updated = SDL_GetPerformanceCounter();
+    // A still picture is not drawn again: an idle screen costs next to nothing.
+    bool drew = DrawIfChanged();
+    uint64_t drawn = SDL_GetPerformanceCounter();
+    if (drew) Present();
+    Report(start, updated, drawn, SDL_GetPerformanceCounter(), drew);
     ++ran;
     Pace(start);
   }
@@ -251,10 +391,14 @@ int64_t Window::Run(int64_t frames) {
 int64_t Window::RunFixed(int64_t frames, float frameSeconds) {
   int64_t ran = 0;
   while (ran < frames && !engine_.QuitRequested()) {
+    uint64_t start = SDL_GetPerformanceCounter();
     PumpEvents();
     engine_.Frame(frameSeconds);
+    uint64_t updated = SDL_GetPerformanceCounter();
     Draw();
+    uint64_t drawn = SDL_GetPerformanceCounter();
     Present();
+    Report(start, updated, drawn, SDL_GetPerformanceCounter(), true);
     ++ran;
   }
   return ran;
@@ -262,9 +406,17 @@ int64_t Window::RunFixed(int64_t frames, float frameSeconds) {
 
 bool Window::Capture(const std::string& path, std::string& error) {
   Draw();
+  bool ok = true;
+  if (!sdlRenderer_) {
+    // What the canvas drew, straight from the surface it drew on.
+    SDL_Surface* target = CpuTarget();
+    ok = target && SaveSurfacePng(target, path, error);
+    if (!target) error = std::string("the window has no surface: ") + SDL_GetError();
+    Present();
+    return ok;
+  }
   // What the renderer has drawn so far, read before presenting.
   int w = 0, h = 0;
-  bool ok = true;
   if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0 || w < 1 || h < 1) {
     error = std::string("cannot tell the size of the picture: ") + SDL_GetError();
     ok = false;

@@ -1,7 +1,12 @@
 #pragma once
 // The game's window on the desktop (and, ported, the phone's screen): a resizable portrait
-// SDL window with a hardware renderer where there is one and the software renderer
-// otherwise, and the real-time loop that drives an engine in it.
+// SDL window drawn by a GPU where there is one and on the CPU otherwise, and the real-time
+// loop that drives an engine in it.
+//
+// The renderer fits the machine: with no GPU device at all, or when the only OpenGL on
+// offer is itself a CPU rasteriser (which costs several times what drawing on the CPU
+// directly does), the window draws on the CPU into its own surface; the options can force
+// either way.
 //
 // What the window does for the engine:
 //   - the main camera's screen size follows the drawable size in pixels (high-density
@@ -14,12 +19,14 @@
 //     application; closing the window asks the engine to quit.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace fl {
@@ -27,12 +34,28 @@ namespace fl {
 class Engine;
 class Renderer;
 
+enum class RendererChoice {
+  Auto,      // the GPU, unless there is none or its OpenGL is a CPU rasteriser
+  Software,  // always on the CPU
+  Gpu,       // SDL's accelerated renderer whatever it runs on (the CPU if nothing else)
+};
+
 struct WindowOptions {
   int width = 540;  // window size in screen points; portrait, half the canvas
   int height = 960;
   std::string title = "Fuselight";
-  bool vsync = true;           // wait for the display's refresh when presenting
-  bool forceSoftware = false;  // skip the hardware renderer
+  bool vsync = true;  // wait for the display's refresh when presenting (GPU)
+  RendererChoice renderer = RendererChoice::Auto;
+};
+
+// Where one shown frame's time went, in seconds.
+struct FrameTimes {
+  int64_t frame = 0;  // the engine's frame number
+  double update = 0;  // events and the engine's frame
+  double draw = 0;    // the picture, into the back buffer
+  double present = 0;
+  int drawCalls = 0;
+  bool drawn = true;  // false: the picture was the same as the last one and was not redrawn
 };
 
 class Window {
@@ -50,6 +73,16 @@ class Window {
   // Draws the world into the back buffer; Present shows it.
   void Draw();
   void Present();
+  // Draws and presents unless the picture would be the one already on screen (nothing
+  // moved, nothing was resized or uncovered); true when it drew.
+  bool DrawIfChanged();
+
+  // Hears every frame the loops show.
+  void SetFrameObserver(std::function<void(const FrameTimes&)> observer);
+  // For a loop that runs the engine's frames itself (an autoplayed turn in the window):
+  // handles events, shows the frame just run and waits out the rest of it at the target
+  // frame rate. The update time is what passed since the last shown frame.
+  void ShowFrame();
 
   // The real-time loop: events, one frame of the real time elapsed (at most 0.1 s), drawing,
   // presenting, then a wait to the engine's target frame rate. Ends when the game quits or
@@ -65,7 +98,9 @@ class Window {
   // Drawable size in pixels.
   int PixelWidth() const { return pixelWidth_; }
   int PixelHeight() const { return pixelHeight_; }
+  // Drawn on the CPU (no GPU renderer), and why when it was chosen rather than forced.
   bool Software() const { return software_; }
+  const std::string& RendererName() const { return rendererName_; }
 
   Renderer& GetRenderer() { return *renderer_; }
   std::string Title() const;
@@ -96,12 +131,22 @@ class Window {
   void SyncSize();
   int FingerPointer(int64_t fingerId, bool release);
   void Pace(uint64_t frameStart);
+  bool OpenRenderer(const WindowOptions& options, std::string& error);
+  // The surface the CPU draws into: the window's, or ours when its layout is another.
+  SDL_Surface* CpuTarget();
+  void Report(uint64_t start, uint64_t updated, uint64_t drawn, uint64_t presented, bool didDraw);
 
   Engine& engine_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* sdlRenderer_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;  // null: drawn on the CPU into the window's surface
+  SDL_Surface* staging_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
   bool software_ = false;
+  std::string rendererName_;
+  std::function<void(const FrameTimes&)> observer_;
+  uint64_t lastShown_ = 0;
+  uint64_t shownHash_ = 0;  // of the draw list on screen
+  bool mustRedraw_ = true;  // resized, uncovered, or never drawn
   int pixelWidth_ = 0;
   int pixelHeight_ = 0;
   float pixelsPerPointX_ = 1.0f;  // mouse positions come in window points

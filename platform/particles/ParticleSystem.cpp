@@ -540,6 +540,7 @@ void ParticleSystem::AddBatch(DrawList& list, const Pool& pool, bool glitterPool
   Vec2 native = picture ? emitter.sprite.NativeSize() : Vec2{1.0f, 1.0f};
   const float aspect = streak ? 4.0f : (native.y > 0.0f ? native.x / native.y : 1.0f);
   const bool followVelocity = streak || stretch > 0.0f;
+  const bool round = !picture && kind == ParticleTexture::Glow;
   const bool local = emitter.space == SimulationSpace::Local;
   const Affine m = local ? GetTransform().WorldMatrix() : Affine{};
   const auto frame = static_cast<uint32_t>(frames_);
@@ -562,7 +563,11 @@ void ParticleSystem::AddBatch(DrawList& list, const Pool& pool, bool glitterPool
     Vec2 p{pool.px[i], pool.py[i]};
     Vec2 vel{pool.vx[i], pool.vy[i]};
     float speed = vel.Magnitude();
-    Vec2 axis = followVelocity && speed > 1e-3f ? vel / speed : Direction(pool.rot[i]);
+    // A round picture looks the same however it is turned: drawn upright, it is the
+    // cheapest shape there is to fill.
+    Vec2 axis = followVelocity && speed > 1e-3f ? vel / speed
+                : round                         ? Vec2{1.0f, 0.0f}
+                                                : Direction(pool.rot[i]);
     // The head sits on the particle and the rest trails behind it, so a stretched spark
     // leads with its bright end; a square picture stays centred.
     float length = w * aspect + speed * stretch;

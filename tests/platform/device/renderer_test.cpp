@@ -1,4 +1,4 @@
-// The renderer on the real software renderer: blending, letterboxing, batching, the
+// The renderer drawing on the CPU, as offscreen pictures do: blending, letterboxing, batching, the
 // texture cache (sizes, buckets, caps, release) and the placeholder for failed sources.
 
 #include <algorithm>

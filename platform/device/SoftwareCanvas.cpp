@@ -1,0 +1,617 @@
+#include "platform/device/SoftwareCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fl {
+
+namespace {
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+#define FL_HOT [[gnu::always_inline]] inline
+
+// a + (b - a) * w / 256 for each byte of two packed pixels, w in 0..256.
+FL_HOT uint32_t Mix(uint32_t a, uint32_t b, uint32_t w) {
+  uint32_t rb = (((a & 0xFF00FFu) * (256 - w) + (b & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+  uint32_t ag = (((a >> 8) & 0xFF00FFu) * (256 - w) + ((b >> 8) & 0xFF00FFu) * w) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// Each byte times f / 256, f in 0..256.
+FL_HOT uint32_t Scale(uint32_t p, uint32_t f) {
+  uint32_t rb = (((p & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+  uint32_t ag = (((p >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// A byte value 0..255 as a factor 0..256, so that 255 leaves a value as it is.
+FL_HOT uint32_t Factor(uint32_t byte) {
+  return byte + (byte >> 7);
+}
+
+// What a vertex colour does to a premultiplied texel: each colour channel times the
+// colour's channel and alpha, the alpha times the colour's alpha.
+struct Tint {
+  uint32_t r = 256, g = 256, b = 256, a = 256;
+  bool white = true;
+  Tint() = default;
+  Tint(uint8_t cr, uint8_t cg, uint8_t cb, uint8_t ca) {
+    auto times = [&](uint32_t c) { return Factor((c * ca + 127) / 255); };
+    r = times(cr);
+    g = times(cg);
+    b = times(cb);
+    a = Factor(ca);
+    white = (cr & cg & cb & ca) == 255;
+  }
+  FL_HOT uint32_t Apply(uint32_t p) const {
+    if (white) return p;
+    uint32_t pa = ((p >> 24) * a + 128) >> 8, pr = (((p >> 16) & 0xFF) * r + 128) >> 8,
+             pg = (((p >> 8) & 0xFF) * g + 128) >> 8, pb = ((p & 0xFF) * b + 128) >> 8;
+    return pa << 24 | pr << 16 | pg << 8 | pb;
+  }
+  // The colour itself as a premultiplied pixel (a flat fill).
+  static uint32_t Flat(uint8_t cr, uint8_t cg, uint8_t cb, uint8_t ca) {
+    auto times = [&](uint32_t c) { return (c * ca + 127) / 255; };
+    return static_cast<uint32_t>(ca) << 24 | times(cr) << 16 | times(cg) << 8 | times(cb);
+  }
+};
+
+FL_HOT uint32_t Over(uint32_t dst, uint32_t src) {
+  uint32_t sa = src >> 24;
+  if (sa == 0xFF) return src | kOpaque;
+  return (src + Scale(dst, 256 - Factor(sa))) | kOpaque;
+}
+
+FL_HOT uint32_t Add(uint32_t dst, uint32_t src) {
+  uint32_t r = std::min(0xFFu, ((dst >> 16) & 0xFF) + ((src >> 16) & 0xFF));
+  uint32_t g = std::min(0xFFu, ((dst >> 8) & 0xFF) + ((src >> 8) & 0xFF));
+  uint32_t b = std::min(0xFFu, (dst & 0xFF) + (src & 0xFF));
+  return kOpaque | r << 16 | g << 8 | b;
+}
+
+// Texel coordinates in 16.16 fixed point, texel centres on whole numbers.
+struct Sampler {
+  const uint32_t* texels;
+  int width, height;
+  int32_t maxX, maxY;
+  bool nearest;
+  explicit Sampler(const CanvasTexture& t)
+      : texels(t.texels.data()),
+        width(t.width),
+        height(t.height),
+        maxX((t.width - 1) << 16),
+        maxY((t.height - 1) << 16),
+        nearest(t.nearest) {}
+  FL_HOT uint32_t At(int32_t fx, int32_t fy) const {
+    fx = std::clamp(fx, 0, maxX);
+    fy = std::clamp(fy, 0, maxY);
+    if (nearest) return texels[((fy + 0x8000) >> 16) * width + ((fx + 0x8000) >> 16)];
+    int x0 = fx >> 16, y0 = fy >> 16;
+    int x1 = std::min(x0 + 1, width - 1), y1 = std::min(y0 + 1, height - 1);
+    uint32_t wx = (static_cast<uint32_t>(fx) >> 8) & 0xFF,
+             wy = (static_cast<uint32_t>(fy) >> 8) & 0xFF;
+    const uint32_t* row0 = texels + y0 * width;
+    const uint32_t* row1 = texels + y1 * width;
+    uint32_t top = Mix(row0[x0], row0[x1], wx);
+    uint32_t bottom = Mix(row1[x0], row1[x1], wx);
+    return Mix(top, bottom, wy);
+  }
+};
+
+// The same for a white picture's alpha alone.
+struct AlphaSampler {
+  const uint8_t* alpha;
+  int width, height;
+  int32_t maxX, maxY;
+  explicit AlphaSampler(const CanvasTexture& t)
+      : alpha(t.alpha.data()),
+        width(t.width),
+        height(t.height),
+        maxX((t.width - 1) << 16),
+        maxY((t.height - 1) << 16) {}
+  FL_HOT uint32_t At(int32_t fx, int32_t fy) const {
+    fx = std::clamp(fx, 0, maxX);
+    fy = std::clamp(fy, 0, maxY);
+    int x0 = fx >> 16, y0 = fy >> 16;
+    int x1 = std::min(x0 + 1, width - 1) - x0, y1 = (std::min(y0 + 1, height - 1) - y0) * width;
+    uint32_t wx = (static_cast<uint32_t>(fx) >> 8) & 0xFF,
+             wy = (static_cast<uint32_t>(fy) >> 8) & 0xFF;
+    const uint8_t* p = alpha + y0 * width + x0;
+    uint32_t top = p[0] * (256 - wx) + p[x1] * wx;
+    uint32_t bottom = p[y1] * (256 - wx) + p[y1 + x1] * wx;
+    return (top * (256 - wy) + bottom * wy) >> 16;
+  }
+};
+
+// A white picture's coverage `a` (0..255) in the tint's colour: premultiplied.
+struct AlphaTint {
+  uint32_t r, g, b, a;  // the premultiplied tint, 0..255 each
+  AlphaTint(uint8_t cr, uint8_t cg, uint8_t cb, uint8_t ca)
+      : r((cr * ca + 127) / 255), g((cg * ca + 127) / 255), b((cb * ca + 127) / 255), a(ca) {}
+  FL_HOT uint32_t Apply(uint32_t coverage) const {
+    uint32_t f = Factor(coverage);
+    return ((a * f + 128) >> 8) << 24 | ((r * f + 128) >> 8) << 16 | ((g * f + 128) >> 8) << 8 |
+           ((b * f + 128) >> 8);
+  }
+};
+
+int32_t Fixed(double texels) {
+  return static_cast<int32_t>(std::lround(std::clamp(texels, -32000.0, 32000.0) * 65536.0));
+}
+
+// Whole x with lo <= f0 + fx * x < hi (or <= hi when `closedHigh`), as [from, to).
+void Interval(double f0, double fx, double lo, double hi, int& from, int& to) {
+  constexpr double kFar = 1e8;
+  if (fx == 0.0) {
+    if (!(f0 >= lo && f0 < hi)) to = from;  // nowhere on this row
+    return;
+  }
+  double a = (lo - f0) / fx, b = (hi - f0) / fx;
+  double first, end;
+  if (fx > 0) {  // a <= x < b
+    first = std::ceil(std::max(a, -kFar));
+    end = std::ceil(std::min(b, kFar));
+  } else {  // b < x <= a
+    first = std::floor(std::max(b, -kFar)) + 1;
+    end = std::floor(std::min(a, kFar)) + 1;
+  }
+  from = std::max(from, static_cast<int>(first));
+  to = std::min(to, static_cast<int>(end));
+}
+
+template <bool kAdditive>
+FL_HOT void Put(uint32_t& dst, uint32_t src) {
+  if (src == 0) return;  // nothing covers this pixel
+  dst = kAdditive ? Add(dst, src) : Over(dst, src);
+}
+
+template <bool kAdditive>
+void TexturedSpan(uint32_t* row, int from, int to, const Sampler& s, const Tint& tint, int32_t fx,
+                  int32_t fy, int32_t dx, int32_t dy) {
+  for (int x = from; x < to; ++x, fx += dx, fy += dy)
+    Put<kAdditive>(row[x], tint.Apply(s.At(fx, fy)));
+}
+
+template <bool kAdditive>
+void AlphaSpan(uint32_t* row, int from, int to, const AlphaSampler& s, const AlphaTint& tint,
+               int32_t fx, int32_t fy, int32_t dx, int32_t dy) {
+  for (int x = from; x < to; ++x, fx += dx, fy += dy) {
+    uint32_t coverage = s.At(fx, fy);
+    if (coverage) Put<kAdditive>(row[x], tint.Apply(coverage));
+  }
+}
+
+// A picture shown at its own size, upright: one texel per pixel, nothing to filter.
+template <bool kAdditive>
+void CopySpan(uint32_t* row, int from, int to, const Sampler& s, const Tint& tint, int32_t fx,
+              int32_t fy) {
+  int tx = fx >> 16, ty = std::clamp(fy >> 16, 0, s.height - 1);
+  const uint32_t* texels = s.texels + ty * s.width;
+  for (int x = from; x < to; ++x, ++tx)
+    Put<kAdditive>(row[x], tint.Apply(texels[std::clamp(tx, 0, s.width - 1)]));
+}
+
+template <bool kAdditive>
+void FlatSpan(uint32_t* row, int from, int to, uint32_t colour) {
+  if (!kAdditive && (colour >> 24) == 0xFF) {
+    std::fill(row + from, row + to, colour);
+    return;
+  }
+  for (int x = from; x < to; ++x) Put<kAdditive>(row[x], colour);
+}
+
+bool SameColour(const CanvasVertex& a, const CanvasVertex& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Two triangles that share an edge and together make a parallelogram whose texture
+// coordinates follow one affine map: its corner `origin` and the two next to it.
+bool FindParallelogram(const CanvasVertex* v, const uint32_t* t, uint32_t& origin, uint32_t& side1,
+                       uint32_t& side2) {
+  // The corner of the first triangle that the second lacks, and the one of the second
+  // that the first lacks.
+  int only1 = -1, only2 = -1, shared = 0;
+  for (int i = 0; i < 3; ++i) {
+    bool inSecond = t[i] == t[3] || t[i] == t[4] || t[i] == t[5];
+    if (inSecond)
+      ++shared;
+    else
+      only1 = i;
+  }
+  if (shared != 2 || only1 < 0) return false;
+  for (int i = 3; i < 6; ++i)
+    if (t[i] != t[0] && t[i] != t[1] && t[i] != t[2]) only2 = i;
+  if (only2 < 0) return false;
+  const CanvasVertex& p = v[t[only1]];
+  const CanvasVertex& q = v[t[only2]];
+  const CanvasVertex& a = v[t[(only1 + 1) % 3]];
+  const CanvasVertex& b = v[t[(only1 + 2) % 3]];
+  if (!SameColour(p, q) || !SameColour(p, a) || !SameColour(p, b)) return false;
+  // q must be where p + (a - p) + (b - p) is, in place and in the texture.
+  float span = std::max({std::fabs(a.x - p.x), std::fabs(a.y - p.y), std::fabs(b.x - p.x),
+                         std::fabs(b.y - p.y), 1.0f});
+  float tol = 1e-3f * span;
+  if (std::fabs(a.x + b.x - p.x - q.x) > tol || std::fabs(a.y + b.y - p.y - q.y) > tol)
+    return false;
+  if (std::fabs(a.u + b.u - p.u - q.u) > 1e-4f || std::fabs(a.v + b.v - p.v - q.v) > 1e-4f)
+    return false;
+  origin = t[only1];
+  side1 = t[(only1 + 1) % 3];
+  side2 = t[(only1 + 2) % 3];
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<CanvasTexture> CanvasTexture::FromPixels(const Pixels& pixels) {
+  if (pixels.Empty()) return nullptr;
+  auto t = std::make_shared<CanvasTexture>();
+  t->width = pixels.width;
+  t->height = pixels.height;
+  t->texels.resize(static_cast<size_t>(pixels.width) * pixels.height);
+  const uint8_t* in = pixels.rgba.data();
+  bool white = true;
+  for (uint32_t& texel : t->texels) {
+    uint32_t a = in[3];
+    auto times = [&](uint32_t c) { return (c * a + 127) / 255; };
+    texel = a << 24 | times(in[0]) << 16 | times(in[1]) << 8 | times(in[2]);
+    white = white && (a == 0 || (in[0] & in[1] & in[2]) == 255);
+    in += 4;
+  }
+  // Round: every texel whose centre lies a texel or more outside the inscribed ellipse is
+  // clear (the ellipse's edge texels are partly covered).
+  bool round = true;
+  const double cx = t->width / 2.0, cy = t->height / 2.0;
+  const double grown = 1.0 + 2.0 / std::min(t->width, t->height);
+  for (int y = 0; y < t->height && round; ++y)
+    for (int x = 0; x < t->width; ++x) {
+      double dx = (x + 0.5 - cx) / cx, dy = (y + 0.5 - cy) / cy;
+      if (dx * dx + dy * dy > grown * grown && (t->texels[y * t->width + x] >> 24) != 0) {
+        round = false;
+        break;
+      }
+    }
+  t->round = round;
+  if (white) {
+    t->white = true;
+    t->alpha.resize(t->texels.size());
+    for (size_t i = 0; i < t->texels.size(); ++i)
+      t->alpha[i] = static_cast<uint8_t>(t->texels[i] >> 24);
+    t->texels = {};
+  }
+  return t;
+}
+
+void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch) {
+  pixels_ = pixels;
+  width_ = width;
+  height_ = height;
+  pitch_ = pitch;
+  clip_ = {0, 0, width, height};
+  int lw = (width + kLightScale - 1) / kLightScale, lh = (height + kLightScale - 1) / kLightScale;
+  if (lw != lightWidth_ || lh != lightHeight_) {
+    lightWidth_ = lw;
+    lightHeight_ = lh;
+    light_.assign(static_cast<size_t>(lw) * lh * 3, 0);
+    lightRow_.assign(static_cast<size_t>(lw) * 3, 0);
+  }
+  if (static_cast<int>(lightColumn_.size()) < width) {
+    lightColumn_.resize(width);
+    lightWeight_.resize(width);
+  }
+  lightDirty_ = {};
+}
+
+void SoftwareCanvas::SetClip(CanvasRect clip) {
+  clip_ = {std::clamp(clip.x0, 0, width_), std::clamp(clip.y0, 0, height_),
+           std::clamp(clip.x1, 0, width_), std::clamp(clip.y1, 0, height_)};
+}
+
+void SoftwareCanvas::Fill(uint32_t argb) {
+  for (int y = 0; y < height_; ++y)
+    std::fill(pixels_ + y * pitch_, pixels_ + y * pitch_ + width_, argb);
+}
+
+void SoftwareCanvas::DrawTriangles(const CanvasTexture* texture, BlendMode blend,
+                                   const CanvasVertex* vertices, const uint32_t* indices,
+                                   size_t count) {
+  if (!pixels_ || clip_.x0 >= clip_.x1 || clip_.y0 >= clip_.y1) return;
+  if (texture && (texture->width < 1 || texture->height < 1)) return;
+  // What is blended over the light must see it first.
+  if (blend != BlendMode::Additive) FlushLight();
+  size_t i = 0;
+  while (i + 3 <= count) {
+    uint32_t o, s1, s2;
+    if (i + 6 <= count && FindParallelogram(vertices, indices + i, o, s1, s2)) {
+      DrawParallelogram(texture, blend, vertices[o], vertices[s1], vertices[s2]);
+      i += 6;
+      continue;
+    }
+    DrawTriangle(texture, blend, vertices[indices[i]], vertices[indices[i + 1]],
+                 vertices[indices[i + 2]]);
+    i += 3;
+  }
+}
+
+void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode blend,
+                                       const CanvasVertex& p, const CanvasVertex& a,
+                                       const CanvasVertex& b) {
+  if (p.a == 0) return;
+  // Corners p, a, b and a + b - p. A point X is inside when X - p = s (a - p) + t (b - p)
+  // with 0 <= s, t < 1.
+  const double e1x = a.x - p.x, e1y = a.y - p.y, e2x = b.x - p.x, e2y = b.y - p.y;
+  const double det = e1x * e2y - e1y * e2x;
+  if (!(std::fabs(det) > 1e-9) || !std::isfinite(det)) return;
+  const double sx = e2y / det, sy = -e2x / det;  // ds per pixel along x and y
+  const double tx = -e1y / det, ty = e1x / det;
+  const double ys[4] = {p.y, a.y, b.y, a.y + b.y - p.y};
+  double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+  int y0 = std::max(clip_.y0, static_cast<int>(std::ceil(std::max(top - 0.5, -1e8))));
+  int y1 = std::min(clip_.y1, static_cast<int>(std::ceil(std::min(bottom - 0.5, 1e8))));
+  if (y0 >= y1) return;
+
+  const Tint tint(p.r, p.g, p.b, p.a);
+  const bool additive = blend == BlendMode::Additive;
+  if (!texture) {
+    uint32_t colour = Tint::Flat(p.r, p.g, p.b, p.a);
+    for (int y = y0; y < y1; ++y) {
+      double cy = y + 0.5 - p.y, cx = 0.5 - p.x;  // pixel x = 0 of this row, from p
+      double s0 = cx * sx + cy * sy, t0 = cx * tx + cy * ty;
+      int from = clip_.x0, to = clip_.x1;
+      Interval(s0, sx, 0.0, 1.0, from, to);
+      Interval(t0, tx, 0.0, 1.0, from, to);
+      if (from >= to) continue;
+      uint32_t* row = pixels_ + y * pitch_;
+      additive ? FlatSpan<true>(row, from, to, colour) : FlatSpan<false>(row, from, to, colour);
+    }
+    return;
+  }
+  // Texel coordinates as functions of s and t.
+  const double w = texture->width, h = texture->height;
+  const double du1 = (a.u - p.u) * w, du2 = (b.u - p.u) * w;
+  const double dv1 = (a.v - p.v) * h, dv2 = (b.v - p.v) * h;
+  const double u0 = p.u * w - 0.5, v0 = p.v * h - 0.5;
+  const int32_t dux = Fixed(sx * du1 + tx * du2), dvx = Fixed(sx * dv1 + tx * dv2);
+  // Shown upright at its own size (to within a pixel over the whole picture), every pixel
+  // takes one texel: sampled at texel centres (the picture moves by under half a pixel) it
+  // stays as crisp as it was rasterised.
+  const double dudx = sx * du1 + tx * du2, dvdy = sy * dv1 + ty * dv2;
+  const bool upright =
+      std::fabs(sx * dv1 + tx * dv2) < 1e-6 && std::fabs(sy * du1 + ty * du2) < 1e-6;
+  const bool exact =
+      upright && std::fabs(dudx - 1.0) * w <= 1.0 && std::fabs(dvdy - 1.0) * h <= 1.0;
+  auto snap = [](int32_t f) { return (f + 0x8000) & ~0xFFFF; };
+  // A round picture upright on screen: each row only where the ellipse is, widened by a
+  // texel for the filter's reach.
+  const bool round = texture->round && upright;
+  const double ecx = p.x + (e1x + e2x) / 2, ecy = p.y + (e1y + e2y) / 2;
+  const double erx = std::fabs(e1x + e2x) / 2, ery = std::fabs(e1y + e2y) / 2;
+  if (round && additive && texture->white && erx * 2 >= kLightSize && ery * 2 >= kLightSize) {
+    // Upright: the texture coordinates at the corners of the screen rectangle.
+    double left = ecx - erx, topY = ecy - ery;
+    auto uvAt = [&](double x, double y, double& u, double& v) {
+      double cx = x - p.x, cy = y - p.y;
+      double ss = cx * sx + cy * sy, tt = cx * tx + cy * ty;
+      u = (u0 + 0.5 + ss * du1 + tt * du2) / w;
+      v = (v0 + 0.5 + ss * dv1 + tt * dv2) / h;
+    };
+    double ua, va, ub, vb;
+    uvAt(left, topY, ua, va);
+    uvAt(ecx + erx, ecy + ery, ub, vb);
+    GatherLight(*texture, p, left, topY, ecx + erx, ecy + ery, ua, va, ub, vb);
+    return;
+  }
+  const double reach = 2 * erx * 2 / w;  // two texels, in pixels
+  // Each reads only its own plane; a white picture has only the alpha one.
+  const Sampler sampler(*texture);
+  const AlphaSampler alphaSampler(*texture);
+  const AlphaTint alphaTint(p.r, p.g, p.b, p.a);
+  for (int y = y0; y < y1; ++y) {
+    double cy = y + 0.5 - p.y, cx = 0.5 - p.x;
+    double s0 = cx * sx + cy * sy, t0 = cx * tx + cy * ty;
+    int from = clip_.x0, to = clip_.x1;
+    Interval(s0, sx, 0.0, 1.0, from, to);
+    Interval(t0, tx, 0.0, 1.0, from, to);
+    if (round) {
+      double dy = (y + 0.5 - ecy) / (ery + reach);
+      if (dy * dy >= 1.0) continue;
+      double half = (erx + reach) * std::sqrt(1.0 - dy * dy);
+      from = std::max(from, static_cast<int>(std::ceil(ecx - half - 0.5)));
+      to = std::min(to, static_cast<int>(std::floor(ecx + half - 0.5)) + 1);
+    }
+    if (from >= to) continue;
+    double s = s0 + sx * from, t = t0 + tx * from;
+    int32_t fu = Fixed(u0 + s * du1 + t * du2), fv = Fixed(v0 + s * dv1 + t * dv2);
+    uint32_t* row = pixels_ + y * pitch_;
+    if (texture->white) {
+      if (exact) fu = snap(fu), fv = snap(fv);
+      if (additive)
+        AlphaSpan<true>(row, from, to, alphaSampler, alphaTint, fu, fv, dux, dvx);
+      else
+        AlphaSpan<false>(row, from, to, alphaSampler, alphaTint, fu, fv, dux, dvx);
+    } else if (exact) {
+      if (additive)
+        CopySpan<true>(row, from, to, sampler, tint, snap(fu), snap(fv));
+      else
+        CopySpan<false>(row, from, to, sampler, tint, snap(fu), snap(fv));
+    } else if (additive) {
+      TexturedSpan<true>(row, from, to, sampler, tint, fu, fv, dux, dvx);
+    } else {
+      TexturedSpan<false>(row, from, to, sampler, tint, fu, fv, dux, dvx);
+    }
+  }
+}
+
+void SoftwareCanvas::GatherLight(const CanvasTexture& texture, const CanvasVertex& p, double x0,
+                                 double y0, double x1, double y1, double u0, double v0, double u1,
+                                 double v1) {
+  const double k = kLightScale;
+  // Light pixel (lx, ly) stands for the target pixels around (k lx + k/2, k ly + k/2).
+  CanvasRect clip{clip_.x0 / kLightScale, clip_.y0 / kLightScale,
+                  (clip_.x1 + kLightScale - 1) / kLightScale,
+                  (clip_.y1 + kLightScale - 1) / kLightScale};
+  int ly0 = std::max(clip.y0, static_cast<int>(std::ceil(y0 / k - 0.5)));
+  int ly1 = std::min(clip.y1, static_cast<int>(std::ceil(y1 / k - 0.5)));
+  int lx0 = std::max(clip.x0, static_cast<int>(std::ceil(x0 / k - 0.5)));
+  int lx1 = std::min(clip.x1, static_cast<int>(std::ceil(x1 / k - 0.5)));
+  if (lx0 >= lx1 || ly0 >= ly1) return;
+  const AlphaSampler s(texture);
+  const double tw = texture.width, th = texture.height;
+  // Texel coordinates per light pixel.
+  const double dudx = (u1 - u0) * tw / ((x1 - x0) / k), dvdy = (v1 - v0) * th / ((y1 - y0) / k);
+  const int32_t du = Fixed(dudx);
+  const uint32_t r = (p.r * p.a + 127) / 255, g = (p.g * p.a + 127) / 255,
+                 b = (p.b * p.a + 127) / 255;
+  for (int ly = ly0; ly < ly1; ++ly) {
+    double v = v0 * th + ((ly + 0.5) * k - y0) / k * dvdy - 0.5;
+    int32_t fu = Fixed(u0 * tw + ((lx0 + 0.5) * k - x0) / k * dudx - 0.5), fv = Fixed(v);
+    uint16_t* out = light_.data() + (static_cast<size_t>(ly) * lightWidth_ + lx0) * 3;
+    for (int lx = lx0; lx < lx1; ++lx, fu += du, out += 3) {
+      uint32_t c = s.At(fu, fv);
+      if (!c) continue;
+      c = Factor(c);
+      out[0] = static_cast<uint16_t>(std::min(0xFFFFu, out[0] + r * c));
+      out[1] = static_cast<uint16_t>(std::min(0xFFFFu, out[1] + g * c));
+      out[2] = static_cast<uint16_t>(std::min(0xFFFFu, out[2] + b * c));
+    }
+  }
+  if (lightDirty_.x0 >= lightDirty_.x1) {
+    lightDirty_ = {lx0, ly0, lx1, ly1};
+  } else {
+    lightDirty_ = {std::min(lightDirty_.x0, lx0), std::min(lightDirty_.y0, ly0),
+                   std::max(lightDirty_.x1, lx1), std::max(lightDirty_.y1, ly1)};
+  }
+}
+
+void SoftwareCanvas::FlushLight() {
+  if (lightDirty_.x0 >= lightDirty_.x1 || lightDirty_.y0 >= lightDirty_.y1) return;
+  const CanvasRect d = lightDirty_;
+  lightDirty_ = {};
+  const int k = kLightScale;
+  // Every target pixel whose smooth light can come from the dirty light pixels (a light
+  // pixel reaches a pixel and a half beyond its own k x k block).
+  int x0 = std::max(clip_.x0, d.x0 * k - k), x1 = std::min(clip_.x1, d.x1 * k + k);
+  int y0 = std::max(clip_.y0, d.y0 * k - k), y1 = std::min(clip_.y1, d.y1 * k + k);
+  // Light coordinate of each pixel centre: between light pixels l and l + 1, w / 256 of
+  // the way (clamped at the layer's edges).
+  auto place = [&](int pixel, int size, int& l, uint32_t& w) {
+    double f = (pixel + 0.5) / k - 0.5;
+    l = static_cast<int>(std::floor(f));
+    w = static_cast<uint32_t>(std::lround((f - l) * 256));
+    if (l < 0) l = 0, w = 0;
+    if (l >= size - 1) l = size - 1, w = 0;
+  };
+  for (int x = x0; x < x1; ++x) place(x, lightWidth_, lightColumn_[x], lightWeight_[x]);
+  const int lxa = lightColumn_[x0], lxb = std::min(lightWidth_ - 1, lightColumn_[x1 - 1] + 1);
+  for (int y = y0; y < y1; ++y) {
+    int ly;
+    uint32_t wy;
+    place(y, lightHeight_, ly, wy);
+    const uint16_t* upper = light_.data() + static_cast<size_t>(ly) * lightWidth_ * 3;
+    const uint16_t* lower = ly + 1 < lightHeight_ ? upper + lightWidth_ * 3 : upper;
+    // This row's light, blended between the two light rows.
+    uint32_t* mixed = lightRow_.data();
+    bool any = false;
+    for (int i = lxa * 3; i < (lxb + 1) * 3; ++i) {
+      mixed[i] = (upper[i] * (256 - wy) + lower[i] * wy) >> 8;
+      any = any || mixed[i];
+    }
+    if (!any) continue;
+    uint32_t* row = pixels_ + y * pitch_;
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t* m = mixed + lightColumn_[x] * 3;
+      const uint32_t w = lightWeight_[x];
+      const int next = lightColumn_[x] + 1 < lightWidth_ ? 3 : 0;
+      uint32_t r = (m[0] * (256 - w) + m[next] * w + 0x8000) >> 16;
+      uint32_t g = (m[1] * (256 - w) + m[next + 1] * w + 0x8000) >> 16;
+      uint32_t bl = (m[2] * (256 - w) + m[next + 2] * w + 0x8000) >> 16;
+      if ((r | g | bl) == 0) continue;
+      uint32_t p = row[x];
+      r = std::min(0xFFu, ((p >> 16) & 0xFF) + r);
+      g = std::min(0xFFu, ((p >> 8) & 0xFF) + g);
+      bl = std::min(0xFFu, (p & 0xFF) + bl);
+      row[x] = kOpaque | r << 16 | g << 8 | bl;
+    }
+  }
+  for (int ly = d.y0; ly < d.y1; ++ly)
+    std::fill(light_.data() + (static_cast<size_t>(ly) * lightWidth_ + d.x0) * 3,
+              light_.data() + (static_cast<size_t>(ly) * lightWidth_ + d.x1) * 3, uint16_t{0});
+}
+
+void SoftwareCanvas::DrawTriangle(const CanvasTexture* texture, BlendMode blend,
+                                  const CanvasVertex& a, const CanvasVertex& b,
+                                  const CanvasVertex& c) {
+  double area = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - a.y) -
+                (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - a.x);
+  if (!(std::fabs(area) > 1e-9) || !std::isfinite(area)) return;
+  const CanvasVertex* v[3] = {&a, &b, &c};
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    area = -area;
+  }
+  // Edge i runs between the two corners other than i; its function is the weight of
+  // corner i times the area: 0 on the edge, positive inside.
+  struct Edge {
+    double e0, ex, ey;  // at pixel (0, 0)'s centre, and per pixel
+    bool closed;        // the top-left rule: a centre on this edge is inside
+  } edges[3];
+  for (int i = 0; i < 3; ++i) {
+    const CanvasVertex& p = *v[(i + 1) % 3];
+    const CanvasVertex& q = *v[(i + 2) % 3];
+    double ex = -(static_cast<double>(q.y) - p.y), ey = static_cast<double>(q.x) - p.x;
+    edges[i] = {ex * (0.5 - p.x) + ey * (0.5 - p.y), ex, ey, ex > 0 || (ex == 0 && ey > 0)};
+  }
+  double top = std::min({a.y, b.y, c.y}), bottom = std::max({a.y, b.y, c.y});
+  int y0 = std::max(clip_.y0, static_cast<int>(std::ceil(std::max(top - 0.5, -1e8))));
+  int y1 = std::min(clip_.y1, static_cast<int>(std::ceil(std::min(bottom - 0.5, 1e8))));
+  if (y0 >= y1) return;
+  const bool additive = blend == BlendMode::Additive;
+  static const CanvasTexture kNone;
+  const Sampler sampler(texture ? *texture : kNone);
+  const AlphaSampler alphaSampler(texture ? *texture : kNone);
+  const double w = texture ? texture->width : 1, h = texture ? texture->height : 1;
+  for (int y = y0; y < y1; ++y) {
+    int from = clip_.x0, to = clip_.x1;
+    double at[3];
+    for (int i = 0; i < 3; ++i) {
+      at[i] = edges[i].e0 + edges[i].ey * y;
+      // An open edge leaves out the centres on its own line.
+      Interval(at[i], edges[i].ex, edges[i].closed ? 0.0 : 1e-12, 1e300, from, to);
+    }
+    if (from >= to) continue;
+    uint32_t* row = pixels_ + y * pitch_;
+    for (int x = from; x < to; ++x) {
+      double l[3];
+      for (int i = 0; i < 3; ++i) l[i] = (at[i] + edges[i].ex * x) / area;
+      auto mix = [&](auto get) {
+        return l[0] * get(*v[0]) + l[1] * get(*v[1]) + l[2] * get(*v[2]);
+      };
+      auto byte = [&](auto get) {
+        return static_cast<uint8_t>(std::clamp(std::lround(mix(get)), 0L, 255L));
+      };
+      uint8_t r = byte([](const CanvasVertex& q) { return q.r; });
+      uint8_t g = byte([](const CanvasVertex& q) { return q.g; });
+      uint8_t bl = byte([](const CanvasVertex& q) { return q.b; });
+      uint8_t al = byte([](const CanvasVertex& q) { return q.a; });
+      uint32_t src;
+      if (texture) {
+        double u = mix([](const CanvasVertex& q) { return q.u; }) * w - 0.5;
+        double vv = mix([](const CanvasVertex& q) { return q.v; }) * h - 0.5;
+        uint32_t texel;
+        if (texture->white) {
+          uint32_t c = alphaSampler.At(Fixed(u), Fixed(vv));
+          texel = c << 24 | c << 16 | c << 8 | c;
+        } else {
+          texel = sampler.At(Fixed(u), Fixed(vv));
+        }
+        src = Tint(r, g, bl, al).Apply(texel);
+      } else {
+        src = Tint::Flat(r, g, bl, al);
+      }
+      additive ? Put<true>(row[x], src) : Put<false>(row[x], src);
+    }
+  }
+}
+
+}  // namespace fl

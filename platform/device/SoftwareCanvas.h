@@ -1,0 +1,103 @@
+#pragma once
+// A frame's textured triangles drawn into 32-bit pixels on the CPU: how the device renderer
+// draws on a machine without a GPU and for offscreen pictures.
+//
+// What it draws, and how:
+//   - two triangles that make a parallelogram in one colour (every sprite, glyph run and
+//     particle) are filled as one shape, turned or not, the texture sampled bilinearly
+//     through the affine map their corners give; nothing is copied or rotated first;
+//   - any other triangle is filled with its corners' colours and texture coordinates
+//     interpolated (radial fills);
+//   - a pixel belongs to a shape when its centre does; edges follow the top-left rule, so
+//     shapes that share an edge cover each pixel once.
+// Alpha blending is "over" with the texture's alpha premultiplied; additive blending adds
+// the light and saturates. Large soft light (an upright round white picture shown at least
+// kLightSize pixels across, additive: the glow a bang or a wheel throws around) is gathered
+// at a quarter of the resolution in 16 bits per channel and added to the picture, smoothly
+// enlarged, before the next alpha-blended draw: light adds up in any order, so only what
+// covers it must wait for it, and a screenful of overlapping glows costs a sixteenth. The target
+// stays opaque. Every shape is clipped to the clip rectangle row by row, so a shape far larger than
+// the target costs no more than the pixels it covers there, and nothing is allocated while drawing.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/render/DrawList.h"
+#include "platform/render/Pixels.h"
+
+namespace fl {
+
+// A picture ready for the canvas: premultiplied 0xAARRGGBB texels, row by row.
+struct CanvasTexture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> texels;
+  // White pictures whose shape is all in the alpha (particles, glows) keep only that: a
+  // quarter of the memory to read, and a cheaper blend.
+  std::vector<uint8_t> alpha;
+  bool white = false;
+  // Nothing outside the ellipse inscribed in the picture (a dot, a glow): rows of an
+  // upright quad are cut to the ellipse before any texel is read.
+  bool round = false;
+  bool nearest = false;  // sampled without filtering (crisp checks of the placeholder)
+
+  // From straight (not premultiplied) RGBA bytes; null for an empty picture.
+  static std::shared_ptr<CanvasTexture> FromPixels(const Pixels& pixels);
+  size_t Bytes() const { return texels.size() * sizeof(uint32_t); }
+};
+
+// A corner in target pixels; colour in bytes, straight alpha.
+struct CanvasVertex {
+  float x, y;
+  float u, v;  // 0..1 across the texture, v down
+  uint8_t r, g, b, a;
+};
+
+struct CanvasRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x0 <= x < x1, y0 <= y < y1
+};
+
+class SoftwareCanvas {
+ public:
+  // Draws into `pixels` (0xAARRGGBB or 0x00RRGGBB words; `pitch` in words per row), which
+  // must outlive the drawing. The clip rectangle becomes the whole target.
+  void Bind(uint32_t* pixels, int width, int height, int pitch);
+  void SetClip(CanvasRect clip);
+  // Every pixel of the target, clip or not.
+  void Fill(uint32_t argb);
+
+  // Triangles `indices[0..count)` over `vertices`; no texture: flat colours.
+  void DrawTriangles(const CanvasTexture* texture, BlendMode blend, const CanvasVertex* vertices,
+                     const uint32_t* indices, size_t count);
+  // Adds the gathered light to the picture; call once the last triangles are drawn.
+  void Finish() { FlushLight(); }
+
+  static constexpr int kLightSize = 128;  // pixels
+  static constexpr int kLightScale = 4;   // target pixels per light pixel, each way
+
+ private:
+  void DrawParallelogram(const CanvasTexture* texture, BlendMode blend, const CanvasVertex& origin,
+                         const CanvasVertex& side1, const CanvasVertex& side2);
+  void DrawTriangle(const CanvasTexture* texture, BlendMode blend, const CanvasVertex& a,
+                    const CanvasVertex& b, const CanvasVertex& c);
+  // An upright round white picture's light into the light layer.
+  void GatherLight(const CanvasTexture& texture, const CanvasVertex& p, double x0, double y0,
+                   double x1, double y1, double u0, double v0, double u1, double v1);
+  void FlushLight();
+
+  uint32_t* pixels_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  int pitch_ = 0;
+  CanvasRect clip_;
+  // The light layer: red, green, blue per light pixel, 255 * 256 = full.
+  int lightWidth_ = 0, lightHeight_ = 0;
+  std::vector<uint16_t> light_;
+  CanvasRect lightDirty_;              // in light pixels; empty when there is nothing to add
+  std::vector<uint32_t> lightRow_;     // one row of it, blended between two, while adding
+  std::vector<int> lightColumn_;       // per target column: the light pixel on its left
+  std::vector<uint32_t> lightWeight_;  // and how far towards the next one, 0..256
+};
+
+}  // namespace fl

@@ -1,0 +1,150 @@
+// The CPU canvas on its own: the short cuts it takes (light gathered at a lower
+// resolution, rows of round pictures cut to the ellipse, upright pictures copied texel for
+// texel) must look like drawing every pixel the long way, and shapes that share an edge
+// must cover its pixels once.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/device/SoftwareCanvas.h"
+
+namespace {
+
+using fl::BlendMode;
+using fl::CanvasTexture;
+using fl::CanvasVertex;
+using fl::SoftwareCanvas;
+
+constexpr int kSize = 400;
+
+// A white disc that fades to nothing at its rim, like a glow.
+std::shared_ptr<CanvasTexture> Glow(int size) {
+  fl::Pixels p(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      double dx = (x + 0.5) / size * 2 - 1, dy = (y + 0.5) / size * 2 - 1;
+      double r = std::sqrt(dx * dx + dy * dy);
+      auto a = static_cast<uint8_t>(r >= 1 ? 0 : std::lround(255 * std::pow(1 - r, 1.5)));
+      p.Set(x, y, {255, 255, 255, a});
+    }
+  return CanvasTexture::FromPixels(p);
+}
+
+struct Target {
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(kSize * kSize, 0xFF000000u);
+  SoftwareCanvas canvas;
+  Target() { canvas.Bind(pixels.data(), kSize, kSize, kSize); }
+  int Red(int x, int y) const { return static_cast<int>((pixels[y * kSize + x] >> 16) & 0xFF); }
+};
+
+// A quad centred at (cx, cy), `side` pixels, turned by `degrees`.
+void Quad(Target& t, const CanvasTexture* texture, BlendMode blend, float cx, float cy, float side,
+          float degrees, uint8_t alpha = 255) {
+  float c = std::cos(degrees * 3.14159265f / 180), s = std::sin(degrees * 3.14159265f / 180);
+  auto corner = [&](float x, float y, float u, float v) {
+    float h = side / 2;
+    return CanvasVertex{
+        cx + (x * c - y * s) * h, cy + (x * s + y * c) * h, u, v, 255, 64, 32, alpha};
+  };
+  CanvasVertex v[4] = {corner(-1, 1, 0, 1), corner(1, 1, 1, 1), corner(1, -1, 1, 0),
+                       corner(-1, -1, 0, 0)};
+  const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+  t.canvas.DrawTriangles(texture, blend, v, idx, 6);
+  t.canvas.Finish();
+}
+
+TEST(SoftwareCanvas, ShortCutsLookLikeTheLongWay) {
+  auto glow = Glow(256);
+  ASSERT_TRUE(glow->white);
+  ASSERT_TRUE(glow->round);
+  struct Case {
+    const char* label;
+    float side;
+    BlendMode blend;
+    int tolerance;         // levels of red, anywhere
+    double meanTolerance;  // levels of red, on average where there is light
+  };
+  // Turned by a hair, the same picture takes none of the short cuts.
+  const Case cases[] = {
+      // Smoothly enlarged, the gathered light is a little softer where the glow peaks.
+      {"large light, gathered at a quarter of the resolution", 300, BlendMode::Additive, 8, 0.6},
+      {"small glow, rows cut to the ellipse", 90, BlendMode::Additive, 2, 0.2},
+      {"round picture blended over", 120, BlendMode::Alpha, 2, 0.2},
+  };
+  for (const Case& c : cases) {
+    Target shortCut, longWay;
+    for (int i = 0; i < 3; ++i) {  // light that overlaps adds up
+      Quad(shortCut, glow.get(), c.blend, 200 + i * 7.3f, 190 + i * 5.1f, c.side, 0);
+      Quad(longWay, glow.get(), c.blend, 200 + i * 7.3f, 190 + i * 5.1f, c.side, 0.01f);
+    }
+    int worst = 0, lit = 0;
+    double sum = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        int d = std::abs(shortCut.Red(x, y) - longWay.Red(x, y));
+        worst = std::max(worst, d);
+        if (longWay.Red(x, y) > 8) {
+          ++lit;
+          sum += d;
+        }
+      }
+    EXPECT_LE(worst, c.tolerance) << c.label;
+    EXPECT_LT(sum / std::max(lit, 1), c.meanTolerance) << c.label;
+    EXPECT_GT(lit, c.side * c.side / 4) << c.label << ": nothing was drawn";
+  }
+}
+
+TEST(SoftwareCanvas, ShapesThatShareAnEdgeCoverItOnce) {
+  // A fan of half-transparent triangles round a centre, and a grid of quads: any pixel
+  // covered twice would be darker than its neighbours.
+  Target t;
+  std::vector<CanvasVertex> v;
+  std::vector<uint32_t> idx;
+  const int n = 13;
+  v.push_back({100.3f, 100.7f, 0, 0, 255, 255, 255, 128});
+  for (int i = 0; i <= n; ++i) {
+    float a = 6.2831853f * i / n;
+    v.push_back({100.3f + 90 * std::cos(a), 100.7f + 90 * std::sin(a), 0, 0, 255, 255, 255, 128});
+  }
+  for (uint32_t i = 1; i <= n; ++i) idx.insert(idx.end(), {0, i, i + 1});
+  for (int gy = 0; gy < 4; ++gy)
+    for (int gx = 0; gx < 4; ++gx) {
+      auto base = static_cast<uint32_t>(v.size());
+      float x0 = 220 + gx * 37.5f, y0 = 220 + gy * 37.5f, x1 = x0 + 37.5f, y1 = y0 + 37.5f;
+      for (auto [x, y] : {std::pair{x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}})
+        v.push_back({x, y, 0, 0, 255, 255, 255, 128});
+      for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) idx.push_back(base + k);
+    }
+  t.pixels.assign(kSize * kSize, 0xFF000000u);
+  t.canvas.DrawTriangles(nullptr, BlendMode::Alpha, v.data(), idx.data(), idx.size());
+  int once = 0, twice = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      int r = t.Red(x, y);
+      once += r == 128;
+      twice += r > 140;
+    }
+  EXPECT_GT(once, 20000);
+  EXPECT_EQ(twice, 0);
+}
+
+TEST(SoftwareCanvas, NothingIsDrawnOutsideTheClip) {
+  Target t;
+  t.canvas.SetClip({100, 120, 300, 280});
+  auto glow = Glow(64);
+  // Far larger than the target, turned, and a light.
+  Quad(t, nullptr, BlendMode::Alpha, 200, 200, 50000, 0);
+  Quad(t, glow.get(), BlendMode::Additive, 200, 200, 9000, 33);
+  Quad(t, glow.get(), BlendMode::Additive, 200, 200, 1000, 0);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      bool inside = x >= 100 && x < 300 && y >= 120 && y < 280;
+      EXPECT_EQ(t.Red(x, y) > 0, inside) << x << "," << y;
+      if ((t.Red(x, y) > 0) != inside) return;
+    }
+}
+
+}  // namespace
