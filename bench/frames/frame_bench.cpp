@@ -1,0 +1,230 @@
+// fl_frame_bench: what a turn costs to show. Plays every playable cracker's turn with the
+// autoplayer, drawing every frame with the software renderer offscreen (what a machine
+// without a GPU pays), and prints per cracker the frame-time percentiles, the slowest
+// frame, the busiest moment and how many pictures a frame had to rasterise at most.
+//
+//   fl_frame_bench [--size WxH]... [--cracker N]... [--runs K] [--wall] [--json]
+//
+// Defaults: every playable cracker, at 540x960 and 1080x1920, one run. Times are the
+// thread's CPU time per frame (what the frame costs, whatever else the machine runs);
+// --wall measures elapsed time instead. With --runs K each figure is the median of K runs.
+// The scene's first picture (every texture of the play area made at once) is reported
+// apart and left out of the percentiles.
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/Autoplay.h"
+#include "platform/base/FrameStats.h"
+#include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "platform/device/Renderer.h"
+#include "platform/device/Screenshot.h"
+#include "platform/particles/ParticleSystems.h"
+#include "state/CrackerCatalogue.h"
+#include "state/GameComponents.h"
+
+namespace {
+
+bool g_wall = false;
+
+// Seconds on the chosen clock.
+double Now() {
+  if (g_wall)
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct Size {
+  int width, height;
+};
+
+struct TurnFigures {
+  bool finished = false;
+  std::string kind;
+  int64_t frames = 0;
+  fl::Percentiles total, update, draw;
+  int64_t slowest = -1;     // frames after the turn's first
+  int64_t report = -1;      // frame of the completion report, from the turn's first
+  double firstPicture = 0;  // ms
+  int peakParticles = 0, peakDrawCalls = 0, mostRasterized = 0;
+};
+
+TurnFigures PlayTurn(int32_t cracker, Size size) {
+  TurnFigures f;
+  fl::Engine engine(GameOptions());
+  engine.Prefs().SetString("CurrentLighter", "Lighter1");
+  engine.Prefs().SetString("CurrentBg", "1");
+  fl::Screenshot shot(size.width, size.height);
+  if (!shot.Ok()) {
+    fl::Log::Error("fl_frame_bench: " + shot.Error());
+    return f;
+  }
+  fl::FrameStats stats;
+  auto* particles = engine.GetSystem<fl::ParticleSystems>();
+  int64_t first = -1;
+  double last = Now();
+  AutoplayResult result = Autoplay(engine, cracker, 4000, 1.0f / 60.0f, [&](int64_t frame) {
+    double drawn = Now();
+    shot.Render(engine);
+    double done = Now();
+    const fl::RenderStats& rs = shot.GetRenderer().Stats();
+    if (first < 0) {
+      first = frame;
+      f.firstPicture = (done - last) * 1000.0;
+    } else {
+      stats.AddFrame(frame - first, drawn - last, done - drawn, 0.0);
+      stats.NoteLoad(particles ? static_cast<int>(particles->LiveParticles()) : 0, rs.drawCalls);
+      f.mostRasterized = std::max(f.mostRasterized, rs.rasterized);
+    }
+    last = Now();
+  });
+  f.finished = result.finished;
+  f.kind = result.report.value("kind", nlohmann::json()).is_string()
+               ? result.report["kind"].get<std::string>()
+               : "?";
+  f.frames = static_cast<int64_t>(stats.Frames());
+  f.total = stats.Of(fl::FrameStats::Phase::Total);
+  f.update = stats.Of(fl::FrameStats::Phase::Update);
+  f.draw = stats.Of(fl::FrameStats::Phase::Draw);
+  f.slowest = stats.SlowestFrame();
+  int64_t reportFrame = result.report.value("reportFrame", int64_t{-1});
+  f.report = reportFrame >= 0 && first >= 0 ? reportFrame - first : -1;
+  f.peakParticles = stats.PeakParticles();
+  f.peakDrawCalls = stats.PeakDrawCalls();
+  return f;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The median of every figure over the runs; the slowest frame is the first run's.
+TurnFigures MedianOf(const std::vector<TurnFigures>& runs) {
+  TurnFigures m = runs.front();
+  auto med = [&](auto get) {
+    std::vector<double> v;
+    for (const TurnFigures& r : runs) v.push_back(get(r));
+    return Median(v);
+  };
+  auto percentiles = [&](auto get) {
+    return fl::Percentiles{med([&](const TurnFigures& r) { return get(r).p50; }),
+                           med([&](const TurnFigures& r) { return get(r).p95; }),
+                           med([&](const TurnFigures& r) { return get(r).p99; }),
+                           med([&](const TurnFigures& r) { return get(r).max; })};
+  };
+  m.total = percentiles([](const TurnFigures& r) { return r.total; });
+  m.update = percentiles([](const TurnFigures& r) { return r.update; });
+  m.draw = percentiles([](const TurnFigures& r) { return r.draw; });
+  m.firstPicture = med([](const TurnFigures& r) { return r.firstPicture; });
+  for (const TurnFigures& r : runs) {
+    m.finished = m.finished && r.finished;
+    m.mostRasterized = std::max(m.mostRasterized, r.mostRasterized);
+  }
+  return m;
+}
+
+nlohmann::json Json(const fl::Percentiles& p) {
+  auto ms = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+  return {{"p50", ms(p.p50)}, {"p95", ms(p.p95)}, {"p99", ms(p.p99)}, {"max", ms(p.max)}};
+}
+
+int Usage() {
+  std::fprintf(
+      stderr,
+      "usage: fl_frame_bench [--size WxH]... [--cracker N]... [--runs K] [--wall] [--json]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Size> sizes;
+  std::vector<int32_t> crackers;
+  int runs = 1;
+  bool json = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--size" && i + 1 < argc) {
+      Size s{};
+      if (std::sscanf(argv[++i], "%dx%d", &s.width, &s.height) != 2 || s.width < 1 || s.height < 1)
+        return Usage();
+      sizes.push_back(s);
+    } else if (a == "--cracker" && i + 1 < argc) {
+      crackers.push_back(std::atoi(argv[++i]));
+    } else if (a == "--runs" && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--wall") {
+      g_wall = true;
+    } else if (a == "--json") {
+      json = true;
+    } else {
+      return Usage();
+    }
+  }
+  fl::Log::SetQuiet(true);
+  if (sizes.empty()) sizes = {{540, 960}, {1080, 1920}};
+  if (crackers.empty()) {
+    fl::Engine engine(GameOptions());
+    for (const CatalogueEntry& e : Catalogue(engine).Entries())
+      if (e.playable) crackers.push_back(e.number);
+  }
+
+  bool allFinished = true;
+  for (Size size : sizes) {
+    if (!json)
+      std::printf(
+          "\n%dx%d, drawn on the CPU, ms of %s per frame (update + draw)\n"
+          "cracker kind                   frames   p50    p95    p99    max | draw p99 "
+          "upd p99 | slowest (report) particles calls raster | first\n",
+          size.width, size.height, g_wall ? "elapsed time" : "CPU time");
+    for (int32_t cracker : crackers) {
+      std::vector<TurnFigures> all;
+      for (int r = 0; r < runs; ++r) all.push_back(PlayTurn(cracker, size));
+      TurnFigures f = MedianOf(all);
+      allFinished = allFinished && f.finished;
+      if (json) {
+        nlohmann::json line = {
+            {"size", std::to_string(size.width) + "x" + std::to_string(size.height)},
+            {"cracker", cracker},
+            {"kind", f.kind},
+            {"finished", f.finished},
+            {"frames", f.frames},
+            {"total", Json(f.total)},
+            {"update", Json(f.update)},
+            {"draw", Json(f.draw)},
+            {"slowestFrame", f.slowest},
+            {"reportFrame", f.report},
+            {"peakParticles", f.peakParticles},
+            {"peakDrawCalls", f.peakDrawCalls},
+            {"mostRasterizedInAFrame", f.mostRasterized},
+            {"firstPictureMs", std::round(f.firstPicture * 1000.0) / 1000.0},
+            {"clock", g_wall ? "elapsed" : "thread CPU"},
+            {"runs", runs}};
+        std::printf("%s\n", line.dump().c_str());
+      } else {
+        std::printf(
+            "%7d %-22s %6lld %6.2f %6.2f %6.2f %6.2f | %8.2f %7.2f | %7lld (%6lld) %9d %5d %6d | "
+            "%6.1f%s\n",
+            cracker, f.kind.c_str(), static_cast<long long>(f.frames), f.total.p50, f.total.p95,
+            f.total.p99, f.total.max, f.draw.p99, f.update.p99, static_cast<long long>(f.slowest),
+            static_cast<long long>(f.report), f.peakParticles, f.peakDrawCalls, f.mostRasterized,
+            f.firstPicture, f.finished ? "" : "  (turn did not finish)");
+      }
+      std::fflush(stdout);
+    }
+  }
+  return allFinished ? 0 : 1;
+}
