@@ -30,6 +30,12 @@ std::string CommandLine::Usage() {
          "                      (its data stays in memory unless --data-dir is given)\n"
          "  --script FILE       headless: play the steps in FILE, one JSON line per step\n"
          "                      (its data is thrown away unless --data-dir is given)\n"
+         "  --in-window         with --autoplay: show the turn in a window, in real time\n"
+         "  --stats             at exit print one JSON line: frame times (update, draw,\n"
+         "                      present), the slowest frame, peak particles, draw calls\n"
+         "                      and resident memory\n"
+         "  --renderer R        software or gpu (default: gpu unless the only one is a CPU\n"
+         "                      rasteriser)\n"
          "  --verbose           print verbose log lines\n"
          "  --help              show this text\n";
 }
@@ -50,6 +56,17 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     std::string v;
     if (a == "--headless") {
       cl.headless = true;
+    } else if (a == "--stats") {
+      cl.stats = true;
+    } else if (a == "--in-window") {
+      cl.inWindow = true;
+    } else if (a == "--renderer") {
+      if (!value(v)) return std::nullopt;
+      if (v != "software" && v != "gpu") {
+        error = "--renderer needs software or gpu, not '" + v + "'";
+        return std::nullopt;
+      }
+      cl.renderer = v == "gpu" ? RendererChoice::Gpu : RendererChoice::Software;
     } else if (a == "--verbose") {
       cl.verbose = true;
     } else if (a == "--help" || a == "-h") {
@@ -113,5 +130,10 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
       return std::nullopt;
     }
   }
+  if (cl.inWindow && !cl.autoplay) {
+    error = "--in-window goes with --autoplay";
+    return std::nullopt;
+  }
+  if (cl.inWindow) cl.headless = false;
   return cl;
 }

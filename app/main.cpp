@@ -12,6 +12,7 @@
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/RunStats.h"
 #include "app/Script.h"
 #include "app/ThrowAwayFolder.h"
 #include "platform/base/Log.h"
@@ -64,10 +65,17 @@ void StandInForTheHomeScreen() {
     prefs.SetFloat(keys::SoundPrefValue, prefs.GetFloat(keys::SoundPref, 320.0f) / 400.0f);
 }
 
-// One autoplayed turn; the report is the only line on stdout.
-int RunAutoplay(fl::Engine& engine, const CommandLine& cl) {
+// One autoplayed turn, shown in `window` when there is one; the report is the first line on
+// stdout (the statistics, with --stats, the second).
+int RunAutoplay(fl::Engine& engine, const CommandLine& cl, fl::Window* window, RunStats* stats) {
   StandInForTheHomeScreen();
-  AutoplayResult result = Autoplay(engine, cl.autoplay, cl.frames < 0 ? 4000 : cl.frames, cl.dt);
+  AutoplayResult result =
+      Autoplay(engine, cl.autoplay, cl.frames < 0 ? 4000 : cl.frames, cl.dt, [&](int64_t frame) {
+        if (window)
+          window->ShowFrame();
+        else if (stats)
+          stats->FrameRan(frame);
+      });
   std::printf("%s\n", result.report.dump().c_str());
   std::fflush(stdout);
   if (!result.finished)
@@ -142,11 +150,25 @@ int RunGame(const CommandLine& cl) {
           : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   if (!cl.script.empty()) return RunScript(cl, options);
   fl::Engine engine(options);
+  std::unique_ptr<RunStats> stats = cl.stats ? std::make_unique<RunStats>(engine) : nullptr;
+  // The statistics line comes last, whatever the run was.
+  struct PrintAtExit {
+    RunStats* stats;
+    ~PrintAtExit() {
+      if (!stats) return;
+      std::printf("%s\n", stats->JsonLine().c_str());
+      std::fflush(stdout);
+    }
+  } printAtExit{stats.get()};
 
   // The window comes before the scene, so that the scene starts with the real screen size.
   std::unique_ptr<fl::Window> window;
   if (!cl.headless) {
     fl::WindowOptions wo;
+    wo.renderer = cl.renderer == CommandLine::RendererChoice::Software
+                      ? fl::RendererChoice::Software
+                  : cl.renderer == CommandLine::RendererChoice::Gpu ? fl::RendererChoice::Gpu
+                                                                    : fl::RendererChoice::Auto;
     if (cl.width) {
       wo.width = cl.width;
       wo.height = cl.height;
@@ -158,9 +180,13 @@ int RunGame(const CommandLine& cl) {
       return 1;
     }
     if (!window) fl::Log::Warning(error + "; the screenshot is drawn offscreen");
+    if (window && stats)
+      window->SetFrameObserver([&stats](const fl::FrameTimes& t) {
+        stats->AddFrame(t.frame, t.update, t.draw, t.present, t.drawCalls);
+      });
   }
 
-  if (cl.autoplay) return RunAutoplay(engine, cl);
+  if (cl.autoplay) return RunAutoplay(engine, cl, window.get(), stats.get());
 
   std::string first = FirstScene(cl, engine.GetResources());
   if (cl.cracker) Session(engine).StoreController.selectedItem = cl.cracker;
@@ -190,7 +216,10 @@ int RunGame(const CommandLine& cl) {
 
   if (cl.headless) {
     fl::HeadlessDriver driver(engine, cl.dt);
-    driver.Run(cl.frames < 0 ? 600 : cl.frames);
+    driver.Run(cl.frames < 0 ? 600 : cl.frames, [&] {
+      if (stats) stats->FrameRan(engine.GetTime().frameCount);
+      return false;
+    });
     return 0;
   }
   window->Run(cl.frames);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
 #include "tests/support/GameProcess.h"
@@ -37,7 +38,13 @@ TEST(CommandLineParse, AcceptsTheDocumentedOptions) {
   ASSERT_TRUE(play) << error;
   EXPECT_EQ(play->autoplay, 62);
   EXPECT_EQ(play->cracker, 61);
-  EXPECT_TRUE(play->headless);  // an autoplayed turn never opens a window
+  EXPECT_TRUE(play->headless);  // an autoplayed turn opens no window unless asked to
+  auto shown = CommandLine::Parse(
+      {"--autoplay", "62", "--in-window", "--stats", "--renderer", "software"}, error);
+  ASSERT_TRUE(shown) << error;
+  EXPECT_FALSE(shown->headless);
+  EXPECT_TRUE(shown->stats);
+  EXPECT_EQ(shown->renderer, CommandLine::RendererChoice::Software);
 }
 
 TEST(CommandLineParse, RejectsBadInputWithAReason) {
@@ -56,6 +63,8 @@ TEST(CommandLineParse, RejectsBadInputWithAReason) {
       {{"--cracker", "0"}, "--cracker needs a cracker number from 1 to 78"},
       {{"--cracker", "79"}, "--cracker needs a cracker number from 1 to 78"},
       {{"--autoplay", "two"}, "--autoplay needs a cracker number from 1 to 78"},
+      {{"--renderer", "opengl"}, "--renderer needs software or gpu"},
+      {{"--in-window"}, "--in-window goes with --autoplay"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -89,6 +98,24 @@ TEST(CommandLineProcess, HeadlessRunPlaysTheGivenSceneAndKeepsDataWhereAsked) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.output.find("scene 'Nowhere': no such scene"), std::string::npos)
       << missing.output;
+}
+
+TEST(CommandLineProcess, StatsEndTheRunWithOneJsonLine) {
+  fltest::TempDir assets;
+  std::filesystem::create_directories(assets.Path() + "/scenes");
+  std::ofstream(assets.Path() + "/scenes/Empty.json") << "{\"objects\": [{\"name\": \"Nothing\"}]}";
+  GameRun r = RunGame("--headless --frames 30 --scene Empty --stats",
+                      "FUSELIGHT_ASSETS='" + assets.Path() + "'");
+  EXPECT_EQ(r.status, 0) << r.output;
+  size_t start = r.output.rfind("{\"frames\"");
+  ASSERT_NE(start, std::string::npos) << r.output;
+  auto line = nlohmann::json::parse(r.output.substr(start, r.output.find('\n', start) - start));
+  EXPECT_EQ(line["frames"], 29);  // the first frame has nothing before it to time
+  for (const char* phase : {"update", "draw", "present", "total"})
+    for (const char* p : {"p50", "p95", "p99", "max"})
+      EXPECT_TRUE(line[phase][p].is_number()) << phase << " " << p;
+  EXPECT_GE(line["slowestFrame"], 2);
+  EXPECT_GT(line["peakResidentMB"], 1.0);
 }
 
 TEST(CommandLineProcess, DamagedStoreIsMovedAsideAndTheGameStillStarts) {

@@ -1,0 +1,47 @@
+#include "app/RunStats.h"
+
+#include <chrono>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/particles/ParticleSystems.h"
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void RunStats::AddFrame(int64_t frame, double update, double draw, double present, int drawCalls) {
+  stats_.AddFrame(frame, update, draw, present);
+  auto* particles = engine_.GetSystem<fl::ParticleSystems>();
+  stats_.NoteLoad(particles ? static_cast<int>(particles->LiveParticles()) : 0, drawCalls);
+}
+
+void RunStats::FrameRan(int64_t frame) {
+  double now = SteadySeconds();
+  if (last_ >= 0) AddFrame(frame, now - last_, 0, 0, 0);
+  last_ = now;
+}
+
+std::string RunStats::JsonLine() const {
+  auto ms = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+  auto json = [&](fl::FrameStats::Phase phase) {
+    fl::Percentiles p = stats_.Of(phase);
+    return nlohmann::ordered_json{
+        {"p50", ms(p.p50)}, {"p95", ms(p.p95)}, {"p99", ms(p.p99)}, {"max", ms(p.max)}};
+  };
+  using Phase = fl::FrameStats::Phase;
+  nlohmann::ordered_json line = {
+      {"frames", stats_.Frames()},
+      {"update", json(Phase::Update)},
+      {"draw", json(Phase::Draw)},
+      {"present", json(Phase::Present)},
+      {"total", json(Phase::Total)},
+      {"slowestFrame", stats_.SlowestFrame()},
+      {"peakParticles", stats_.PeakParticles()},
+      {"peakDrawCalls", stats_.PeakDrawCalls()},
+      {"peakResidentMB", std::round(static_cast<double>(fl::PeakResidentBytes()) / 1e5) / 10.0},
+  };
+  return line.dump();
+}

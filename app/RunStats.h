@@ -1,0 +1,39 @@
+#pragma once
+// What `fuselight --stats` prints at exit: one JSON line with the frame times of the run
+// (update, draw, present: p50, p95, p99 and max in milliseconds), the slowest frame's
+// number, the most particles alive and draw calls in one frame, and the peak resident
+// memory of the process.
+//
+//   {"frames":600,"update":{"p50":0.1,...},"draw":{...},"present":{...},"total":{...},
+//    "slowestFrame":371,"peakParticles":9303,"peakDrawCalls":70,"peakResidentMB":61.2}
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/FrameStats.h"
+
+namespace fl {
+class Engine;
+}
+
+class RunStats {
+ public:
+  explicit RunStats(fl::Engine& engine) : engine_(engine) {}
+
+  // A frame the run has shown (times in seconds; a headless frame draws and presents
+  // nothing).
+  void AddFrame(int64_t frame, double update, double draw, double present, int drawCalls);
+  // For a loop that only says that a frame has run: its update time is what passed since
+  // the last call (or since this object was made).
+  void FrameRan(int64_t frame);
+
+  std::string JsonLine() const;
+
+ private:
+  fl::Engine& engine_;
+  fl::FrameStats stats_;
+  double last_ = -1;
+};
+
+// Seconds on a steady clock.
+double SteadySeconds();
