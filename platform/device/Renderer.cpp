@@ -85,8 +85,8 @@ void Renderer::BucketSize(float pixelsWide, float pixelsHigh, int maxTexture, in
   }
 }
 
-const Renderer::CachedTexture* Renderer::Placeholder() {
-  if (placeholder_) return placeholder_.get();
+Renderer::TextureRef Renderer::Placeholder() {
+  if (placeholder_) return RefTo(*placeholder_);
   constexpr int kSize = 64, kCell = 16, kLine = 3;
   Pixels checks(kSize, kSize);
   for (int y = 0; y < kSize; ++y)
@@ -99,7 +99,7 @@ const Renderer::CachedTexture* Renderer::Placeholder() {
   placeholder_ = std::make_unique<CachedTexture>(Make(checks, kSize, kSize, "placeholder"));
   if (placeholder_->gpu) SDL_SetTextureScaleMode(placeholder_->gpu, SDL_ScaleModeNearest);
   if (placeholder_->cpu) placeholder_->cpu->nearest = true;
-  return placeholder_.get();
+  return RefTo(*placeholder_);
 }
 
 Renderer::CachedTexture Renderer::Make(const Pixels& raster, int width, int height,
@@ -124,8 +124,8 @@ Renderer::CachedTexture Renderer::Make(const Pixels& raster, int width, int heig
   return entry;
 }
 
-const Renderer::CachedTexture* Renderer::TextureFor(const TextureSource& source, Vec2 rasterSize,
-                                                    float cameraScale) {
+Renderer::TextureRef Renderer::TextureFor(const TextureSource& source, Vec2 rasterSize,
+                                          float cameraScale) {
   Vec2 size{std::fabs(rasterSize.x), std::fabs(rasterSize.y)};
   if (!(size.x > 0.0f && size.y > 0.0f && std::isfinite(size.x) && std::isfinite(size.y)))
     size = source.NativeSize();
@@ -150,7 +150,7 @@ const Renderer::CachedTexture* Renderer::TextureFor(const TextureSource& source,
   }
   if (best) {
     best->lastUsed = frame_;
-    return best->Made() ? best : Placeholder();
+    return best->Made() ? RefTo(*best) : Placeholder();
   }
   // The first texture of a picture is made at exactly its size: most pictures never change
   // size, and an exact texture is copied pixel for pixel. Later sizes go to buckets, so a
@@ -161,7 +161,7 @@ const Renderer::CachedTexture* Renderer::TextureFor(const TextureSource& source,
   Pixels raster = source.Rasterize(w, h);
   ++stats_.rasterized;
   sizes.push_back(Make(raster, w, h, source.Key()));
-  return sizes.back().Made() ? &sizes.back() : Placeholder();
+  return sizes.back().Made() ? RefTo(sizes.back()) : Placeholder();
 }
 
 void Renderer::Evict() {
@@ -177,9 +177,8 @@ void Renderer::Evict() {
   }
 }
 
-void Renderer::DrawGpu(const CachedTexture* texture, BlendMode blend, uint32_t begin,
-                       uint32_t count) {
-  SDL_Texture* t = texture ? texture->gpu : nullptr;
+void Renderer::DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count) {
+  SDL_Texture* t = texture.gpu;
   if (t)
     SDL_SetTextureBlendMode(t, ToSdl(blend));
   else
@@ -191,9 +190,8 @@ void Renderer::DrawGpu(const CachedTexture* texture, BlendMode blend, uint32_t b
   }
 }
 
-void Renderer::DrawCpu(const CachedTexture* texture, BlendMode blend, uint32_t begin,
-                       uint32_t count) {
-  canvas_.DrawTriangles(texture ? texture->cpu.get() : nullptr, blend, canvasVertices_.data(),
+void Renderer::DrawCpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count) {
+  canvas_.DrawTriangles(texture.cpu, blend, canvasVertices_.data(),
                         reinterpret_cast<const uint32_t*>(indices_.data()) + begin, count);
   ++stats_.drawCalls;
   stats_.triangles += static_cast<int>(count / 3);
@@ -303,16 +301,16 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
   size_t i = 0;
   while (i < commands.size()) {
     const DrawCommand& first = commands[i];
-    const CachedTexture* texture =
-        first.texture ? TextureFor(*first.texture, first.rasterSize, scale) : nullptr;
+    TextureRef texture =
+        first.texture ? TextureFor(*first.texture, first.rasterSize, scale) : TextureRef{};
     uint32_t begin = first.firstIndex, count = first.indexCount;
     // Neighbours that resolve to the same texture and blend go in the same batch.
     size_t j = i + 1;
     while (j < commands.size() && commands[j].blend == first.blend &&
            commands[j].firstIndex == begin + count) {
       const DrawCommand& next = commands[j];
-      const CachedTexture* t =
-          next.texture ? TextureFor(*next.texture, next.rasterSize, scale) : nullptr;
+      TextureRef t =
+          next.texture ? TextureFor(*next.texture, next.rasterSize, scale) : TextureRef{};
       if (t != texture) break;
       count += next.indexCount;
       ++j;

@@ -91,14 +91,20 @@ class Renderer {
     uint64_t lastUsed = 0;
     bool Made() const { return gpu || cpu; }
   };
-  // The texture a command draws with; null only for a flat colour.
-  const CachedTexture* TextureFor(const TextureSource& source, Vec2 rasterSize, float cameraScale);
-  const CachedTexture* Placeholder();
+  // What a batch draws with: stays valid while the cache grows (its entries move).
+  struct TextureRef {
+    SDL_Texture* gpu = nullptr;
+    const CanvasTexture* cpu = nullptr;
+    bool operator==(const TextureRef&) const = default;
+  };
+  static TextureRef RefTo(const CachedTexture& entry) { return {entry.gpu, entry.cpu.get()}; }
+  TextureRef TextureFor(const TextureSource& source, Vec2 rasterSize, float cameraScale);
+  TextureRef Placeholder();
   CachedTexture Make(const Pixels& pixels, int width, int height, const std::string& key);
   void Release(CachedTexture& entry);
   void Evict();
-  void DrawGpu(const CachedTexture* texture, BlendMode blend, uint32_t begin, uint32_t count);
-  void DrawCpu(const CachedTexture* texture, BlendMode blend, uint32_t begin, uint32_t count);
+  void DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);
+  void DrawCpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);
 
   SDL_Renderer* target_ = nullptr;
   SDL_Surface* surface_ = nullptr;
