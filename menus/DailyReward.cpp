@@ -95,8 +95,10 @@ fl::DateTime DailyReward::NextRewardTimeAt(fl::DateTime now) const {
   int64_t packed = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), packed);
   if (ec != std::errc() || end != text.data() + text.size()) {
-    fl::Log::Warning(std::string(NextRewardTimePPK) + " '" + text +
-                     "' is not a stored time; the gift is due now");
+    if (text != warnedTime_)
+      fl::Log::Warning(std::string(NextRewardTimePPK) + " '" + text +
+                       "' is not a stored time; the gift is due now");
+    warnedTime_ = text;
     return now;
   }
   fl::DateTime next = fl::DateTime::FromBinary(packed).ToLocalTime();

@@ -7,6 +7,7 @@
 // restart.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/base/Ref.h"
@@ -63,4 +64,6 @@ class DailyReward : public fl::Component {
   void ResetNextRewardTime();
   fl::Sequence CountUp();
   void ShowAmount();
+  // The damaged stored time already warned about: the countdown reads it every frame.
+  mutable std::string warnedTime_;
 };

@@ -178,7 +178,9 @@ TEST_F(DailyGift, StoredTimesThatCannotBeRightMakeTheGiftDueOrAtMostOneIntervalA
     Prefs().SetString(keys::NextDailyRewardTime, c.stored);
     fltest::LogCapture logs;
     Open();
+    Frames(60);  // the countdown reads the stored time every frame, but says so once
     EXPECT_EQ(Gift()->CanRewardNow(), c.due) << c.stored;
+    EXPECT_EQ(logs.Count(fl::LogLevel::Warning), *c.warning ? 1u : 0u) << c.stored;
     if (*c.warning) EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, c.warning)) << c.stored;
     if (!c.due) EXPECT_EQ(Countdown(), "06:00:00") << c.stored;
   }
