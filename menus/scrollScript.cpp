@@ -221,7 +221,12 @@ void scrollScript::OnEndDrag(const fl::PointerEvent&) {
     else
       PreviousScreen();
   } else {
+    // The page the drag settles on is the one shown large, with its arrows and its
+    // description, as after an arrow: a large card at the side over a faded one in the
+    // middle would offer the player the wrong lighter.
     LerpToPage(NearestPage());
+    middleObject = Page(currentPage);
+    SetPageSelection(currentPage);
   }
   dragging = false;
 }

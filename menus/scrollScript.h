@@ -7,8 +7,7 @@
 //
 // Pages are the content's children in item order (page i holds item i + 1) and sit
 // width / Distance apart, so the neighbours of the middle page show at its sides. A slow
-// drag settles on the nearest page through the glide alone: the enlarged page, the arrows
-// and the descriptions follow only an arrow or a fast swipe.
+// drag settles on the nearest page, which then shows as an arrow would have left it.
 
 #include <cstdint>
 #include <vector>

@@ -129,9 +129,15 @@ TEST_F(Shop, FastSwipesTurnAPageAndSlowDragsSettleOnTheNearestOne) {
     EXPECT_EQ(Carousel()->currentPage, c.page) << c.dx << " over " << c.seconds;
     EXPECT_FALSE(Carousel()->lerp);
     EXPECT_NEAR(Card(c.page + 1)->transform.WorldPosition().x, 0.0f, 0.5f) << c.dx;
-    // Only a swipe moves the enlarged page with it.
-    bool swipe = c.seconds < Carousel()->fastSwipeThresholdTime;
-    EXPECT_EQ(Carousel()->middleObject.Get(), Card(swipe ? c.page + 1 : 2)) << c.dx;
+    // The page in the middle is the enlarged one, its description shows and the arrows
+    // dim by it, whether it was reached by a swipe or by a slow drag.
+    EXPECT_EQ(Carousel()->middleObject.Get(), Card(c.page + 1)) << c.dx;
+    EXPECT_FLOAT_EQ(PageScale(c.page + 1), 1.0f) << c.dx;
+    fl::Object* descriptions = engine->FindObject("LighterDescription");
+    for (int i = 0; i < Carousel()->pageCount; ++i)
+      EXPECT_EQ(descriptions->Child(i)->ActiveSelf(), i == c.page) << c.dx << " page " << i;
+    float prevAlpha = Panel()->FindChild("Prev")->GetComponent<fl::Image>()->color.a;
+    EXPECT_FLOAT_EQ(prevAlpha, c.page == 0 ? 0.5f : 1.0f) << c.dx;
   }
 }
 
