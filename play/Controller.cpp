@@ -61,16 +61,8 @@ void Controller::Awake() {
     prefs.SetString(keys::CurrentBg, "1");
     prefs.SetString(keys::CurrentLighter, "Lighter1");
   }
-  // A stored number that is not a background we have shows the first one instead.
-  int32_t n = GameState::BackgroundNumber(1);
-  if (n < 1 || n > static_cast<int32_t>(bgs.size())) {
-    fl::Log::Warning("CurrentBg '" + prefs.GetString(keys::CurrentBg, "") +
-                     "' is not a background of this scene; showing background 1");
-    n = 1;
-  }
-  if (fl::Object* bg = Background.Get())
-    if (auto* image = bg->GetComponent<fl::Image>(); image && !bgs.empty())
-      image->sprite = bgs[n - 1];
+  fl::Object* bg = Background.Get();
+  GameState::ShowStoredBackground(bg ? bg->GetComponent<fl::Image>() : nullptr, bgs, "play area");
 
   spawnCracker();
 
