@@ -10,7 +10,6 @@
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
 #include "services/AndroidReviewer.h"
-#include "state/CrackerCatalogue.h"
 #include "state/CrackerNumbers.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
@@ -33,7 +32,6 @@ FL_COMPONENT_TYPE(Controller) {
       .Op("retryWait", &Controller::retryWait)
       .Op("next", &Controller::next)
       .Op("NxtWait", &Controller::NxtWait)
-      .Op("FallbackWait", &Controller::FallbackWait)
       .Op("spawnCracker", &Controller::spawnCracker);
 }
 
@@ -45,11 +43,6 @@ constexpr float kLeaveDelay = 2.0f;  // as long as the alert shows
 
 bool Active(const fl::Ref<fl::Object>& o) {
   return o && o->ActiveSelf();
-}
-
-// Until the home screen exists in this build, "home" plays on.
-bool HomeExists(fl::Engine& engine) {
-  return engine.GetResources().SceneExists(kHomeScene);
 }
 
 }  // namespace
@@ -82,42 +75,11 @@ void Controller::spawnCracker() {
   fl::Object* parent = GetEngine().FindObject("CrackerParent");
   if (GetEngine().InstantiateResource(path, parent, /*keepWorld=*/false)) return;
   // The loader has logged why. A stage with a lighter and nothing to light is a dead end,
-  // so after the message the player is taken home, or, in a build without a home screen,
-  // back to the nearest playable cracker before this one.
-  int32_t missing = selectedItem;
-  bool home = HomeExists(GetEngine());
-  int32_t fallback = home ? 0 : PlayableBefore(missing);
-  std::string where = home       ? "; returning to the home screen"
-                      : fallback ? "; going back to cracker " + std::to_string(fallback)
-                                 : "; no cracker can be played";
-  fl::Log::Error("cracker " + std::to_string(missing) + " cannot be played" + where);
+  // so after the message the player is taken home.
+  fl::Log::Error("cracker " + std::to_string(selectedItem) +
+                 " cannot be played; returning to the home screen");
   if (SoundManager* sound = sManager.Get()) sound->GiveAlert("This cracker is not ready yet..");
-  if (home) {
-    Invoke(&Controller::HomeWait, kLeaveDelay);
-  } else if (fallback) {
-    fallback_ = fallback;
-    Invoke(&Controller::FallbackWait, kLeaveDelay);
-  }
-}
-
-void Controller::FallbackWait() {
-  Session().StoreController.selectedItem = fallback_;
-  GetEngine().LoadScene(kPlayScene);
-}
-
-int32_t Controller::PlayableBefore(int32_t missing) {
-  namespace numbers = cracker_numbers;
-  const CrackerCatalogue& catalogue = Catalogue(GetEngine());
-  // Walk backwards through the missing cracker's own cycle (ordinary or premium).
-  bool premium = missing >= numbers::kFirstPremium;
-  int32_t first = premium ? numbers::kFirstPremium : numbers::kFirstOrdinary;
-  int32_t last = premium ? numbers::kLastPremium : numbers::kLastOrdinary;
-  if (missing < first || missing > last) missing = first;
-  for (int32_t n = missing - 1, tried = 0; tried < last - first; --n, ++tried) {
-    if (n < first) n = last;
-    if (const CatalogueEntry* e = catalogue.Find(n); e && e->playable) return n;
-  }
-  return 0;
+  Invoke(&Controller::HomeWait, kLeaveDelay);
 }
 
 void Controller::Start() {
@@ -215,7 +177,7 @@ void Controller::home() {
 }
 
 void Controller::HomeWait() {
-  GetEngine().LoadScene(HomeExists(GetEngine()) ? kHomeScene : kPlayScene);
+  GetEngine().LoadScene(kHomeScene);
 }
 
 void Controller::retry() {

@@ -50,20 +50,15 @@ class Controller : public fl::Component {
   void next();
   void NxtWait();
   void spawnCracker();
-  // Opens the play area on the playable cracker chosen when the selected one was missing.
-  void FallbackWait();
 
   // Whether a cracker reported completion in this scene (for the headless autoplayer).
   bool Completed() const { return completed_; }
 
  private:
   void SetDollarText(int32_t amount);
-  // The nearest cracker before `missing`, in its own cycle, that has an asset; 0: none.
-  int32_t PlayableBefore(int32_t missing);
   // Whether a press on the panel may act now; `leaves`: this press leaves the scene.
   bool AcceptPress(bool leaves);
   bool completed_ = false;
   int64_t pressFrame_ = -1;
   bool leaving_ = false;
-  int32_t fallback_ = 0;
 };

@@ -176,11 +176,11 @@ TEST_F(PlayArea, FirstVisitFallsBackToTheDefaultCrackerBackgroundAndLighter) {
   }
 }
 
-// The game's assets, seen through links, with only the scenes a case names.
-// The game's assets with only crackers 1, 26 and 64 made, and a home screen or none.
+// The game's assets, seen through links, with only crackers 1, 26 and 64 made and a
+// stand-in home screen.
 class AssetView {
  public:
-  explicit AssetView(bool withHome) {
+  AssetView() {
     namespace fs = std::filesystem;
     fs::path real = FL_SOURCE_ASSET_DIR, view = dir_.Path();
     for (const auto& entry : fs::directory_iterator(real))
@@ -195,8 +195,7 @@ class AssetView {
         fs::create_symlink(real / "resources/Crackers" / made, view / "resources/Crackers" / made);
     fs::create_directories(view / "scenes");
     fs::create_symlink(real / "scenes/3.PlayArea.json", view / "scenes/3.PlayArea.json");
-    if (withHome)
-      std::ofstream(view / "scenes/1.Home.json") << R"({"objects": [{"name": "HomeStandIn"}]})";
+    std::ofstream(view / "scenes/1.Home.json") << R"({"objects": [{"name": "HomeStandIn"}]})";
   }
   const std::string& Root() const { return dir_.Path(); }
 
@@ -205,42 +204,26 @@ class AssetView {
 };
 
 TEST_F(PlayArea, MissingCrackerAlwaysLeavesThePlayArea) {
-  struct Case {
-    int missing;
-    bool home;          // the build has a home screen
-    const char* opens;  // the scene shown after the alert
-    int cracker;        // ... on this cracker, for the play area
-  };
-  const Case cases[] = {
-      {65, false, "3.PlayArea", 64},  // Next from the last one made
-      {59, false, "3.PlayArea", 26},
-      {70, false, "3.PlayArea", 64},  // premium crackers look among the premium ones
-      {59, true, "1.Home", 59},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.missing);
-    AssetView assets(c.home);
+  for (int missing : {65, 59, 70}) {
+    SCOPED_TRACE(missing);
+    AssetView assets;
     MakeEngine(true, assets.Root());
     fltest::LogCapture logs;
-    Play(c.missing, 1);
+    Play(missing, 1);
     EXPECT_TRUE(logs.Has(fl::LogLevel::Error,
-                         "resource 'Crackers/" + std::to_string(c.missing) + "': no such asset"));
-    EXPECT_TRUE(logs.Has(fl::LogLevel::Error,
-                         "cracker " + std::to_string(c.missing) + " cannot be played"));
+                         "resource 'Crackers/" + std::to_string(missing) + "': no such asset"));
+    EXPECT_TRUE(logs.Has(
+        fl::LogLevel::Error,
+        "cracker " + std::to_string(missing) + " cannot be played; returning to the home screen"));
     fl::Object* alerts = engine->FindObject("AlertParent");
     ASSERT_EQ(alerts->ChildCount(), 1u);
     int scenes = engine->ScenesLoaded();
-    // The alert is read for its two seconds, then the player is taken on.
+    // The alert is read for its two seconds, then the player is taken home.
     Frames(118);
     EXPECT_EQ(engine->ScenesLoaded(), scenes);
     Frames(3);
     EXPECT_EQ(engine->ScenesLoaded(), scenes + 1);
-    EXPECT_EQ(engine->SceneName(), c.opens);
-    if (std::string(c.opens) != "3.PlayArea") continue;
-    EXPECT_EQ(Game().StoreController.selectedItem, c.cracker);
-    fl::Object* spawned = engine->FindObject("CrackerParent")->Child(0);
-    ASSERT_NE(spawned, nullptr);
-    EXPECT_EQ(spawned->Name(), "Cracker" + std::to_string(c.cracker));
+    EXPECT_EQ(engine->SceneName(), "1.Home");
   }
 }
 
