@@ -10,7 +10,7 @@
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
 #include "services/AndroidReviewer.h"
-#include "state/CrackerNumbers.h"
+#include "state/CrackerCatalogue.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
 
@@ -200,7 +200,7 @@ void Controller::next() {
   if (fl::Prefs().GetInt(keys::NextPresses, 0) % 2 == 0)
     if (AdsManager* ads = Session().AdsManager.Instance.Get()) ads->ShowInterAd({});
   int32_t& selectedItem = Session().StoreController.selectedItem;
-  selectedItem = cracker_numbers::NextCracker(selectedItem);
+  selectedItem = Catalogue(GetEngine()).NextPlayable(selectedItem);
   NxtWait();
 }
 

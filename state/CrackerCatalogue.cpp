@@ -167,6 +167,14 @@ std::vector<const CatalogueEntry*> CrackerCatalogue::OnPanel(std::string_view pa
   return out;
 }
 
+int32_t CrackerCatalogue::NextPlayable(int32_t n) const {
+  namespace numbers = cracker_numbers;
+  int32_t next = numbers::NextCracker(n);
+  for (int32_t tried = 0; tried < numbers::kCount; ++tried, next = numbers::NextCracker(next))
+    if (const CatalogueEntry* e = Find(next); e && e->playable) return next;
+  return numbers::NextCracker(n);
+}
+
 const CrackerCatalogue& Catalogue() {
   return Catalogue(fl::CurrentEngine());
 }

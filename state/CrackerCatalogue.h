@@ -52,6 +52,11 @@ class CrackerCatalogue {
   const CatalogueEntry* Find(int32_t number) const;
   // The entries on one panel, by number.
   std::vector<const CatalogueEntry*> OnPanel(std::string_view panel) const;
+  // Where the well-done panel's Next goes from `n`: the first number after it in its own
+  // range (as cracker_numbers::NextCracker steps) that can be played, so that Next never
+  // opens a cracker that is not made yet; `n` again when it is the only one of its range.
+  // A range with nothing playable gives the plain next number.
+  int32_t NextPlayable(int32_t n) const;
 
  private:
   std::vector<CatalogueEntry> entries_;

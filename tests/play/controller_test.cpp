@@ -120,9 +120,39 @@ TEST_F(PlayArea, DoubleWhileOfflineShowsTheAlertAndAsksForNoAd) {
   EXPECT_TRUE(logs.Has(fl::LogLevel::Verbose, "rewarded ad requested"));
 }
 
-TEST_F(PlayArea, NextMovesOnOneCrackerAndAsksForAnInterstitialEverySecondPress) {
+// The game's assets, seen through links, with only crackers 1, 26 and 64 made and a
+// stand-in home screen.
+class AssetView {
+ public:
+  AssetView() {
+    namespace fs = std::filesystem;
+    fs::path real = FL_SOURCE_ASSET_DIR, view = dir_.Path();
+    for (const auto& entry : fs::directory_iterator(real))
+      if (entry.path().filename() != "scenes" && entry.path().filename() != "resources")
+        fs::create_directory_symlink(entry.path(), view / entry.path().filename());
+    fs::create_directories(view / "resources/Crackers");
+    for (const auto& entry : fs::directory_iterator(real / "resources"))
+      if (entry.path().filename() != "Crackers")
+        fs::create_symlink(entry.path(), view / "resources" / entry.path().filename());
+    for (const char* made : {"1.json", "26.json", "64.json", "Kinds"})
+      if (fs::exists(real / "resources/Crackers" / made))
+        fs::create_symlink(real / "resources/Crackers" / made, view / "resources/Crackers" / made);
+    fs::create_directories(view / "scenes");
+    fs::create_symlink(real / "scenes/3.PlayArea.json", view / "scenes/3.PlayArea.json");
+    std::ofstream(view / "scenes/1.Home.json") << R"({"objects": [{"name": "HomeStandIn"}]})";
+  }
+  const std::string& Root() const { return dir_.Path(); }
+
+ private:
+  fltest::TempDir dir_;
+};
+
+TEST_F(PlayArea, NextMovesOnToTheNextMadeCrackerAndAsksForAnInterstitialEverySecondPress) {
+  AssetView assets;  // crackers 1, 26 and 64
+  MakeEngine(true, assets.Root());
   Play(1);
   std::vector<bool> asked;
+  std::vector<int> played;
   for (int press = 1; press <= 4; ++press) {
     FinishCount();
     fltest::LogCapture logs;
@@ -130,10 +160,16 @@ TEST_F(PlayArea, NextMovesOnOneCrackerAndAsksForAnInterstitialEverySecondPress) 
     Press("NextButton");  // the scene is opened again at once, without waiting for the ad
     asked.push_back(logs.Has(fl::LogLevel::Verbose, "interstitial requested"));
     EXPECT_EQ(Prefs().GetInt(keys::NextPresses), press);
-    EXPECT_EQ(Game().StoreController.selectedItem, 1 + press);
     EXPECT_EQ(engine->ScenesLoaded(), scenes + 1);
+    Frames(1);
+    played.push_back(Game().StoreController.selectedItem);
+    fl::Object* spawned = engine->FindObject("CrackerParent")->Child(0);
+    ASSERT_NE(spawned, nullptr) << played.back();
+    EXPECT_EQ(spawned->Name(), "Cracker" + std::to_string(played.back()));
   }
   EXPECT_EQ(asked, (std::vector<bool>{false, true, false, true}));
+  // Past the numbers not made yet, and round within the ordinary crackers.
+  EXPECT_EQ(played, (std::vector<int>{26, 1, 26, 1}));
 }
 
 TEST_F(PlayArea, ReviewIsRequestedOnTheOneVisitThatReachesTheThreshold) {
@@ -175,33 +211,6 @@ TEST_F(PlayArea, FirstVisitFallsBackToTheDefaultCrackerBackgroundAndLighter) {
     }
   }
 }
-
-// The game's assets, seen through links, with only crackers 1, 26 and 64 made and a
-// stand-in home screen.
-class AssetView {
- public:
-  AssetView() {
-    namespace fs = std::filesystem;
-    fs::path real = FL_SOURCE_ASSET_DIR, view = dir_.Path();
-    for (const auto& entry : fs::directory_iterator(real))
-      if (entry.path().filename() != "scenes" && entry.path().filename() != "resources")
-        fs::create_directory_symlink(entry.path(), view / entry.path().filename());
-    fs::create_directories(view / "resources/Crackers");
-    for (const auto& entry : fs::directory_iterator(real / "resources"))
-      if (entry.path().filename() != "Crackers")
-        fs::create_symlink(entry.path(), view / "resources" / entry.path().filename());
-    for (const char* made : {"1.json", "26.json", "64.json", "Kinds"})
-      if (fs::exists(real / "resources/Crackers" / made))
-        fs::create_symlink(real / "resources/Crackers" / made, view / "resources/Crackers" / made);
-    fs::create_directories(view / "scenes");
-    fs::create_symlink(real / "scenes/3.PlayArea.json", view / "scenes/3.PlayArea.json");
-    std::ofstream(view / "scenes/1.Home.json") << R"({"objects": [{"name": "HomeStandIn"}]})";
-  }
-  const std::string& Root() const { return dir_.Path(); }
-
- private:
-  fltest::TempDir dir_;
-};
 
 TEST_F(PlayArea, MissingCrackerAlwaysLeavesThePlayArea) {
   for (int missing : {65, 59, 70}) {

@@ -197,6 +197,36 @@ TEST_F(CatalogueChecks, APlayableCrackerIsOneWhoseAssetExists) {
   for (int n : {1, 4, 5, 62}) EXPECT_EQ(catalogue.Find(n)->playable, n == 4) << n;
 }
 
+TEST_F(CatalogueChecks, NextGoesOnToTheNextPlayableCrackerOfItsOwnRange) {
+  WriteText("sprites/crackers/body.svg", "<svg/>");
+  struct Case {
+    std::vector<int> made;
+    int from, next;
+  };
+  const std::vector<int> some{2, 3, 26, 61, 64, 78};
+  const Case cases[] = {
+      {some, 2, 3},       // the next number when it is made
+      {some, 3, 26},      // past the numbers not made yet
+      {some, 61, 2},      // the ordinary range wraps round to its first made cracker
+      {some, 64, 78},     // the premium range keeps to itself,
+      {some, 78, 64},     // and wraps round too
+      {some, 0, 2},       // nothing chosen yet
+      {{1, 64}, 64, 64},  // the only one of its range is played again
+      {{1, 2}, 70, 71},   // none made: the play area's missing-asset path says so
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    std::filesystem::remove_all(std::filesystem::path(assets.Path()) / "resources");
+    for (int n : c.made)
+      WriteAsset("resources/Crackers/" + std::to_string(n) + ".json",
+                 {{"name", "Cracker" + std::to_string(n)}});
+    std::vector<std::string> errors;
+    CrackerCatalogue catalogue = Read(WholeCatalogue(), errors);
+    ASSERT_TRUE(errors.empty()) << Lines(errors);
+    EXPECT_EQ(catalogue.NextPlayable(c.from), c.next);
+  }
+}
+
 TEST_F(CatalogueChecks, ADocumentThatIsNoCatalogueGivesOneErrorAndNoEntries) {
   for (const json& doc : {json::array(), json::object(), json{{"crackers", 78}}}) {
     std::vector<std::string> errors;

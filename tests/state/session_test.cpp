@@ -28,13 +28,13 @@ class Run : public fltest::GameWorld {
 };
 
 TEST_F(Run, ANewEngineStartsTheGameAfresh) {
-  Play(5);
+  Play(1);
   Ctrl()->TaskCompleted();
   Frames(40);
   Ctrl()->next();
   Frames(2);
   GameSession& first = Game();
-  ASSERT_EQ(first.StoreController.selectedItem, 6);
+  ASSERT_EQ(first.StoreController.selectedItem, 2);
   ASSERT_TRUE(first.Initiator.FirstBool);
   ASSERT_TRUE(first.AdsManager.Instance);
   ASSERT_TRUE(first.SoundManager.selfObj);
