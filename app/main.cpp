@@ -28,9 +28,7 @@
 
 namespace {
 
-// The scenes the game may open on, in order of preference: the loading screen, else the
-// home screen, else straight into play (a build that has no menus yet).
-constexpr const char* kFirstScenes[] = {"0.Loading", "1.Home", "3.PlayArea"};
+constexpr const char* kLoadingScene = "0.Loading";
 constexpr const char* kPlayScene = "3.PlayArea";
 constexpr int kShotWidth = 1080;  // offscreen screenshots default to the canvas itself
 constexpr int kShotHeight = 1920;
@@ -86,13 +84,11 @@ int RunAutoplay(fl::Engine& engine, const CommandLine& cl, fl::Window* window, R
   return result.finished ? 0 : 1;
 }
 
-// The scene a start opens on: the one asked for, else the first of kFirstScenes there is.
-std::string FirstScene(const CommandLine& cl, const fl::Resources& resources) {
+// The scene a start opens on: the one asked for, the play area for --cracker, else the
+// loading screen, as a player's start does.
+std::string FirstScene(const CommandLine& cl) {
   if (!cl.scene.empty()) return cl.scene;
-  if (cl.cracker) return kPlayScene;
-  for (const char* name : kFirstScenes)
-    if (resources.SceneExists(name)) return name;
-  return kFirstScenes[0];
+  return cl.cracker ? kPlayScene : kLoadingScene;
 }
 
 // Plays the script in `cl.script`; 0 when every step passed, 2 when it does not parse.
@@ -113,9 +109,7 @@ int RunScript(const CommandLine& cl, fl::EngineOptions options) {
   if (options.dataDir.empty()) options.dataDir = folder.Path();
   ScriptSetup setup;
   setup.engine = options;
-  setup.firstScene = FirstScene(
-      cl,
-      fl::Resources(options.assetRoot.empty() ? fl::Resources::DefaultRoot() : options.assetRoot));
+  setup.firstScene = FirstScene(cl);
   setup.dt = cl.dt;
   if (cl.width) {
     setup.shotWidth = cl.width;
@@ -188,7 +182,7 @@ int RunGame(const CommandLine& cl) {
 
   if (cl.autoplay) return RunAutoplay(engine, cl, window.get(), stats.get());
 
-  std::string first = FirstScene(cl, engine.GetResources());
+  std::string first = FirstScene(cl);
   if (cl.cracker) Session(engine).StoreController.selectedItem = cl.cracker;
   if (first == kPlayScene) StandInForTheHomeScreen();
   if (!engine.LoadSceneNow(first)) {
