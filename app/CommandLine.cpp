@@ -21,7 +21,7 @@ std::string CommandLine::Usage() {
          "  --dt S              seconds per headless frame (default 0.016666)\n"
          "  --data-dir DIR      keep the player's data in DIR\n"
          "  --scene NAME        start in scene NAME\n"
-         "  --seed N            seed the random numbers (default: from the clock)\n"
+         "  --seed N            seed the random numbers (headless default 1, else the clock)\n"
          "  --screenshot FILE   after the frames (default 1) write the picture to FILE (PNG)\n"
          "  --size WxH          window size (default 540x960) or, headless, screenshot size\n"
          "                      (default 1080x1920)\n"
