@@ -78,6 +78,7 @@ TurnFigures PlayTurn(int32_t cracker, Size size) {
   AutoplayResult result = Autoplay(engine, cracker, 4000, 1.0f / 60.0f, [&](int64_t frame) {
     double drawn = Now();
     shot.Render(engine);
+    shot.Prepare(engine);  // as the window does after every frame
     double done = Now();
     const fl::RenderStats& rs = shot.GetRenderer().Stats();
     if (first < 0) {

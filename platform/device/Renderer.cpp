@@ -51,11 +51,14 @@ Renderer::Renderer(SDL_Renderer* target) : target_(target) {
                            info.max_texture_height > 0 ? info.max_texture_height : kTextureCap);
     maxTexture_ = std::min(largest, kTextureCap);
   }
+  worker_ = std::make_unique<RasterWorker>(false);
 }
 
-Renderer::Renderer(SDL_Surface* target) : surface_(target) {}
+Renderer::Renderer(SDL_Surface* target)
+    : surface_(target), worker_(std::make_unique<RasterWorker>(true)) {}
 
 Renderer::~Renderer() {
+  worker_.reset();
   DropTextures();
   if (placeholder_) Release(*placeholder_);
 }
@@ -70,6 +73,7 @@ void Renderer::DropTextures() {
   for (auto& [key, sizes] : cache_)
     for (auto& entry : sizes) Release(entry);
   cache_.clear();
+  asked_.clear();
 }
 
 void Renderer::BucketSize(float pixelsWide, float pixelsHigh, int maxTexture, int& width,
@@ -124,8 +128,8 @@ Renderer::CachedTexture Renderer::Make(const Pixels& raster, int width, int heig
   return entry;
 }
 
-Renderer::TextureRef Renderer::TextureFor(const TextureSource& source, Vec2 rasterSize,
-                                          float cameraScale) {
+void Renderer::NeedSize(const TextureSource& source, Vec2 rasterSize, float cameraScale, int& needW,
+                        int& needH) const {
   Vec2 size{std::fabs(rasterSize.x), std::fabs(rasterSize.y)};
   if (!(size.x > 0.0f && size.y > 0.0f && std::isfinite(size.x) && std::isfinite(size.y)))
     size = source.NativeSize();
@@ -136,19 +140,34 @@ Renderer::TextureRef Renderer::TextureFor(const TextureSource& source, Vec2 rast
   }
   float largest = std::max(pixels.x, pixels.y);
   if (largest > static_cast<float>(maxTexture_)) pixels = pixels * (maxTexture_ / largest);
-  int needW = std::clamp(static_cast<int>(std::ceil(pixels.x - 0.01f)), 1, maxTexture_);
-  int needH = std::clamp(static_cast<int>(std::ceil(pixels.y - 0.01f)), 1, maxTexture_);
+  needW = std::clamp(static_cast<int>(std::ceil(pixels.x - 0.01f)), 1, maxTexture_);
+  needH = std::clamp(static_cast<int>(std::ceil(pixels.y - 0.01f)), 1, maxTexture_);
+}
 
+Renderer::CachedTexture* Renderer::Fitting(std::vector<CachedTexture>& sizes, int needW, int needH,
+                                           bool near) {
   // Any texture of this picture that is no smaller and at most an eighth larger serves:
   // a picture that shrinks a little, or grows within its bucket, is not rasterised again.
-  std::vector<CachedTexture>& sizes = cache_[source.Key()];
+  // Near: from half to twice the size will do for a while.
   CachedTexture* best = nullptr;
   for (CachedTexture& entry : sizes) {
-    bool fits = entry.width >= needW && entry.width <= needW + needW / 8 && entry.height >= needH &&
-                entry.height <= needH + needH / 8;
-    if (fits && (!best || entry.width * entry.height < best->width * best->height)) best = &entry;
+    bool fits = near ? entry.width * 2 >= needW && entry.width <= needW * 2 &&
+                           entry.height * 2 >= needH && entry.height <= needH * 2
+                     : entry.width >= needW && entry.width <= needW + needW / 8 &&
+                           entry.height >= needH && entry.height <= needH + needH / 8;
+    if (!fits) continue;
+    auto off = [&](const CachedTexture& e) { return std::abs(e.width * e.height - needW * needH); };
+    if (!best || off(entry) < off(*best)) best = &entry;
   }
-  if (best) {
+  return best;
+}
+
+Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSource>& source,
+                                          Vec2 rasterSize, float cameraScale) {
+  int needW = 0, needH = 0;
+  NeedSize(*source, rasterSize, cameraScale, needW, needH);
+  std::vector<CachedTexture>& sizes = cache_[source->Key()];
+  if (CachedTexture* best = Fitting(sizes, needW, needH, false)) {
     best->lastUsed = frame_;
     return best->Made() ? RefTo(*best) : Placeholder();
   }
@@ -158,10 +177,81 @@ Renderer::TextureRef Renderer::TextureFor(const TextureSource& source, Vec2 rast
   int w = needW, h = needH;
   if (!sizes.empty())
     BucketSize(static_cast<float>(needW), static_cast<float>(needH), maxTexture_, w, h);
-  Pixels raster = source.Rasterize(w, h);
+  // A picture that changes size (popping in, swelling) shows the texture it has for the
+  // frames it takes Prepare to make the new one, so that a frame makes few pictures.
+  if (CachedTexture* near = Fitting(sizes, needW, needH, true); near && near->Made()) {
+    near->lastUsed = frame_;
+    Want(source, w, h);
+    return RefTo(*near);
+  }
+  Pixels raster = source->Rasterize(w, h);
   ++stats_.rasterized;
-  sizes.push_back(Make(raster, w, h, source.Key()));
+  sizes.push_back(Make(raster, w, h, source->Key()));
   return sizes.back().Made() ? RefTo(sizes.back()) : Placeholder();
+}
+
+void Renderer::Want(const std::shared_ptr<const TextureSource>& source, int w, int h) {
+  std::string key = source->Key() + "@" + std::to_string(w) + "x" + std::to_string(h);
+  if (!asked_.insert(key).second) return;  // asked for already (made, or on its way)
+  wanted_.push_back({source, w, h});
+}
+
+int Renderer::Prepare(Engine& engine, int budget) {
+  // What hidden objects would draw, looked at now and then: objects come and go far more
+  // slowly than frames.
+  if (prepareCountdown_-- <= 0) {
+    prepareCountdown_ = kPrepareEvery;
+    hidden_.Clear();
+    engine.ForEachObject([&](Object& object) {
+      if (object.IsDestroyed()) return;
+      for (const auto& component : object.Components())
+        if (!component->IsDestroyed()) component->Draw(hidden_);
+    });
+    const float scale = engine.MainCamera().Scale();
+    for (const DrawCommand& cmd : hidden_.Commands()) {
+      if (!cmd.texture) continue;
+      int w = 0, h = 0;
+      NeedSize(*cmd.texture, cmd.rasterSize, scale, w, h);
+      std::vector<CachedTexture>& sizes = cache_[cmd.texture->Key()];
+      // Kept while something in the world can show it.
+      if (CachedTexture* fit = Fitting(sizes, w, h, false))
+        fit->lastUsed = frame_;
+      else if (CachedTexture* near = Fitting(sizes, w, h, true); near && near->Made())
+        near->lastUsed = frame_;
+      else
+        Want(cmd.texture, w, h);
+    }
+  }
+  // Pictures the worker has finished join the cache.
+  if (worker_)
+    for (RasterWorker::Done& done : worker_->TakeDone()) {
+      std::vector<CachedTexture>& sizes = cache_[done.source->Key()];
+      if (Fitting(sizes, done.width, done.height, false)) continue;
+      CachedTexture entry =
+          done.canvas
+              ? CachedTexture{done.width, done.height, nullptr, std::move(done.canvas), frame_}
+              : Make(done.pixels, done.width, done.height, done.source->Key());
+      sizes.push_back(std::move(entry));
+    }
+  // Then what is wanted: on the worker where the picture allows it, else `budget` of them
+  // here.
+  int made = 0;
+  while (!wanted_.empty()) {
+    Wanted q = wanted_.front();
+    if (!(q.source->RasterizesAnywhere() && worker_) && made >= budget) break;
+    wanted_.erase(wanted_.begin());
+    std::vector<CachedTexture>& sizes = cache_[q.source->Key()];
+    if (Fitting(sizes, q.w, q.h, false)) continue;
+    if (q.source->RasterizesAnywhere() && worker_) {
+      worker_->Add(q.source, q.w, q.h);
+      continue;
+    }
+    Pixels raster = q.source->Rasterize(q.w, q.h);
+    ++stats_.rasterized;
+    ++made;
+    sizes.push_back(Make(raster, q.w, q.h, q.source->Key()));
+  }
+  return made;
 }
 
 void Renderer::Evict() {
@@ -171,6 +261,7 @@ void Renderer::Evict() {
     std::erase_if(sizes, [&](CachedTexture& e) {
       if (e.lastUsed + kKeepFrames >= frame_) return false;
       Release(e);
+      asked_.erase(it->first + "@" + std::to_string(e.width) + "x" + std::to_string(e.height));
       return true;
     });
     it = sizes.empty() ? cache_.erase(it) : std::next(it);
@@ -195,6 +286,39 @@ void Renderer::DrawCpu(TextureRef texture, BlendMode blend, uint32_t begin, uint
                         reinterpret_cast<const uint32_t*>(indices_.data()) + begin, count);
   ++stats_.drawCalls;
   stats_.triangles += static_cast<int>(count / 3);
+}
+
+size_t Renderer::CoveredUpTo(const DrawList& list, float scale, int x0, int y0, int x1, int y1) {
+  const std::vector<DrawCommand>& commands = list.Commands();
+  const std::vector<uint32_t>& indices = list.Indices();
+  for (size_t c = commands.size(); c-- > 0;) {
+    const DrawCommand& cmd = commands[c];
+    if (cmd.blend != BlendMode::Alpha || cmd.indexCount != 6) continue;
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    bool solid = true;
+    for (uint32_t k = 0; k < 6; ++k) {
+      const CanvasVertex& v = canvasVertices_[indices[cmd.firstIndex + k]];
+      minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+      minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+      solid = solid && v.a == 255;
+    }
+    if (!solid || minX > x0 || minY > y0 || maxX < x1 || maxY < y1) continue;
+    // An upright rectangle: every corner on the bounding box's corners.
+    bool upright = true;
+    for (uint32_t k = 0; k < 6; ++k) {
+      const CanvasVertex& v = canvasVertices_[indices[cmd.firstIndex + k]];
+      upright = upright && (v.x == minX || v.x == maxX) && (v.y == minY || v.y == maxY);
+    }
+    if (!upright) continue;
+    if (cmd.texture) {
+      TextureRef t = TextureFor(cmd.texture, cmd.rasterSize, scale);
+      if (!t.cpu || !t.cpu->opaque) continue;
+    }
+    cpuCoveredFrom_ = true;
+    return c;
+  }
+  cpuCoveredFrom_ = false;
+  return 0;
 }
 
 void Renderer::Collect(Engine& engine, DrawList& list) {
@@ -268,7 +392,6 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     canvas_.Bind(static_cast<uint32_t*>(surface_->pixels), surface_->w, surface_->h,
                  surface_->pitch / 4);
-    canvas_.Fill(0xFF000000u);
     canvas_.SetClip({canvas.x, canvas.y, canvas.x + canvas.w, canvas.y + canvas.h});
   } else {
     SDL_RenderSetClipRect(target_, nullptr);
@@ -298,19 +421,26 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
 
   const std::vector<DrawCommand>& commands = list.Commands();
   stats_.commands = static_cast<int>(commands.size());
-  size_t i = 0;
+  // On the CPU every pixel costs: layers under an opaque picture that fills the canvas
+  // (a backdrop under another) are not drawn at all.
+  size_t i =
+      cpu ? CoveredUpTo(list, scale, canvas.x, canvas.y, canvas.x + canvas.w, canvas.y + canvas.h)
+          : 0;
+  // Black first (letterbox bars), unless what is drawn covers the whole target anyway.
+  if (cpu && (canvas.x > 0 || canvas.y > 0 || canvas.x + canvas.w < surface_->w ||
+              canvas.y + canvas.h < surface_->h || !cpuCoveredFrom_))
+    canvas_.Fill(0xFF000000u);
   while (i < commands.size()) {
     const DrawCommand& first = commands[i];
     TextureRef texture =
-        first.texture ? TextureFor(*first.texture, first.rasterSize, scale) : TextureRef{};
+        first.texture ? TextureFor(first.texture, first.rasterSize, scale) : TextureRef{};
     uint32_t begin = first.firstIndex, count = first.indexCount;
     // Neighbours that resolve to the same texture and blend go in the same batch.
     size_t j = i + 1;
     while (j < commands.size() && commands[j].blend == first.blend &&
            commands[j].firstIndex == begin + count) {
       const DrawCommand& next = commands[j];
-      TextureRef t =
-          next.texture ? TextureFor(*next.texture, next.rasterSize, scale) : TextureRef{};
+      TextureRef t = next.texture ? TextureFor(next.texture, next.rasterSize, scale) : TextureRef{};
       if (t != texture) break;
       count += next.indexCount;
       ++j;

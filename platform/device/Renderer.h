@@ -27,6 +27,9 @@
 
 #include "platform/render/DrawList.h"
 
+#include <unordered_set>
+
+#include "platform/device/RasterWorker.h"
 #include "platform/device/SoftwareCanvas.h"
 
 struct SDL_Renderer;
@@ -75,6 +78,14 @@ class Renderer {
   static void BucketSize(float pixelsWide, float pixelsHigh, int maxTexture, int& width,
                          int& height);
 
+  // Makes ready, a few at a time, the textures the world can show but is not showing yet
+  // (hidden objects: the well-done panel, a burst waiting for its bang, at the size they
+  // would have now) and the exact sizes of pictures that changed size (shown meanwhile
+  // with the nearest texture there is): at most `budget` rasterisations. Textures that
+  // something hidden can show are kept. Call it after Render, where the frame has time.
+  // Returns how many it made (counted in Stats().rasterized too).
+  int Prepare(Engine& engine, int budget = 1);
+
   const RenderStats& Stats() const { return stats_; }
   bool Software() const { return surface_ != nullptr || target_ == nullptr; }
   // Frees every cached texture (the next frame rasterises again).
@@ -98,13 +109,21 @@ class Renderer {
     bool operator==(const TextureRef&) const = default;
   };
   static TextureRef RefTo(const CachedTexture& entry) { return {entry.gpu, entry.cpu.get()}; }
-  TextureRef TextureFor(const TextureSource& source, Vec2 rasterSize, float cameraScale);
+  TextureRef TextureFor(const std::shared_ptr<const TextureSource>& source, Vec2 rasterSize,
+                        float cameraScale);
+  void NeedSize(const TextureSource& source, Vec2 rasterSize, float cameraScale, int& needW,
+                int& needH) const;
+  static CachedTexture* Fitting(std::vector<CachedTexture>& sizes, int needW, int needH, bool near);
+  void Want(const std::shared_ptr<const TextureSource>& source, int w, int h);
   TextureRef Placeholder();
   CachedTexture Make(const Pixels& pixels, int width, int height, const std::string& key);
   void Release(CachedTexture& entry);
   void Evict();
   void DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);
   void DrawCpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);
+  // The last command that hides everything before it inside the canvas rectangle (an
+  // opaque upright picture that covers it), or 0.
+  size_t CoveredUpTo(const DrawList& list, float scale, int x0, int y0, int x1, int y1);
 
   SDL_Renderer* target_ = nullptr;
   SDL_Surface* surface_ = nullptr;
@@ -114,11 +133,22 @@ class Renderer {
   std::unordered_map<std::string, std::vector<CachedTexture>> cache_;
   DrawList list_;
   DrawList shown_;  // what the last Render(engine) drew
+  struct Wanted {
+    std::shared_ptr<const TextureSource> source;
+    int w, h;
+  };
+  std::vector<Wanted> wanted_;             // textures Prepare is to make, oldest first
+  std::unordered_set<std::string> asked_;  // "key@WxH" ever wanted
+  std::unique_ptr<RasterWorker> worker_;
+  DrawList hidden_;  // what every object would draw, shown or not
+  static constexpr int kPrepareEvery = 10;
+  int prepareCountdown_ = 0;
   int shownWidth_ = 0, shownHeight_ = 0;
   bool shownValid_ = false;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
   SoftwareCanvas canvas_;
+  bool cpuCoveredFrom_ = false;  // the last frame found a command that covers the canvas
   std::vector<CanvasVertex> canvasVertices_;
   RenderStats stats_;
 };

@@ -43,6 +43,16 @@ void Screenshot::Render(Engine& engine) {
   camera.SetScreenSize(oldWidth, oldHeight);
 }
 
+int Screenshot::Prepare(Engine& engine, int budget) {
+  if (!Ok()) return 0;
+  Camera& camera = engine.MainCamera();
+  int oldWidth = camera.ScreenWidth(), oldHeight = camera.ScreenHeight();
+  camera.SetScreenSize(width_, height_);
+  int made = renderer_->Prepare(engine, budget);
+  camera.SetScreenSize(oldWidth, oldHeight);
+  return made;
+}
+
 Rgba Screenshot::At(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
   const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;

@@ -34,6 +34,8 @@ class Screenshot {
 
   // Clears and draws the engine's world.
   void Render(Engine& engine);
+  // Renderer::Prepare for pictures of this size.
+  int Prepare(Engine& engine, int budget = 1);
   // The colour at a pixel of the last rendering; transparent black outside.
   Rgba At(int x, int y) const;
   // The whole of the last rendering.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fl {
 
@@ -76,13 +77,15 @@ struct Sampler {
   int width, height;
   int32_t maxX, maxY;
   bool nearest;
+  bool opaque;
   explicit Sampler(const CanvasTexture& t)
       : texels(t.texels.data()),
         width(t.width),
         height(t.height),
         maxX((t.width - 1) << 16),
         maxY((t.height - 1) << 16),
-        nearest(t.nearest) {}
+        nearest(t.nearest),
+        opaque(t.opaque) {}
   FL_HOT uint32_t At(int32_t fx, int32_t fy) const {
     fx = std::clamp(fx, 0, maxX);
     fy = std::clamp(fy, 0, maxY);
@@ -188,6 +191,17 @@ void CopySpan(uint32_t* row, int from, int to, const Sampler& s, const Tint& tin
               int32_t fy) {
   int tx = fx >> 16, ty = std::clamp(fy >> 16, 0, s.height - 1);
   const uint32_t* texels = s.texels + ty * s.width;
+  if (!kAdditive && s.opaque && tint.white) {
+    // An opaque picture covers what is under it: the row is copied as it is.
+    for (; from < to && tx < 0; ++from, ++tx) row[from] = texels[0] | kOpaque;
+    int n = std::min(to - from, s.width - tx);
+    if (n > 0) {
+      std::memcpy(row + from, texels + tx, static_cast<size_t>(n) * sizeof(uint32_t));
+      from += n;
+    }
+    for (; from < to; ++from) row[from] = texels[s.width - 1] | kOpaque;
+    return;
+  }
   for (int x = from; x < to; ++x, ++tx)
     Put<kAdditive>(row[x], tint.Apply(texels[std::clamp(tx, 0, s.width - 1)]));
 }
@@ -273,6 +287,8 @@ std::shared_ptr<CanvasTexture> CanvasTexture::FromPixels(const Pixels& pixels) {
       }
     }
   t->round = round;
+  t->opaque = std::all_of(t->texels.begin(), t->texels.end(),
+                          [](uint32_t texel) { return (texel >> 24) == 0xFF; });
   if (white) {
     t->white = true;
     t->alpha.resize(t->texels.size());

@@ -40,6 +40,7 @@ struct CanvasTexture {
   // Nothing outside the ellipse inscribed in the picture (a dot, a glow): rows of an
   // upright quad are cut to the ellipse before any texel is read.
   bool round = false;
+  bool opaque = false;   // every texel fully covers what is under it
   bool nearest = false;  // sampled without filtering (crisp checks of the placeholder)
 
   // From straight (not premultiplied) RGBA bytes; null for an empty picture.

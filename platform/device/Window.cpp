@@ -322,6 +322,9 @@ bool Window::DrawIfChanged() {
   SyncSize();
   bool drew = renderer_->RenderIfChanged(engine_, mustRedraw_);
   mustRedraw_ = false;
+  // Pictures the scene will show next are made a few at a time, not all in the frame that
+  // shows them.
+  renderer_->Prepare(engine_);
   return drew;
 }
 

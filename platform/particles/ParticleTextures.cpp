@@ -78,6 +78,7 @@ class ProceduralTexture : public TextureSource {
   Vec2 NativeSize() const override {
     return kind_ == ParticleTexture::Streak ? Vec2{128, 32} : Vec2{64, 64};
   }
+  bool RasterizesAnywhere() const override { return true; }
   Pixels Rasterize(int width, int height) const override {
     if (width <= 0 || height <= 0) return {};
     Pixels s(width, height);

@@ -263,8 +263,7 @@ Pixels SpriteAsset::Rasterize(int width, int height) const {
                      std::to_string(height) + "\" preserveAspectRatio=\"none\"" + tail_;
   std::string error;
   Pixels out = rasterizer_->Rasterize(text, width, height, error);
-  if (out.Empty() && !rasterFailureLogged_) {
-    rasterFailureLogged_ = true;
+  if (out.Empty() && !rasterFailureLogged_.exchange(true)) {
     Log::Error("sprite '" + name_ + "': " + file_ + " cannot be drawn (" + error +
                "); a placeholder is shown instead");
   }

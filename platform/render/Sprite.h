@@ -7,6 +7,7 @@
 // line names the file, and the renderer shows a placeholder (magenta and dark checks with
 // a cross) where the picture should be, so the game goes on and the gap is visible.
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,7 @@ class SpriteAsset : public TextureSource {
   // Exactly width x height RGBA32 pixels; the picture is stretched to fill them (the
   // renderer keeps the aspect where it must). Empty when broken.
   Pixels Rasterize(int width, int height) const override;
+  bool RasterizesAnywhere() const override { return rasterizer_ && rasterizer_->ThreadSafe(); }
 
  private:
   void Parse(std::string_view svg, std::string& error);
@@ -60,7 +62,7 @@ class SpriteAsset : public TextureSource {
   std::string attributes_;  // the root's other attributes, viewBox guaranteed
   std::string tail_;        // from the end of the root start tag on
   std::shared_ptr<const SvgRasterizer> rasterizer_;
-  mutable bool rasterFailureLogged_ = false;
+  mutable std::atomic<bool> rasterFailureLogged_ = false;  // pictures may be made on a worker
 };
 
 // Gives the engine its sprites by name, drawn by its vector rasteriser service; every

@@ -16,6 +16,8 @@ class SvgRasterizer {
   // the reason in `error`.
   virtual Pixels Rasterize(std::string_view svg, int width, int height,
                            std::string& error) const = 0;
+  // Whether Rasterize may be called from several threads at once.
+  virtual bool ThreadSafe() const { return false; }
 };
 
 }  // namespace fl

@@ -2,13 +2,16 @@
 // texture cache (sizes, buckets, caps, release) and the placeholder for failed sources.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Camera.h"
 #include "platform/device/Renderer.h"
 #include "platform/render/DrawList.h"
+#include "platform/render/Text.h"
 #include "tests/support/RenderWorld.h"
 
 namespace {
@@ -435,6 +438,66 @@ TEST_F(RendererWorld, LargePicturesKeepTheirTexelsWhateverTheirPlacement) {
     engine->Destroy(&image->Owner());
     Frames(1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class Preparing : public fltest::RenderWorld {
+ protected:
+  // Prepares for a while: enough calls for the one-a-call pictures, time for the worker.
+  void PrepareAll(fl::Screenshot& shot) {
+    for (int i = 0; i < 80; ++i) {
+      shot.Prepare(*engine);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+};
+
+TEST_F(Preparing, HiddenPicturesAreReadyBeforeTheyShow) {
+  WriteSvg("test/panel",
+           fltest::Svg(400, 300, "<rect width=\"400\" height=\"300\" fill=\"#3050ff\"/>"));
+  fl::Image* panel = AddImage("Panel", {}, {800, 600}, Color::White(), "test/panel");
+  std::vector<fl::Text*> labels;
+  for (int i = 0; i < 3; ++i) {
+    fl::Object* o = engine->CreateObject("Label" + std::to_string(i), &panel->Owner());
+    o->transform.size = {600, 100};
+    o->transform.anchoredPosition = {0, 100.0f * i};
+    labels.push_back(o->AddComponent<fl::Text>());
+    labels.back()->SetText("Well done " + std::to_string(i));
+  }
+  panel->Owner().SetActive(false);
+  fl::Screenshot shot(540, 960);
+  shot.Render(*engine);
+  // Pictures that only the main thread can make (text) come one per call.
+  EXPECT_LE(shot.Prepare(*engine), 1);
+  PrepareAll(shot);
+  panel->Owner().SetActive(true);
+  shot.Render(*engine);
+  EXPECT_EQ(shot.GetRenderer().Stats().rasterized, 0) << "the panel's arrival made pictures";
+  EXPECT_TRUE(Near(AtWorld(shot, {-300, -250}), 0x30, 0x50, 0xff));
+}
+
+TEST_F(Preparing, APictureThatGrowsShowsWhatItHasUntilTheNewSizeIsMade) {
+  WriteSvg("test/dot",
+           fltest::Svg(100, 100, "<circle cx=\"50\" cy=\"50\" r=\"50\" fill=\"#ff0000\"/>"));
+  fl::Image* dot = AddImage("Dot", {}, {200, 200}, Color::White(), "test/dot");
+  fl::Screenshot shot(540, 960);
+  shot.Render(*engine);
+  EXPECT_EQ(shot.GetRenderer().Stats().rasterized, 1);  // never seen: made at once
+  // Popping in: every frame a little bigger.
+  int madeWhileShown = 0;
+  for (float s = 1.1f; s < 1.9f; s += 0.1f) {
+    dot->Owner().transform.localScale = {s, s, 1};
+    shot.Render(*engine);
+    madeWhileShown += shot.GetRenderer().Stats().rasterized;
+    EXPECT_TRUE(Near(AtWorld(shot, {0, 0}), 255, 0, 0)) << s;
+  }
+  EXPECT_EQ(madeWhileShown, 0);
+  PrepareAll(shot);
+  shot.Render(*engine);
+  EXPECT_EQ(shot.GetRenderer().Stats().rasterized, 0);
 }
 
 }  // namespace
