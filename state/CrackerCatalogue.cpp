@@ -7,7 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Document.h"
 #include "platform/documents/Resources.h"
@@ -29,14 +28,21 @@ bool Listed(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Reads one entry; every problem goes to `errors` under `where`.
+// Reads one entry; every problem goes to `errors` under the entry's place in the list.
 class EntryReader {
  public:
-  EntryReader(const nlohmann::json& node, std::string where, std::vector<std::string>& errors)
-      : node_(node), where_(std::move(where)), errors_(errors) {}
+  EntryReader(const nlohmann::json& node, std::string file, std::string place, int32_t number,
+              fl::DocErrors& errors)
+      : node_(node),
+        file_(std::move(file)),
+        place_(std::move(place)),
+        number_(number),
+        errors_(errors) {}
 
+  // The number is told with every message: it is what a designer looks for in the list.
   void Fail(const std::string& field, const std::string& message) {
-    errors_.push_back(where_ + ": field '" + field + "': " + message);
+    errors_.push_back(
+        {file_, "", place_ + "." + field, message + " (cracker " + std::to_string(number_) + ")"});
     ok_ = false;
   }
   std::string Text(const char* field) {
@@ -60,8 +66,10 @@ class EntryReader {
 
  private:
   const nlohmann::json& node_;
-  std::string where_;
-  std::vector<std::string>& errors_;
+  std::string file_;
+  std::string place_;
+  int32_t number_;
+  fl::DocErrors& errors_;
   bool ok_ = true;
 };
 
@@ -82,35 +90,36 @@ const std::vector<std::string>& CrackerCatalogue::Classes() {
 }
 
 CrackerCatalogue CrackerCatalogue::Read(const fl::Document& doc, const fl::Resources& resources,
-                                        std::vector<std::string>& errors) {
+                                        fl::DocErrors& errors) {
   namespace numbers = cracker_numbers;
   CrackerCatalogue catalogue;
   const std::string& file = doc.file;
   auto list = doc.Root().is_object() ? doc.Root().find("crackers") : doc.Root().end();
   if (!doc.Root().is_object() || list == doc.Root().end() || !list->is_array()) {
-    errors.push_back(file + ": field 'crackers': expected a list of crackers");
+    errors.push_back({file, "", "crackers", "expected a list of crackers"});
     return catalogue;
   }
   std::set<int32_t> seen;
   for (size_t i = 0; i < list->size(); ++i) {
     const nlohmann::json& node = (*list)[i];
+    const std::string place = "crackers[" + std::to_string(i) + "]";
     if (!node.is_object()) {
-      errors.push_back(file + ": crackers[" + std::to_string(i) + "]: expected an object");
+      errors.push_back({file, "", place, "expected an object"});
       continue;
     }
     auto number = node.find("number");
     if (number == node.end() || !number->is_number_integer() ||
         !numbers::IsCracker(number->get<int32_t>())) {
-      errors.push_back(file + ": crackers[" + std::to_string(i) + "]: field 'number': " +
-                       (number == node.end()
+      errors.push_back({file, "", place + ".number",
+                        number == node.end()
                             ? std::string("missing")
                             : "expected a number from 1 to " + std::to_string(numbers::kCount) +
-                                  ", found " + number->dump()));
+                                  ", found " + number->dump()});
       continue;
     }
     CatalogueEntry e;
     e.number = number->get<int32_t>();
-    EntryReader read(node, file + ": cracker " + std::to_string(e.number), errors);
+    EntryReader read(node, file, place, e.number, errors);
     if (!seen.insert(e.number).second) read.Fail("number", "listed twice");
     read.OnlyKnownKeys();
     e.name = read.Text("name");
@@ -120,14 +129,14 @@ CrackerCatalogue CrackerCatalogue::Read(const fl::Document& doc, const fl::Resou
     e.playable = resources.Exists("Crackers/" + std::to_string(e.number));
 
     if (!e.panel.empty() && !Listed(Panels(), e.panel))
-      read.Fail("panel", "'" + e.panel + "' is not a panel (" + Joined(Panels()) + ")");
+      read.Fail("panel", "'" + e.panel + "' is not a panel; the panels are " + Joined(Panels()));
     else if (!e.panel.empty() && numbers::IsPremium(e.number) != (e.panel == kPremiumPanel))
       read.Fail("panel", numbers::IsPremium(e.number)
                              ? "a premium cracker belongs on " + std::string(kPremiumPanel)
                              : "only premium crackers belong on " + std::string(kPremiumPanel));
     if (!e.className.empty() && !Listed(Classes(), e.className))
-      read.Fail("class",
-                "'" + e.className + "' is not a cracker class (" + Joined(Classes()) + ")");
+      read.Fail("class", "'" + e.className + "' is not a cracker class; the classes are " +
+                             Joined(Classes()));
     if (!e.button.empty()) {
       if (!fl::Resources::IsSafePath(e.button))
         read.Fail("button", "'" + e.button + "' is not a picture name");
@@ -139,7 +148,7 @@ CrackerCatalogue CrackerCatalogue::Read(const fl::Document& doc, const fl::Resou
   }
   for (int32_t n = 1; n <= numbers::kCount; ++n)
     if (!seen.count(n))
-      errors.push_back(file + ": field 'crackers': cracker " + std::to_string(n) + " is missing");
+      errors.push_back({file, "", "crackers", "cracker " + std::to_string(n) + " is missing"});
   std::sort(catalogue.entries_.begin(), catalogue.entries_.end(),
             [](const CatalogueEntry& a, const CatalogueEntry& b) { return a.number < b.number; });
   return catalogue;
@@ -148,9 +157,9 @@ CrackerCatalogue CrackerCatalogue::Read(const fl::Document& doc, const fl::Resou
 CrackerCatalogue CrackerCatalogue::Load(fl::Resources& resources) {
   std::shared_ptr<const fl::Document> doc = resources.LoadFile(resources.FilePath(kFile));
   if (!doc) return {};  // the loader has said why
-  std::vector<std::string> errors;
+  fl::DocErrors errors;
   CrackerCatalogue catalogue = Read(*doc, resources, errors);
-  for (const std::string& e : errors) fl::Log::Error(e);
+  fl::LogErrors(errors);
   return catalogue;
 }
 

@@ -10,13 +10,16 @@
 //
 // Reading checks everything: each number once and none missing, a known panel and class,
 // premium numbers (and only they) on the premium panel, a button picture that exists for
-// a playable cracker. Each problem is one error naming the file, the cracker and the
-// field; an entry with a problem is left out and the rest is kept.
+// a playable cracker. Each problem is one error naming the file and the field (the entry's
+// place in the list, and its number once that is known); an entry with a problem is left
+// out and the rest is kept.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/documents/DocError.h"
 
 namespace fl {
 class Engine;
@@ -42,7 +45,7 @@ class CrackerCatalogue {
 
   // Reads a catalogue document; `resources` tells which assets and pictures exist.
   static CrackerCatalogue Read(const fl::Document& doc, const fl::Resources& resources,
-                               std::vector<std::string>& errors);
+                               fl::DocErrors& errors);
   // Reads "catalogue.json" of `resources`, logging every error.
   static CrackerCatalogue Load(fl::Resources& resources);
 

@@ -29,6 +29,12 @@ std::string Lines(const std::vector<std::string>& lines) {
   return out;
 }
 
+std::string Lines(const fl::DocErrors& errors) {
+  std::string out;
+  for (const auto& e : errors) out += "\n  " + e.Text();
+  return out;
+}
+
 bool Carries(const fl::Object& o, const std::string& type) {
   for (auto& c : o.Components())
     if (c->Type().Name() == type) return true;
@@ -119,7 +125,7 @@ json WholeCatalogue() {
 
 class CatalogueChecks : public fltest::TestWorld {
  protected:
-  CrackerCatalogue Read(const json& doc, std::vector<std::string>& errors) {
+  CrackerCatalogue Read(const json& doc, fl::DocErrors& errors) {
     return CrackerCatalogue::Read(*Doc(doc, "catalogue.json"), engine->GetResources(), errors);
   }
 };
@@ -136,47 +142,48 @@ TEST_F(CatalogueChecks, EachProblemNamesItsCrackerAndFieldAndOnlyThatEntryIsLeft
   auto entry = [](json& list, int n) -> json& { return list[n - 1]; };
   const Case cases[] = {
       {"a number out of range", [&](json& l) { entry(l, 9)["number"] = 0; },
-       "catalogue.json: crackers[8]: field 'number': expected a number from 1 to 78, found 0", 9},
+       "catalogue.json: crackers[8].number: expected a number from 1 to 78, found 0", 9},
       {"a number as text", [&](json& l) { entry(l, 9)["number"] = "9"; },
-       "crackers[8]: field 'number': expected a number from 1 to 78, found \"9\"", 9},
+       "crackers[8].number: expected a number from 1 to 78, found \"9\"", 9},
       {"a number twice", [&](json& l) { entry(l, 10)["number"] = 11; },
-       "catalogue.json: cracker 11: field 'number': listed twice", 10},
+       "catalogue.json: crackers[10].number: listed twice (cracker 11)", 10},
       {"a number left out", [&](json& l) { l.erase(l.begin() + 16); },
-       "catalogue.json: field 'crackers': cracker 17 is missing", 17},
+       "catalogue.json: crackers: cracker 17 is missing", 17},
       {"no name", [&](json& l) { entry(l, 5).erase("name"); },
-       "catalogue.json: cracker 5: field 'name': missing", 5},
+       "catalogue.json: crackers[4].name: missing (cracker 5)", 5},
       {"an empty name", [&](json& l) { entry(l, 5)["name"] = ""; },
-       "cracker 5: field 'name': expected a text, found \"\"", 5},
+       "crackers[4].name: expected a text, found \"\" (cracker 5)", 5},
       {"an unknown panel", [&](json& l) { entry(l, 6)["panel"] = "skyPop"; },
-       "cracker 6: field 'panel': 'skyPop' is not a panel (groundCrackerPop, singleShotPop, "
-       "multiShotPop, VIPShotPop)",
+       "crackers[5].panel: 'skyPop' is not a panel; the panels are groundCrackerPop, "
+       "singleShotPop, multiShotPop, VIPShotPop (cracker 6)",
        6},
       {"a premium cracker on an ordinary panel",
        [&](json& l) { entry(l, 70)["panel"] = "singleShotPop"; },
-       "cracker 70: field 'panel': a premium cracker belongs on VIPShotPop", 70},
+       "crackers[69].panel: a premium cracker belongs on VIPShotPop (cracker 70)", 70},
       {"an ordinary cracker on the premium panel",
        [&](json& l) { entry(l, 61)["panel"] = "VIPShotPop"; },
-       "cracker 61: field 'panel': only premium crackers belong on VIPShotPop", 61},
+       "crackers[60].panel: only premium crackers belong on VIPShotPop (cracker 61)", 61},
       {"an unknown class", [&](json& l) { entry(l, 7)["class"] = "Rocket"; },
-       "cracker 7: field 'class': 'Rocket' is not a cracker class", 7},
+       "crackers[6].class: 'Rocket' is not a cracker class", 7},
       {"a picture outside the assets", [&](json& l) { entry(l, 8)["button"] = "../body"; },
-       "cracker 8: field 'button': '../body' is not a picture name", 8},
+       "crackers[7].button: '../body' is not a picture name (cracker 8)", 8},
       {"no picture for a playable cracker", [&](json& l) { entry(l, 4)["button"] = "nope"; },
-       "cracker 4: field 'button': no picture 'nope' for a cracker that can be played", 4},
+       "crackers[3].button: no picture 'nope' for a cracker that can be played (cracker 4)", 4},
       {"a misspelt field", [&](json& l) { entry(l, 3)["colour"] = "red"; },
-       "cracker 3: field 'colour': unknown field", 3},
+       "crackers[2].colour: unknown field (cracker 3)", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     json doc = WholeCatalogue();
     c.spoil(doc["crackers"]);
-    std::vector<std::string> errors;
+    fl::DocErrors errors;
     CrackerCatalogue catalogue = Read(doc, errors);
     // A number that cannot be read also leaves its number missing from the list.
     const std::string missing =
-        "catalogue.json: field 'crackers': cracker " + std::to_string(c.leftOut) + " is missing";
+        "catalogue.json: crackers: cracker " + std::to_string(c.leftOut) + " is missing";
     size_t named = 0;
-    for (const std::string& e : errors) {
+    for (const fl::DocError& error : errors) {
+      const std::string e = error.Text();
       named += e.find(c.error) != std::string::npos;
       EXPECT_TRUE(e.find(c.error) != std::string::npos || e == missing) << e;
     }
@@ -191,7 +198,7 @@ TEST_F(CatalogueChecks, APlayableCrackerIsOneWhoseAssetExists) {
   WriteText("sprites/crackers/body.svg", "<svg/>");
   json doc = WholeCatalogue();
   doc["crackers"][4]["button"] = "crackers/not_drawn_yet";  // cracker 5 cannot be played yet
-  std::vector<std::string> errors;
+  fl::DocErrors errors;
   CrackerCatalogue catalogue = Read(doc, errors);
   EXPECT_TRUE(errors.empty()) << Lines(errors);
   for (int n : {1, 4, 5, 62}) EXPECT_EQ(catalogue.Find(n)->playable, n == 4) << n;
@@ -220,7 +227,7 @@ TEST_F(CatalogueChecks, NextGoesOnToTheNextPlayableCrackerOfItsOwnRange) {
     for (int n : c.made)
       WriteAsset("resources/Crackers/" + std::to_string(n) + ".json",
                  {{"name", "Cracker" + std::to_string(n)}});
-    std::vector<std::string> errors;
+    fl::DocErrors errors;
     CrackerCatalogue catalogue = Read(WholeCatalogue(), errors);
     ASSERT_TRUE(errors.empty()) << Lines(errors);
     EXPECT_EQ(catalogue.NextPlayable(c.from), c.next);
@@ -229,10 +236,11 @@ TEST_F(CatalogueChecks, NextGoesOnToTheNextPlayableCrackerOfItsOwnRange) {
 
 TEST_F(CatalogueChecks, ADocumentThatIsNoCatalogueGivesOneErrorAndNoEntries) {
   for (const json& doc : {json::array(), json::object(), json{{"crackers", 78}}}) {
-    std::vector<std::string> errors;
+    fl::DocErrors errors;
     CrackerCatalogue catalogue = Read(doc, errors);
     ASSERT_EQ(errors.size(), 1u) << doc.dump() << Lines(errors);
-    EXPECT_EQ(errors[0], "catalogue.json: field 'crackers': expected a list of crackers");
+    EXPECT_EQ(errors[0],
+              (fl::DocError{"catalogue.json", "", "crackers", "expected a list of crackers"}));
     EXPECT_TRUE(catalogue.Entries().empty());
   }
   // Broken JSON: the run goes on with an empty catalogue, and the log says which file.
