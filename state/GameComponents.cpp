@@ -10,6 +10,7 @@
 #include "menus/HandleManage.h"
 #include "menus/Loader.h"
 #include "menus/LoadingVectorRotator.h"
+#include "menus/QualityButton.h"
 #include "menus/StoreController.h"
 #include "menus/scrollScript.h"
 #include "platform/Platform.h"
@@ -41,6 +42,7 @@
 #include "services/AdsManager.h"
 #include "services/AndroidReviewer.h"
 #include "services/Initiator.h"
+#include "state/DrawingQuality.h"
 
 void RegisterGameComponents(fl::ComponentRegistry& registry) {
   // play area
@@ -85,6 +87,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<CheckLighter>();
   registry.Add<CheckBg>();
   registry.Add<StoreController>();
+  registry.Add<QualityButton>();
   // services
   registry.Add<AdsManager>();
   registry.Add<AndroidReviewer>();
@@ -94,5 +97,10 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
 fl::EngineOptions GameOptions() {
   fl::EngineOptions options = fl::PlatformOptions();
   options.componentTypes.push_back(&RegisterGameComponents);
+  // The player's drawing quality holds from the first frame, whatever scene comes first.
+  options.install = [](fl::Engine& engine) {
+    fl::InstallPlatformSystems(engine);
+    DrawingQuality::Apply(engine, DrawingQuality::Stored(engine.Prefs()));
+  };
   return options;
 }

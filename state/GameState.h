@@ -34,6 +34,7 @@ inline constexpr const char* VipAvailability = "VIPAvailability";
 inline constexpr const char* VipRewards = "VIPRewrd";
 inline constexpr const char* NextDailyRewardTime = "NEXT_DAILY_REWARD_TIME";
 inline constexpr const char* DateInitialized = "DateInitialized";
+inline constexpr const char* QualityPref = "QualityPref";  // 0 low, 1 medium, 2 high (default)
 }  // namespace keys
 
 namespace GameState {

@@ -1,11 +1,14 @@
 // fl_frame_bench: what a turn costs to show. Plays every playable cracker's turn with the
 // autoplayer, drawing every frame with the software renderer offscreen (what a machine
 // without a GPU pays), and prints per cracker the frame-time percentiles, the slowest
-// frame, the busiest moment and how many pictures a frame had to rasterise at most.
+// frame, the busiest moment and how many pictures a frame had to rasterise at most, at
+// each drawing quality the player can choose.
 //
-//   fl_frame_bench [--size WxH]... [--cracker N]... [--runs K] [--wall] [--json]
+//   fl_frame_bench [--size WxH]... [--cracker N]... [--quality high|medium|low]... [--runs K]
+//                  [--wall] [--json]
 //
-// Defaults: every playable cracker, at 540x960 and 1080x1920, one run. Times are the
+// Defaults: every playable cracker, at 540x960 and 1080x1920, at every quality (high, as
+// shipped, first), one run. Times are the
 // thread's CPU time per frame (what the frame costs, whatever else the machine runs);
 // --wall measures elapsed time instead. With --runs K each figure is the median of K runs.
 // The scene's first picture (every texture of the play area made at once) is reported
@@ -30,6 +33,7 @@
 #include "platform/device/Screenshot.h"
 #include "platform/particles/ParticleSystems.h"
 #include "state/CrackerCatalogue.h"
+#include "state/DrawingQuality.h"
 #include "state/GameComponents.h"
 
 namespace {
@@ -61,11 +65,12 @@ struct TurnFigures {
   int peakParticles = 0, peakDrawCalls = 0, mostRasterized = 0;
 };
 
-TurnFigures PlayTurn(int32_t cracker, Size size) {
+TurnFigures PlayTurn(int32_t cracker, Size size, DrawingQuality::Level quality) {
   TurnFigures f;
   fl::Engine engine(GameOptions());
   engine.Prefs().SetString("CurrentLighter", "Lighter1");
   engine.Prefs().SetString("CurrentBg", "1");
+  DrawingQuality::Apply(engine, quality);
   fl::Screenshot shot(size.width, size.height);
   if (!shot.Ok()) {
     fl::Log::Error("fl_frame_bench: " + shot.Error());
@@ -145,7 +150,8 @@ nlohmann::json Json(const fl::Percentiles& p) {
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: fl_frame_bench [--size WxH]... [--cracker N]... [--runs K] [--wall] [--json]\n");
+      "usage: fl_frame_bench [--size WxH]... [--cracker N]... [--quality high|medium|low]...\n"
+      "                      [--runs K] [--wall] [--json]\n");
   return 2;
 }
 
@@ -154,6 +160,7 @@ int Usage() {
 int main(int argc, char** argv) {
   std::vector<Size> sizes;
   std::vector<int32_t> crackers;
+  std::vector<DrawingQuality::Level> qualities;
   int runs = 1;
   bool json = false;
   for (int i = 1; i < argc; ++i) {
@@ -165,6 +172,16 @@ int main(int argc, char** argv) {
       sizes.push_back(s);
     } else if (a == "--cracker" && i + 1 < argc) {
       crackers.push_back(std::atoi(argv[++i]));
+    } else if (a == "--quality" && i + 1 < argc) {
+      std::string q = argv[++i];
+      if (q == "high")
+        qualities.push_back(DrawingQuality::Level::High);
+      else if (q == "medium")
+        qualities.push_back(DrawingQuality::Level::Medium);
+      else if (q == "low")
+        qualities.push_back(DrawingQuality::Level::Low);
+      else
+        return Usage();
     } else if (a == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--wall") {
@@ -177,6 +194,9 @@ int main(int argc, char** argv) {
   }
   fl::Log::SetQuiet(true);
   if (sizes.empty()) sizes = {{540, 960}, {1080, 1920}};
+  if (qualities.empty())
+    qualities = {DrawingQuality::Level::High, DrawingQuality::Level::Medium,
+                 DrawingQuality::Level::Low};
   if (crackers.empty()) {
     fl::Engine engine(GameOptions());
     for (const CatalogueEntry& e : Catalogue(engine).Entries())
@@ -184,48 +204,51 @@ int main(int argc, char** argv) {
   }
 
   bool allFinished = true;
-  for (Size size : sizes) {
-    if (!json)
-      std::printf(
-          "\n%dx%d, drawn on the CPU, ms of %s per frame (update + draw)\n"
-          "cracker kind                   frames   p50    p95    p99    max | draw p99 "
-          "upd p99 | slowest (report) particles calls raster | first\n",
-          size.width, size.height, g_wall ? "elapsed time" : "CPU time");
-    for (int32_t cracker : crackers) {
-      std::vector<TurnFigures> all;
-      for (int r = 0; r < runs; ++r) all.push_back(PlayTurn(cracker, size));
-      TurnFigures f = MedianOf(all);
-      allFinished = allFinished && f.finished;
-      if (json) {
-        nlohmann::json line = {
-            {"size", std::to_string(size.width) + "x" + std::to_string(size.height)},
-            {"cracker", cracker},
-            {"kind", f.kind},
-            {"finished", f.finished},
-            {"frames", f.frames},
-            {"total", Json(f.total)},
-            {"update", Json(f.update)},
-            {"draw", Json(f.draw)},
-            {"slowestFrame", f.slowest},
-            {"reportFrame", f.report},
-            {"peakParticles", f.peakParticles},
-            {"peakDrawCalls", f.peakDrawCalls},
-            {"mostRasterizedInAFrame", f.mostRasterized},
-            {"firstPictureMs", std::round(f.firstPicture * 1000.0) / 1000.0},
-            {"clock", g_wall ? "elapsed" : "thread CPU"},
-            {"runs", runs}};
-        std::printf("%s\n", line.dump().c_str());
-      } else {
+  for (Size size : sizes)
+    for (DrawingQuality::Level quality : qualities) {
+      const char* level = DrawingQuality::Name(quality);
+      if (!json)
         std::printf(
-            "%7d %-22s %6lld %6.2f %6.2f %6.2f %6.2f | %8.2f %7.2f | %7lld (%6lld) %9d %5d %6d | "
-            "%6.1f%s\n",
-            cracker, f.kind.c_str(), static_cast<long long>(f.frames), f.total.p50, f.total.p95,
-            f.total.p99, f.total.max, f.draw.p99, f.update.p99, static_cast<long long>(f.slowest),
-            static_cast<long long>(f.report), f.peakParticles, f.peakDrawCalls, f.mostRasterized,
-            f.firstPicture, f.finished ? "" : "  (turn did not finish)");
+            "\n%dx%d, %s quality, drawn on the CPU, ms of %s per frame (update + draw)\n"
+            "cracker kind                   frames   p50    p95    p99    max | draw p99 "
+            "upd p99 | slowest (report) particles calls raster | first\n",
+            size.width, size.height, level, g_wall ? "elapsed time" : "CPU time");
+      for (int32_t cracker : crackers) {
+        std::vector<TurnFigures> all;
+        for (int r = 0; r < runs; ++r) all.push_back(PlayTurn(cracker, size, quality));
+        TurnFigures f = MedianOf(all);
+        allFinished = allFinished && f.finished;
+        if (json) {
+          nlohmann::json line = {
+              {"size", std::to_string(size.width) + "x" + std::to_string(size.height)},
+              {"quality", level},
+              {"cracker", cracker},
+              {"kind", f.kind},
+              {"finished", f.finished},
+              {"frames", f.frames},
+              {"total", Json(f.total)},
+              {"update", Json(f.update)},
+              {"draw", Json(f.draw)},
+              {"slowestFrame", f.slowest},
+              {"reportFrame", f.report},
+              {"peakParticles", f.peakParticles},
+              {"peakDrawCalls", f.peakDrawCalls},
+              {"mostRasterizedInAFrame", f.mostRasterized},
+              {"firstPictureMs", std::round(f.firstPicture * 1000.0) / 1000.0},
+              {"clock", g_wall ? "elapsed" : "thread CPU"},
+              {"runs", runs}};
+          std::printf("%s\n", line.dump().c_str());
+        } else {
+          std::printf(
+              "%7d %-22s %6lld %6.2f %6.2f %6.2f %6.2f | %8.2f %7.2f | %7lld (%6lld) %9d %5d %6d | "
+              "%6.1f%s\n",
+              cracker, f.kind.c_str(), static_cast<long long>(f.frames), f.total.p50, f.total.p95,
+              f.total.p99, f.total.max, f.draw.p99, f.update.p99, static_cast<long long>(f.slowest),
+              static_cast<long long>(f.report), f.peakParticles, f.peakDrawCalls, f.mostRasterized,
+              f.firstPicture, f.finished ? "" : "  (turn did not finish)");
+        }
+        std::fflush(stdout);
       }
-      std::fflush(stdout);
     }
-  }
   return allFinished ? 0 : 1;
 }

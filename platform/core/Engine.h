@@ -34,6 +34,7 @@
 #include "platform/core/LinkOpener.h"
 #include "platform/core/Object.h"
 #include "platform/core/PointerEvent.h"
+#include "platform/core/Quality.h"
 #include "platform/core/Scheduler.h"
 #include "platform/core/Time.h"
 #include "platform/documents/Document.h"
@@ -83,6 +84,10 @@ class Engine {
   const Time& GetTime() const { return time_; }
   void SetTimeScale(float scale) { time_.timeScale = scale; }
   void SetTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
+  // What the device draws (Quality.h); effects that are already playing keep what they
+  // had until they play again.
+  void SetQuality(const Quality& quality) { quality_ = quality; }
+  const Quality& GetQuality() const { return quality_; }
   void Frame(float deltaSeconds);
 
   // --- services of the engine
@@ -252,6 +257,7 @@ class Engine {
   Engine* previous_ = nullptr;
   std::function<int64_t()> previousClock_;
   Time time_;
+  Quality quality_;
   std::unique_ptr<PrefStore> prefs_;
   MainThreadQueue mainQueue_;
   Camera camera_;

@@ -134,6 +134,12 @@ void Renderer::NeedSize(const TextureSource& source, Vec2 rasterSize, float came
   if (!(size.x > 0.0f && size.y > 0.0f && std::isfinite(size.x) && std::isfinite(size.y)))
     size = source.NativeSize();
   Vec2 pixels = size * cameraScale;
+  // A device of lower quality rasterises pictures smaller and shows them enlarged; not text,
+  // and not a picture that fills much of the screen (a backdrop): on the CPU an exact
+  // texture is a plain copy, far cheaper than an enlarged one.
+  const float canvasArea = kCanvasSize.x * kCanvasSize.y * cameraScale * cameraScale;
+  if (textureScale_ < 1.0f && !source.KeepsResolution() && pixels.x * pixels.y < canvasArea / 4.0f)
+    pixels = pixels * textureScale_;
   if (source.FixedResolution()) {
     Vec2 native = source.NativeSize();
     pixels = {std::min(pixels.x, native.x), std::min(pixels.y, native.y)};
@@ -197,6 +203,7 @@ void Renderer::Want(const std::shared_ptr<const TextureSource>& source, int w, i
 }
 
 int Renderer::Prepare(Engine& engine, int budget) {
+  textureScale_ = std::clamp(engine.GetQuality().textures, 0.1f, 1.0f);
   // What hidden objects would draw, looked at now and then: objects come and go far more
   // slowly than frames.
   if (prepareCountdown_-- <= 0) {
@@ -363,6 +370,7 @@ void Renderer::Render(Engine& engine) {
 }
 
 bool Renderer::RenderIfChanged(Engine& engine, bool force) {
+  textureScale_ = std::clamp(engine.GetQuality().textures, 0.1f, 1.0f);
   Collect(engine, list_);
   const Camera& camera = engine.MainCamera();
   bool same = shownValid_ && shownWidth_ == camera.ScreenWidth() &&

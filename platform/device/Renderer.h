@@ -12,9 +12,10 @@
 // Textures are rasterised from their TextureSource at the size they appear on screen (the
 // first one of a picture exactly, later ones rounded up to a size bucket at most 1/16
 // larger); a texture up to 1/8 larger than needed is reused, so small changes of size do
-// not rasterise again. Sizes are capped at the renderer's largest texture. A source that gives no
-// pixels is drawn with a placeholder (magenta and dark checks with a cross). Textures not drawn for
-// a while are released.
+// not rasterise again. On a device of lower quality (Engine::GetQuality) pictures other
+// than text and backdrops are rasterised at that share of their size. Sizes are capped at the
+// renderer's largest texture. A source that gives no pixels is drawn with a placeholder (magenta
+// and dark checks with a cross). Textures not drawn for a while are released.
 //
 // The renderer does not present and does not change the camera: the caller keeps the
 // camera's screen size equal to the target's pixel size.
@@ -128,6 +129,7 @@ class Renderer {
   SDL_Renderer* target_ = nullptr;
   SDL_Surface* surface_ = nullptr;
   int maxTexture_ = 4096;
+  float textureScale_ = 1.0f;  // the engine's Quality::textures
   uint64_t frame_ = 0;
   std::unique_ptr<CachedTexture> placeholder_;
   std::unordered_map<std::string, std::vector<CachedTexture>> cache_;

@@ -167,13 +167,21 @@ bool ParticleSystem::LoadPreset(std::string_view name) {
   return true;
 }
 
+// A pool of `n` scaled by the device's share, never empty when `n` is not.
+size_t ParticleSystem::Share(int32_t n) const {
+  if (n <= 0) return 0;
+  if (share_ >= 1.0f) return static_cast<size_t>(n);
+  return static_cast<size_t>(std::max(1.0f, std::ceil(static_cast<float>(n) * share_)));
+}
+
 // Makes the pool, the vertex buffers and the lifetime tables for the current settings.
 void ParticleSystem::Prepare() {
   if (!seeded_) Awake();
-  auto mainCap = static_cast<size_t>(std::max(0, emitter.maxParticles));
-  auto glitterCap = emitter.glitter.rate > 0.0f
-                        ? static_cast<size_t>(std::max(0, emitter.glitter.maxParticles))
-                        : 0u;
+  const Quality& quality = GetEngine().GetQuality();
+  share_ = std::clamp(quality.particles, 0.01f, 1.0f);
+  haloShare_ = std::clamp(quality.halos, 0.0f, 1.0f);
+  auto mainCap = Share(emitter.maxParticles);
+  auto glitterCap = emitter.glitter.rate > 0.0f ? Share(emitter.glitter.maxParticles) : 0u;
   if (main_.capacity != mainCap) main_.Allocate(mainCap);
   if (glitter_.capacity != glitterCap) glitter_.Allocate(glitterCap);
   size_t quads = std::max(mainCap, glitterCap);
@@ -212,6 +220,7 @@ void ParticleSystem::Play() {
   Prepare();
   elapsed_ = 0.0;
   rateCarry_ = 0.0f;
+  countCarry_ = 0.0f;
   firstStep_ = true;
   emitting_ = true;
   lastStep_ = GetEngine().GetTime().time;
@@ -246,7 +255,7 @@ void ParticleSystem::Emit(int count) {
   if (silent_ || count <= 0) return;
   if (main_.capacity == 0) Prepare();
   matrix_ = lastMatrix_ = GetTransform().WorldMatrix();
-  for (int i = 0; i < count; ++i) Spawn(0.0f, 1.0f);
+  for (int i = Shared(count); i > 0; --i) Spawn(0.0f, 1.0f);
 }
 
 Vec2 ParticleSystem::ParticlePosition(int i) const {
@@ -281,7 +290,7 @@ void ParticleSystem::Simulate(float dt) {
 
   const GlitterSettings& g = emitter.glitter;
   if (g.rate > 0.0f && glitter_.capacity > 0 && dt > 0.0f) {
-    float add = g.rate * dt;
+    float add = (share_ >= 1.0f ? g.rate : g.rate * share_) * dt;
     for (size_t i = 0; i < main_.count; ++i) {
       float c = main_.carry[i] + add;
       while (c >= 1.0f) {
@@ -328,17 +337,18 @@ void ParticleSystem::EmitWindow(double from, double to, bool includeStart) {
   const double span = to - from;
   auto along = [&](double t) { return span > 0.0 ? static_cast<float>((t - t0) / span) : 1.0f; };
 
-  if (emitter.rate > 0.0f) {
+  const float rate = share_ >= 1.0f ? emitter.rate : emitter.rate * share_;
+  if (rate > 0.0f) {
     double a = std::max(t0, 0.0);
     if (end > a) {
       double c0 = rateCarry_;
-      double total = c0 + static_cast<double>(emitter.rate) * (end - a);
+      double total = c0 + static_cast<double>(rate) * (end - a);
       auto n = static_cast<int64_t>(std::floor(total));
       rateCarry_ = static_cast<float>(total - static_cast<double>(n));
       // Each particle is born at the instant the running count passes a whole number,
       // and has aged since then: a fast-moving emitter leaves an even trail.
       for (int64_t j = 1; j <= n; ++j) {
-        double born = a + (static_cast<double>(j) - c0) / emitter.rate;
+        double born = a + (static_cast<double>(j) - c0) / rate;
         Spawn(static_cast<float>(t1 - born), along(born));
       }
     }
@@ -359,7 +369,8 @@ void ParticleSystem::EmitWindow(double from, double to, bool includeStart) {
           double at = base + local;
           bool inside = (at > t0 || (includeStart && at >= t0)) && at <= t1;
           if (!inside) continue;
-          for (int32_t n = 0; n < b.count; ++n) Spawn(static_cast<float>(t1 - at), along(at));
+          for (int32_t n = Shared(b.count); n > 0; --n)
+            Spawn(static_cast<float>(t1 - at), along(at));
         }
       }
     }
@@ -447,6 +458,16 @@ void ParticleSystem::Spawn(float age, float along) {
   main_.id[i] = nextId_++;
 }
 
+// How many of `count` particles asked for at once are born on this device; the fractions
+// carry over, so that a third of three bursts of one is one particle, not none.
+int32_t ParticleSystem::Shared(int32_t count) {
+  if (share_ >= 1.0f || count <= 0) return count;
+  countCarry_ += static_cast<float>(count) * share_;
+  auto n = static_cast<int32_t>(countCarry_);
+  countCarry_ -= static_cast<float>(n);
+  return n;
+}
+
 void ParticleSystem::SpawnGlitter(size_t parent, float age) {
   if (glitter_.count >= glitter_.capacity) return;
   const GlitterSettings& g = emitter.glitter;
@@ -493,7 +514,7 @@ float ParticleSystem::SizeAt(size_t i) const {
 // ---------------------------------------------------------------- drawing
 
 void ParticleSystem::Draw(DrawList& list) {
-  if (main_.count > 0 && emitter.halo.size > 0.0f) AddHalos(list);
+  if (main_.count > 0 && emitter.halo.size > 0.0f && haloShare_ > 0.0f) AddHalos(list);
   if (main_.count > 0) AddBatch(list, main_, false);
   if (glitter_.count > 0) AddBatch(list, glitter_, true);
 }
@@ -508,7 +529,11 @@ void ParticleSystem::AddHalos(DrawList& list) {
     for (float s : sizeLut_) lutMax = std::max(lutMax, s);
   }
   Vertex* out = vertices_.data();
+  size_t drawn = 0;
   for (size_t i = 0; i < main_.count; ++i) {
+    // The same particles keep their halo from frame to frame: a halo never blinks.
+    if (haloShare_ < 1.0f && Hash01(main_.id[i] * 0x9e3779b1u) >= haloShare_) continue;
+    ++drawn;
     Color c = ColorAt(i);
     c.a *= halo.alpha;
     float r = 0.5f * SizeAt(i) * halo.size;
@@ -527,8 +552,9 @@ void ParticleSystem::AddHalos(DrawList& list) {
     out += 4;
   }
   float edge = RasterEdge(emitter.size.max * lutMax * halo.size);
+  if (drawn == 0) return;
   list.AddTriangles(ParticleTextures::Get(ParticleTexture::Glow), {edge, edge}, BlendMode::Additive,
-                    vertices_.data(), main_.count * 4, indices_.data(), main_.count * 6);
+                    vertices_.data(), drawn * 4, indices_.data(), drawn * 6);
 }
 
 void ParticleSystem::AddBatch(DrawList& list, const Pool& pool, bool glitterPool) {

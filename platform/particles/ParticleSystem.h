@@ -21,7 +21,8 @@
 // its own seeded random stream, so the same seed and the same frames give the same
 // particles. Memory is a fixed pool per system, made at Play; nothing is allocated per
 // frame. A system draws as one triangle batch, plus one for halos and one for glitter of
-// another picture when it has them.
+// another picture when it has them. On a device of lower quality (Engine::SetQuality)
+// a share of the particles is born, pools are smaller and a share of them carry a halo.
 
 #include <cstdint>
 #include <memory>
@@ -103,6 +104,8 @@ class ParticleSystem : public Component {
   void AddBatch(DrawList& list, const Pool& pool, bool glitterPool);
   void AddHalos(DrawList& list);
   uint32_t DefaultSeed() const;
+  size_t Share(int32_t n) const;
+  int32_t Shared(int32_t count);
 
   Pool main_;
   Pool glitter_;
@@ -116,6 +119,11 @@ class ParticleSystem : public Component {
   double elapsed_ = 0.0;   // seconds since Play, start delay included
   double lastStep_ = 0.0;  // engine game time of the last step
   float rateCarry_ = 0.0f;
+  // The device's quality (Engine::GetQuality) as it was at Play: the share of particles
+  // born and of halos drawn.
+  float share_ = 1.0f;
+  float haloShare_ = 1.0f;
+  float countCarry_ = 0.0f;
   int64_t frames_ = 0;   // steps taken, for flicker
   Affine lastMatrix_{};  // emitter placement at the previous step
   Affine matrix_{};      // and at this one

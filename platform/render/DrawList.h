@@ -31,6 +31,9 @@ class TextureSource {
   virtual Pixels Rasterize(int width, int height) const = 0;
   // Whether a bigger raster than the on-screen size is useless (true for bitmaps).
   virtual bool FixedResolution() const { return false; }
+  // Whether it must keep its full resolution on a device of lower quality (text, which
+  // turns unreadable long before a picture looks soft).
+  virtual bool KeepsResolution() const { return false; }
   // Whether Rasterize may run on another thread than the main one, at the same time as
   // anything else (it reads only what the source holds, or services that allow it).
   virtual bool RasterizesAnywhere() const { return false; }

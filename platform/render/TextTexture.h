@@ -42,6 +42,7 @@ class TextTexture : public TextureSource {
   // The block plus the margins.
   Vec2 NativeSize() const override;
   Pixels Rasterize(int width, int height) const override;
+  bool KeepsResolution() const override { return true; }
 
   const TextLayout& Layout() const { return layout_; }
   const TextMargins& Margins() const { return margins_; }

@@ -1,5 +1,6 @@
 // The home screen on its real scene: a fresh install's settings, the panels and the back
-// key, the volume handles and the vibration switch, the wallet labels, the privacy link.
+// key, the volume handles, the vibration switch and the quality button, the wallet labels,
+// the privacy link.
 
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
+#include "state/DrawingQuality.h"
 #include "state/GameState.h"
 #include "tests/support/GameWorld.h"
 
@@ -121,6 +123,35 @@ TEST_F(HomeScreen, TheVibrationSwitchFlipsOnlyTheTwoValuesItKnows) {
     EXPECT_EQ(Prefs().GetInt(keys::Vibro), c.after) << c.stored;
     EXPECT_EQ(Home()->vibroBtn->sprite.Name(), *c.look ? c.look : before) << c.stored;
   }
+}
+
+// The quality button goes round high, medium, low; each tap is stored, shown on the button
+// and drawn at at once; the next start draws at the stored level, and a damaged value is high.
+TEST_F(HomeScreen, TheQualityButtonGoesRoundTheLevelsAndTheEngineDrawsAtTheStoredOne) {
+  Open();
+  ASSERT_TRUE(Tap("SettingsButton"));
+  auto caption = [&] { return Find("Caption")->GetComponent<fl::Text>()->GetText(); };
+  EXPECT_EQ(caption(), "High");
+  EXPECT_EQ(engine->GetQuality(), fl::Quality{});
+  struct Step {
+    int stored;
+    const char* shown;
+  };
+  const Step steps[] = {{1, "Medium"}, {0, "Low"}, {2, "High"}, {1, "Medium"}};
+  for (const Step& s : steps) {
+    ASSERT_TRUE(Tap("Quality"));
+    EXPECT_EQ(Prefs().GetInt(keys::QualityPref), s.stored);
+    EXPECT_EQ(caption(), s.shown);
+    EXPECT_EQ(engine->GetQuality(),
+              DrawingQuality::For(static_cast<DrawingQuality::Level>(s.stored)));
+  }
+  EXPECT_LT(engine->GetQuality().particles, 1.0f);
+
+  MakeEngine(/*freshData=*/false);
+  EXPECT_EQ(engine->GetQuality(), DrawingQuality::For(DrawingQuality::Level::Medium));
+  Prefs().SetInt(keys::QualityPref, 9);
+  MakeEngine(/*freshData=*/false);
+  EXPECT_EQ(engine->GetQuality(), fl::Quality{});
 }
 
 TEST_F(HomeScreen, TheWalletLabelFollowsTheStoreWithinAFrame) {

@@ -351,6 +351,36 @@ TEST_F(RendererWorld, CollectsActiveEnabledComponentsInTreeOrder) {
   EXPECT_EQ(list.Vertices()[4].color, (Color{0, 1, 0, 1}));
 }
 
+// A device of lower quality: pictures are made at that share of their size, but not those
+// that keep their resolution (text) and not a backdrop (copied as it is on the CPU, where
+// an enlarged one costs far more).
+TEST_F(RendererWorld, LowerQualityMakesSmallerPicturesButNotTextOrBackdrops) {
+  class Lettering : public CountingSource {
+   public:
+    using CountingSource::CountingSource;
+    bool KeepsResolution() const override { return true; }
+  };
+  auto sprite = std::make_shared<CountingSource>("sprite");
+  auto lettering = std::make_shared<Lettering>("lettering");
+  auto backdrop = std::make_shared<CountingSource>("backdrop", Vec2{1080, 1920});
+  DrawList list;
+  list.AddQuad(backdrop, fl::Affine{}, {-540, -960}, {540, 960}, Color::White());
+  list.AddQuad(sprite, fl::Affine{}, {-100, -100}, {100, 100}, Color::White());
+  list.AddQuad(lettering, fl::Affine{}, {-100, -100}, {100, 100}, Color::White());
+  engine->SetQuality({1.0f, 1.0f, 0.5f});
+  fl::Screenshot shot(540, 960);
+  shot.Render(*engine);  // the renderer takes the engine's quality
+  fl::Camera camera;
+  camera.SetScreenSize(shot.Width(), shot.Height());
+  shot.GetRenderer().Render(list, camera);
+  ASSERT_EQ(sprite->asked.size(), 1u);
+  EXPECT_EQ(sprite->asked[0], std::make_pair(50, 50));  // 100 pixels on screen
+  ASSERT_EQ(lettering->asked.size(), 1u);
+  EXPECT_EQ(lettering->asked[0], std::make_pair(100, 100));
+  ASSERT_EQ(backdrop->asked.size(), 1u);
+  EXPECT_EQ(backdrop->asked[0], std::make_pair(540, 960));
+}
+
 // Four coloured quadrants: red top-left, green top-right, blue bottom-left, white
 // bottom-right (as the picture is seen).
 std::string Quadrants(int w, int h) {

@@ -605,3 +605,55 @@ TEST_F(Particles, PresetsRenderAsAdditiveLightThatFallsAndFades) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device of lower quality: a share of the bursts, of the steady stream and of the pool,
+// and a steady share of halos; the full share changes nothing.
+TEST_F(Particles, LowerQualityBearsAShareOfTheParticlesAndTheirHalos) {
+  struct Case {
+    float particles, halos;
+    int burst;      // of three bursts of 10 (the fractions carry over between bursts)
+    int streamMin;  // of a stream of 100 a second for a second, in a pool of 40
+    int pool;
+  };
+  const Case cases[] = {
+      {1.0f, 1.0f, 30, 40, 40}, {0.5f, 0.5f, 15, 20, 20}, {0.35f, 0.0f, 10, 14, 14}};
+  for (const Case& c : cases) {
+    MakeEngine();
+    engine->SetQuality({c.particles, c.halos, 1.0f});
+    fl::ParticleSystem* bursts = Make(Still({{"bursts",
+                                              {{{"time", 0}, {"count", 10}},
+                                               {{"time", 0.25}, {"count", 10}},
+                                               {{"time", 0.5}, {"count", 10}}}},
+                                             {"halo", {{"size", 3}, {"alpha", 0.3}}}}));
+    fl::ParticleSystem* stream =
+        Make(Still({{"rate", 100}, {"maxParticles", 40}, {"duration", 1.0}}));
+    ASSERT_NE(bursts, nullptr);
+    ASSERT_NE(stream, nullptr);
+    bursts->Play();
+    stream->Play();
+    Run(64);
+    EXPECT_EQ(bursts->ParticleCount(), c.burst) << c.particles;
+    EXPECT_GE(stream->ParticleCount(), c.streamMin) << c.particles;
+    EXPECT_LE(stream->ParticleCount(), c.pool) << c.particles;
+
+    // Halos: a batch before the particles' own, for the same particles frame after frame.
+    auto halos = [&] {
+      fl::DrawList list;
+      bursts->Draw(list);
+      return list.Commands().size() == 2 ? list.Commands()[0].indexCount / 6 : 0u;
+    };
+    unsigned first = halos();
+    if (c.halos >= 1.0f) EXPECT_EQ(first, static_cast<unsigned>(c.burst));
+    if (c.halos <= 0.0f) EXPECT_EQ(first, 0u);
+    if (c.halos > 0.0f && c.halos < 1.0f) {
+      EXPECT_GT(first, 0u);
+      EXPECT_LT(first, static_cast<unsigned>(c.burst));
+    }
+    Run(5);
+    EXPECT_EQ(halos(), first) << "halos come and go";
+  }
+}
+
+}  // namespace
