@@ -12,6 +12,15 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+namespace {
+// Set before main runs, so it counts everything the program itself does.
+const double kProgramStart = SteadySeconds();
+}  // namespace
+
+void RunStats::Presented() {
+  if (firstPresented_ < 0) firstPresented_ = SteadySeconds() - kProgramStart;
+}
+
 void RunStats::AddFrame(int64_t frame, double update, double draw, double present, int drawCalls) {
   stats_.AddFrame(frame, update, draw, present);
   auto* particles = engine_.GetSystem<fl::ParticleSystems>();
@@ -42,6 +51,9 @@ std::string RunStats::JsonLine() const {
       {"peakParticles", stats_.PeakParticles()},
       {"peakDrawCalls", stats_.PeakDrawCalls()},
       {"peakResidentMB", std::round(static_cast<double>(fl::PeakResidentBytes()) / 1e5) / 10.0},
+      {"firstFrameMs", firstPresented_ < 0
+                           ? nlohmann::ordered_json()
+                           : nlohmann::ordered_json(std::round(firstPresented_ * 1e4) / 10.0)},
   };
   return line.dump();
 }

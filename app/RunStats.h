@@ -5,7 +5,11 @@
 // memory of the process.
 //
 //   {"frames":600,"update":{"p50":0.1,...},"draw":{...},"present":{...},"total":{...},
-//    "slowestFrame":371,"peakParticles":9303,"peakDrawCalls":70,"peakResidentMB":61.2}
+//    "slowestFrame":371,"peakParticles":9303,"peakDrawCalls":70,"peakResidentMB":61.2,
+//    "firstFrameMs":64.2}
+//
+// firstFrameMs: from the program's start (once the system has loaded it) to its first frame
+// presented in a window; null headless. fl_startup_bench times the same moment from exec.
 
 #include <cstdint>
 #include <string>
@@ -26,6 +30,8 @@ class RunStats {
   // For a loop that only says that a frame has run: its update time is what passed since
   // the last call (or since this object was made).
   void FrameRan(int64_t frame);
+  // A frame has been presented in the window.
+  void Presented();
 
   std::string JsonLine() const;
 
@@ -33,6 +39,7 @@ class RunStats {
   fl::Engine& engine_;
   fl::FrameStats stats_;
   double last_ = -1;
+  double firstPresented_ = -1;  // seconds after the program's start
 };
 
 // Seconds on a steady clock.

@@ -15,6 +15,7 @@
 #include "app/RunStats.h"
 #include "app/Script.h"
 #include "app/ThrowAwayFolder.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Desktop.h"
@@ -144,6 +145,9 @@ int RunGame(const CommandLine& cl) {
           : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   if (!cl.script.empty()) return RunScript(cl, options);
   fl::Engine engine(options);
+  // A player's start shows the loading screen at once and hears the sounds as they come;
+  // a headless run renders each as it loads, so nothing in it waits on a worker's timing.
+  if (!cl.headless) fl::SetClipRendering(engine, fl::ClipRendering::Background);
   std::unique_ptr<RunStats> stats = cl.stats ? std::make_unique<RunStats>(engine) : nullptr;
   // The statistics line comes last, whatever the run was.
   struct PrintAtExit {
@@ -177,6 +181,7 @@ int RunGame(const CommandLine& cl) {
     if (window && stats)
       window->SetFrameObserver([&stats](const fl::FrameTimes& t) {
         stats->AddFrame(t.frame, t.update, t.draw, t.present, t.drawCalls);
+        if (t.drawn) stats->Presented();
       });
   }
 

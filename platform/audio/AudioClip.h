@@ -4,6 +4,14 @@
 // the samples of a recipe are made once per process and shared by every engine (the cache is
 // keyed by the recipe's text, so an edited or different file is rendered anew).
 //
+// When the samples are made is the engine's choice (SetClipRendering): as the clip loads, or
+// on a worker thread while the game goes on. Either way a clip's length, its takes and how
+// much a play may vary come from the recipe at once, so everything the game can see (whether
+// a source is playing, when a one-shot voice ends, which take a play picks) is the same
+// whether or not the samples have arrived; only what is heard differs. A clip whose samples
+// have not arrived is silent for a play started meanwhile; a loop that is still playing when
+// they arrive is heard from then on.
+//
 // A name whose recipe is missing or broken still gives a clip: one error line names the
 // recipe file (and the document file, object and field when the name came from a document),
 // and the clip is silence of length 0, so an audio source playing it simply is not playing
@@ -33,14 +41,22 @@ class AudioClipAsset {
   AudioClipAsset(std::string name, std::string file,
                  std::vector<std::shared_ptr<const PcmClip>> takes, float playPitch,
                  float playGain);
+  // A clip whose samples come later (Arrive): silent takes of the final length until then.
+  AudioClipAsset(std::string name, std::string file, int takes, double length, float playPitch,
+                 float playGain);
 
   const std::string& Name() const { return name_; }
   // The recipe file; empty for a clip made from samples.
   const std::string& File() const { return file_; }
-  // Never null; empty (no samples) for a broken recipe.
+  // Never null; empty (no samples) for a broken recipe and while the samples have not arrived.
   const std::shared_ptr<const PcmClip>& Pcm() const { return takes_.front(); }
-  // At least one; every take has the clip's length.
+  // At least one; every take has the clip's length once the samples are there.
   const std::vector<std::shared_ptr<const PcmClip>>& Takes() const { return takes_; }
+  // False only while the samples of a clip rendered in the background have not arrived.
+  bool Ready() const { return ready_; }
+  // Main thread, for the clip registry: the samples of a clip made before them (as many
+  // takes as it was made with).
+  void Arrive(std::vector<std::shared_ptr<const PcmClip>> takes);
   // One play of `origin` sounding `pcm` (a take, pitched or made quieter): the same clip to
   // everyone who compares clips, with nothing left to vary.
   static std::shared_ptr<const AudioClipAsset> Variant(
@@ -62,11 +78,27 @@ class AudioClipAsset {
   float playPitch_ = 0.0f;
   float playGain_ = 0.0f;
   double length_ = 0.0;
+  bool ready_ = true;
   std::shared_ptr<const AudioClipAsset> origin_;
 };
 
 // Gives the engine its clips by name; every engine with the audio part has it.
 void AddClipRegistry(Engine& engine);
+
+// When an engine's clips get their samples.
+enum class ClipRendering {
+  Now,         // as each clip loads (the default: headless runs and tools, where nothing may
+               // wait on a worker's timing, and a mixdown must hear every sound)
+  Background,  // on one worker thread, shortest clips first (the music, longest, last),
+               // handed over between frames; loads return at once
+  Withheld,    // as Background, but the samples never arrive: tests of a machine far slower
+               // than the game
+};
+// Main thread; takes effect for clips loaded from then on. With a data folder, rendered
+// samples are kept on disk too (RenderedSoundStore.h), so a later start need not render.
+void SetClipRendering(Engine& engine, ClipRendering how);
+// Whether every clip asked for so far has its samples.
+bool AllClipsReady(Engine& engine);
 
 class AudioClip {
  public:

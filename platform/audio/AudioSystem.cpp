@@ -31,6 +31,18 @@ void AudioSystem::Prepare(const AudioClip& clip) {
   if (device_ && clip.Usable()) device_->Prepare(clip.Asset()->Pcm());
 }
 
+void AudioSystem::Arrived(const AudioClip& clip) {
+  if (!device_ || !clip.Usable()) return;
+  for (size_t i = 0; i < channels_.size(); ++i) {
+    AudioSource* s = channels_[i].owner.Get();
+    // Only the clip itself: a varied play made before the arrival holds silence of its own.
+    if (!s || !channels_[i].held || s->channel_ != static_cast<int>(i) || !s->looping_ ||
+        !s->IsPlaying() || s->playing_.Asset() != clip.Asset())
+      continue;
+    device_->Start(static_cast<int>(i), clip.Asset()->Pcm(), true, GainOf(*s), s->PanStereo());
+  }
+}
+
 int AudioSystem::HeldChannels() const {
   int n = 0;
   for (const Channel& c : channels_) n += c.held;

@@ -58,6 +58,9 @@ class AudioSystem : public FrameSystem {
   // Converts the clip for the sound device now instead of at its first play (clips loaded
   // by name are prepared as they load). Nothing to do without a device.
   void Prepare(const AudioClip& clip);
+  // The clip's samples have just arrived (see AudioClip.h): a loop still playing it starts
+  // sounding now, from the clip's start. One-shots begin before then stay silent.
+  void Arrived(const AudioClip& clip);
 
   void AfterFrame(Engine& engine) override;
 

@@ -27,6 +27,8 @@ AudioClip PlayVariety::Next(const AudioClip& clip) {
   const float semitones = asset->PlayPitch() * (2.0f * random_.Fraction() - 1.0f);
   const float gainDb = -asset->PlayGain() * random_.Fraction();
   const std::shared_ptr<const PcmClip>& pcm = asset->Takes()[static_cast<size_t>(take)];
+  // Samples not there yet: the same draws, a silent play (see AudioClip.h).
+  if (!asset->Ready()) return AudioClip(AudioClipAsset::Variant(asset, pcm));
   if (semitones == 0.0f && gainDb == 0.0f)
     return take == 0 ? clip : AudioClip(AudioClipAsset::Variant(asset, pcm));
   return AudioClip(AudioClipAsset::Variant(

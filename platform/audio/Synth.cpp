@@ -282,9 +282,13 @@ void NormaliseLoudness(PcmClip& clip, float target, float level, float release, 
   }
 }
 
+size_t FramesOf(const Recipe& r) {
+  return static_cast<size_t>(std::floor(r.duration * static_cast<float>(r.sampleRate) + 0.5f));
+}
+
 PcmClip Render(const Recipe& r) {
   const float fs = static_cast<float>(r.sampleRate);
-  const size_t n = static_cast<size_t>(std::floor(r.duration * fs + 0.5f));
+  const size_t n = FramesOf(r);
   const size_t overhang =
       r.loop == LoopMode::None
           ? 0
@@ -368,27 +372,53 @@ PcmClip Render(const Recipe& r) {
 }  // namespace
 }  // namespace synth
 
-std::optional<SynthesizedSound> SynthesizeSound(const nlohmann::json& recipe,
-                                                std::string_view fileForErrors,
-                                                std::string& error) {
-  synth::Recipe r;
+namespace {
+
+// Every take's recipe; empty with `error` set on the first fault.
+std::vector<synth::Recipe> ParseTakes(const nlohmann::json& recipe, std::string_view fileForErrors,
+                                      std::string& error) {
+  std::vector<synth::Recipe> takes(1);
   DocError fault;
-  if (!synth::ParseRecipe(recipe, fileForErrors, r, fault)) {
+  if (!synth::ParseRecipe(recipe, fileForErrors, takes[0], fault)) {
     error = fault.Text();
-    return std::nullopt;
+    return {};
   }
-  SynthesizedSound sound;
-  sound.playPitch = r.playPitch;
-  sound.playGain = r.playGain;
-  sound.takes.push_back(synth::Render(r));
-  for (int take = 1; take < r.takes; ++take) {
+  for (int take = 1; take < takes[0].takes; ++take) {
     synth::Recipe t;
     if (!synth::ParseRecipe(recipe, fileForErrors, t, fault, take)) {
       error = fault.Text();
-      return std::nullopt;
+      return {};
     }
-    sound.takes.push_back(synth::Render(t));
+    takes.push_back(std::move(t));
   }
+  return takes;
+}
+
+}  // namespace
+
+std::optional<SoundOutline> OutlineSound(const nlohmann::json& recipe,
+                                         std::string_view fileForErrors, std::string& error) {
+  const std::vector<synth::Recipe> takes = ParseTakes(recipe, fileForErrors, error);
+  if (takes.empty()) return std::nullopt;
+  const synth::Recipe& r = takes.front();
+  SoundOutline outline;
+  outline.sampleRate = r.sampleRate;
+  outline.frames = static_cast<int64_t>(synth::FramesOf(r));
+  outline.takes = static_cast<int>(takes.size());
+  outline.playPitch = r.playPitch;
+  outline.playGain = r.playGain;
+  return outline;
+}
+
+std::optional<SynthesizedSound> SynthesizeSound(const nlohmann::json& recipe,
+                                                std::string_view fileForErrors,
+                                                std::string& error) {
+  const std::vector<synth::Recipe> takes = ParseTakes(recipe, fileForErrors, error);
+  if (takes.empty()) return std::nullopt;
+  SynthesizedSound sound;
+  sound.playPitch = takes.front().playPitch;
+  sound.playGain = takes.front().playGain;
+  for (const synth::Recipe& take : takes) sound.takes.push_back(synth::Render(take));
   return sound;
 }
 

@@ -74,6 +74,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,20 @@ struct SynthesizedSound {
   float playPitch = 0.0f;  // semitones up or down
   float playGain = 0.0f;   // dB quieter at most
 };
+
+// What a recipe gives, known without rendering it: as fully checked as rendering checks it, so
+// a recipe that outlines renders, into takes of exactly this shape.
+struct SoundOutline {
+  int sampleRate = 44100;
+  int channels = 1;
+  int64_t frames = 0;  // of every take
+  int takes = 1;
+  float playPitch = 0.0f;
+  float playGain = 0.0f;
+  double Seconds() const { return static_cast<double>(frames) / sampleRate; }
+};
+std::optional<SoundOutline> OutlineSound(const nlohmann::json& recipe,
+                                         std::string_view fileForErrors, std::string& error);
 
 // Builds every take a recipe describes. On a bad recipe returns nullopt and sets error to one
 // line naming the file and the field, e.g.

@@ -113,6 +113,10 @@ bool Window::OpenRenderer(const WindowOptions& options, std::string& error) {
     renderer_ = std::make_unique<Renderer>(sdlRenderer_);
     return true;
   }
+  // Without a GPU the window's own framebuffer is the one to draw into. Left to itself, SDL
+  // first makes a hidden OpenGL window and context to see whether a texture would be faster,
+  // which on a CPU rasteriser costs some 50 ms of start-up and cannot win.
+  if (!why.empty()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -310,12 +314,15 @@ void Window::Draw() {
 void Window::Present() {
   if (sdlRenderer_) {
     SDL_RenderPresent(sdlRenderer_);
-    return;
+  } else {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (staging_ && surface && staging_ != surface)
+      SDL_BlitSurface(staging_, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(window_);
   }
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (staging_ && surface && staging_ != surface)
-    SDL_BlitSurface(staging_, nullptr, surface, nullptr);
-  SDL_UpdateWindowSurface(window_);
+  // The start-up bench times this line from exec.
+  if (!presentedOnce_) Log::Verbose("first frame presented");
+  presentedOnce_ = true;
 }
 
 bool Window::DrawIfChanged() {

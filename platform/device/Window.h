@@ -145,6 +145,7 @@ class Window {
   std::string rendererName_;
   std::function<void(const FrameTimes&)> observer_;
   uint64_t lastShown_ = 0;
+  bool presentedOnce_ = false;
   uint64_t shownHash_ = 0;  // of the draw list on screen
   bool mustRedraw_ = true;  // resized, uncovered, or never drawn
   int pixelWidth_ = 0;

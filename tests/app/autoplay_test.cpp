@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Autoplay.h"
+#include "platform/audio/AudioClip.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/GameWorld.h"
 
@@ -72,6 +73,30 @@ INSTANTIATE_TEST_SUITE_P(
         Turn{60, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 2 * 0.2 + 4.0},
         Turn{50, "MultiCylinderCracker", nullptr, -1}, Turn{15, "RoundFire", nullptr, -1}),
     [](const auto& info) { return "Cracker" + std::to_string(info.param.cracker); });
+
+// A player's first turn may run while the sounds are still on their way (or, on a slow
+// machine, before any has come): the turn, and every sound it asks for, come out the same;
+// only what is heard differs.
+class AutoplayWhileSoundsArrive : public fltest::GameWorld {};
+
+TEST_F(AutoplayWhileSoundsArrive, TheTurnIsTheSameWhenTheSamplesComeLateOrNever) {
+  // A battery's sub-shots sparkle when the effect voice is still busy with the last one;
+  // the round fire runs a loop.
+  for (int cracker : {45, 15}) {
+    SCOPED_TRACE(cracker);
+    std::vector<nlohmann::json> reports;
+    for (fl::ClipRendering how :
+         {fl::ClipRendering::Withheld, fl::ClipRendering::Background, fl::ClipRendering::Now}) {
+      MakeEngine();
+      fl::SetClipRendering(*engine, how);
+      AutoplayResult result = Autoplay(*engine, cracker, 4000, 1.0f / 60.0f);
+      ASSERT_TRUE(result.finished);
+      reports.push_back(result.report);
+    }
+    EXPECT_EQ(reports[0], reports[2]) << "withheld";
+    EXPECT_EQ(reports[1], reports[2]) << "in the background";
+  }
+}
 
 TEST(AutoplayProcess, PrintsOneJsonLineAndLeavesNoData) {
   fltest::GameRun run = fltest::RunGame("--autoplay 1", "SDL_AUDIODRIVER=dummy");
