@@ -74,6 +74,7 @@ void Renderer::DropTextures() {
     for (auto& entry : sizes) Release(entry);
   cache_.clear();
   asked_.clear();
+  steady_.clear();
 }
 
 void Renderer::BucketSize(float pixelsWide, float pixelsHigh, int maxTexture, int& width,
@@ -157,8 +158,8 @@ Renderer::CachedTexture* Renderer::Fitting(std::vector<CachedTexture>& sizes, in
   // Near: from half to twice the size will do for a while.
   CachedTexture* best = nullptr;
   for (CachedTexture& entry : sizes) {
-    bool fits = near ? entry.width * 2 >= needW && entry.width <= needW * 2 &&
-                           entry.height * 2 >= needH && entry.height <= needH * 2
+    bool fits = near ? entry.standIn || (entry.width * 2 >= needW && entry.width <= needW * 2 &&
+                                         entry.height * 2 >= needH && entry.height <= needH * 2)
                      : entry.width >= needW && entry.width <= needW + needW / 8 &&
                            entry.height >= needH && entry.height <= needH + needH / 8;
     if (!fits) continue;
@@ -168,13 +169,21 @@ Renderer::CachedTexture* Renderer::Fitting(std::vector<CachedTexture>& sizes, in
   return best;
 }
 
+bool Renderer::HasAsTight(std::vector<CachedTexture>& sizes, int w, int h) {
+  // One that serves this size and is no bigger than it: making it again buys nothing.
+  CachedTexture* fit = Fitting(sizes, w, h, false);
+  return fit && fit->width <= w && fit->height <= h;
+}
+
 Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSource>& source,
-                                          Vec2 rasterSize, float cameraScale) {
+                                          Vec2 rasterSize, float cameraScale, BlendMode blend) {
   int needW = 0, needH = 0;
   NeedSize(*source, rasterSize, cameraScale, needW, needH);
   std::vector<CachedTexture>& sizes = cache_[source->Key()];
   if (CachedTexture* best = Fitting(sizes, needW, needH, false)) {
     best->lastUsed = frame_;
+    if (!target_ && (best->width != needW || best->height != needH))
+      WantExactWhenSteady(source, needW, needH);
     return best->Made() ? RefTo(*best) : Placeholder();
   }
   // The first texture of a picture is made at exactly its size: most pictures never change
@@ -190,10 +199,44 @@ Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSou
     Want(source, w, h);
     return RefTo(*near);
   }
+  // Light never seen before (a bang's glow, its pool on the ground) is soft and comes and
+  // goes fast: a small stand-in made now, shown enlarged for the frames the worker takes
+  // to make the real one, keeps the bang's frame from waiting on a big rasterisation.
+  const int largest = std::max(w, h);
+  if (blend == BlendMode::Additive && worker_ && source->RasterizesAnywhere() &&
+      largest > kStandInEdge) {
+    const float f = static_cast<float>(kStandInEdge) / static_cast<float>(largest);
+    int sw = std::max(1, static_cast<int>(std::lround(w * f)));
+    int sh = std::max(1, static_cast<int>(std::lround(h * f)));
+    Pixels small = source->Rasterize(sw, sh);
+    ++stats_.rasterized;
+    CachedTexture standIn = Make(small, sw, sh, source->Key());
+    if (standIn.Made()) {
+      standIn.standIn = true;
+      sizes.push_back(std::move(standIn));
+      Want(source, w, h);
+      return RefTo(sizes.back());
+    }
+  }
   Pixels raster = source->Rasterize(w, h);
   ++stats_.rasterized;
   sizes.push_back(Make(raster, w, h, source->Key()));
   return sizes.back().Made() ? RefTo(sizes.back()) : Placeholder();
+}
+
+void Renderer::WantExactWhenSteady(const std::shared_ptr<const TextureSource>& source, int w,
+                                   int h) {
+  // On the CPU a texture of exactly the shown size is copied texel for texel, many times
+  // cheaper than a filtered one (a zoomed backdrop: a whole screen, every frame). A picture
+  // that has kept one size for a while gets one; a picture still changing size does not,
+  // or it would be rasterised every frame.
+  if (w * h < kExactArea) return;
+  Steady& s = steady_[source->Key()];
+  if (s.w != w || s.h != h) {
+    s = {w, h, frame_};
+    return;
+  }
+  if (frame_ - s.since >= kSteadyFrames) Want(source, w, h);
 }
 
 void Renderer::Want(const std::shared_ptr<const TextureSource>& source, int w, int h) {
@@ -233,7 +276,7 @@ int Renderer::Prepare(Engine& engine, int budget) {
   if (worker_)
     for (RasterWorker::Done& done : worker_->TakeDone()) {
       std::vector<CachedTexture>& sizes = cache_[done.source->Key()];
-      if (Fitting(sizes, done.width, done.height, false)) continue;
+      if (HasAsTight(sizes, done.width, done.height)) continue;
       CachedTexture entry =
           done.canvas
               ? CachedTexture{done.width, done.height, nullptr, std::move(done.canvas), frame_}
@@ -248,7 +291,7 @@ int Renderer::Prepare(Engine& engine, int budget) {
     if (!(q.source->RasterizesAnywhere() && worker_) && made >= budget) break;
     wanted_.erase(wanted_.begin());
     std::vector<CachedTexture>& sizes = cache_[q.source->Key()];
-    if (Fitting(sizes, q.w, q.h, false)) continue;
+    if (HasAsTight(sizes, q.w, q.h)) continue;
     if (q.source->RasterizesAnywhere() && worker_) {
       worker_->Add(q.source, q.w, q.h);
       continue;
@@ -271,6 +314,7 @@ void Renderer::Evict() {
       asked_.erase(it->first + "@" + std::to_string(e.width) + "x" + std::to_string(e.height));
       return true;
     });
+    if (sizes.empty()) steady_.erase(it->first);
     it = sizes.empty() ? cache_.erase(it) : std::next(it);
   }
 }
@@ -318,7 +362,7 @@ size_t Renderer::CoveredUpTo(const DrawList& list, float scale, int x0, int y0, 
     }
     if (!upright) continue;
     if (cmd.texture) {
-      TextureRef t = TextureFor(cmd.texture, cmd.rasterSize, scale);
+      TextureRef t = TextureFor(cmd.texture, cmd.rasterSize, scale, cmd.blend);
       if (!t.cpu || !t.cpu->opaque) continue;
     }
     cpuCoveredFrom_ = true;
@@ -440,15 +484,17 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
     canvas_.Fill(0xFF000000u);
   while (i < commands.size()) {
     const DrawCommand& first = commands[i];
-    TextureRef texture =
-        first.texture ? TextureFor(first.texture, first.rasterSize, scale) : TextureRef{};
+    TextureRef texture = first.texture
+                             ? TextureFor(first.texture, first.rasterSize, scale, first.blend)
+                             : TextureRef{};
     uint32_t begin = first.firstIndex, count = first.indexCount;
     // Neighbours that resolve to the same texture and blend go in the same batch.
     size_t j = i + 1;
     while (j < commands.size() && commands[j].blend == first.blend &&
            commands[j].firstIndex == begin + count) {
       const DrawCommand& next = commands[j];
-      TextureRef t = next.texture ? TextureFor(next.texture, next.rasterSize, scale) : TextureRef{};
+      TextureRef t = next.texture ? TextureFor(next.texture, next.rasterSize, scale, next.blend)
+                                  : TextureRef{};
       if (t != texture) break;
       count += next.indexCount;
       ++j;

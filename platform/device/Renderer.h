@@ -13,7 +13,10 @@
 // first one of a picture exactly, later ones rounded up to a size bucket at most 1/16
 // larger); a texture up to 1/8 larger than needed is reused, so small changes of size do
 // not rasterise again. On a device of lower quality (Engine::GetQuality) pictures other
-// than text and backdrops are rasterised at that share of their size. Sizes are capped at the
+// than text and backdrops are rasterised at that share of their size. On the CPU a
+// picture that keeps a size for a while gets a texture of exactly that size (copied, not
+// filtered). Light (additive) never seen before shows a small stand-in, enlarged, for the
+// frames the worker takes to make it. Sizes are capped at the
 // renderer's largest texture. A source that gives no pixels is drawn with a placeholder (magenta
 // and dark checks with a cross). Textures not drawn for a while are released.
 //
@@ -101,6 +104,7 @@ class Renderer {
     SDL_Texture* gpu = nullptr;
     std::shared_ptr<CanvasTexture> cpu;
     uint64_t lastUsed = 0;
+    bool standIn = false;  // small, shown enlarged until the real size is made
     bool Made() const { return gpu || cpu; }
   };
   // What a batch draws with: stays valid while the cache grows (its entries move).
@@ -111,11 +115,13 @@ class Renderer {
   };
   static TextureRef RefTo(const CachedTexture& entry) { return {entry.gpu, entry.cpu.get()}; }
   TextureRef TextureFor(const std::shared_ptr<const TextureSource>& source, Vec2 rasterSize,
-                        float cameraScale);
+                        float cameraScale, BlendMode blend);
   void NeedSize(const TextureSource& source, Vec2 rasterSize, float cameraScale, int& needW,
                 int& needH) const;
   static CachedTexture* Fitting(std::vector<CachedTexture>& sizes, int needW, int needH, bool near);
+  static bool HasAsTight(std::vector<CachedTexture>& sizes, int w, int h);
   void Want(const std::shared_ptr<const TextureSource>& source, int w, int h);
+  void WantExactWhenSteady(const std::shared_ptr<const TextureSource>& source, int w, int h);
   TextureRef Placeholder();
   CachedTexture Make(const Pixels& pixels, int width, int height, const std::string& key);
   void Release(CachedTexture& entry);
@@ -141,6 +147,15 @@ class Renderer {
   };
   std::vector<Wanted> wanted_;             // textures Prepare is to make, oldest first
   std::unordered_set<std::string> asked_;  // "key@WxH" ever wanted
+  // The size each picture shown through an inexact texture has kept, since which frame.
+  struct Steady {
+    int w = 0, h = 0;
+    uint64_t since = 0;
+  };
+  std::unordered_map<std::string, Steady> steady_;
+  static constexpr uint64_t kSteadyFrames = 20;
+  static constexpr int kStandInEdge = 128;
+  static constexpr int kExactArea = 128 * 128;  // smaller pictures cost little filtered
   std::unique_ptr<RasterWorker> worker_;
   DrawList hidden_;  // what every object would draw, shown or not
   static constexpr int kPrepareEvery = 10;

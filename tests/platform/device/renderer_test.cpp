@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -528,6 +529,85 @@ TEST_F(Preparing, APictureThatGrowsShowsWhatItHasUntilTheNewSizeIsMade) {
   PrepareAll(shot);
   shot.Render(*engine);
   EXPECT_EQ(shot.GetRenderer().Stats().rasterized, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Records the sizes asked for from any thread, as the worker asks.
+class SharedSource : public fl::TextureSource {
+ public:
+  explicit SharedSource(std::string key) : key_(std::move(key)) {}
+  const std::string& Key() const override { return key_; }
+  Vec2 NativeSize() const override { return {100, 100}; }
+  bool RasterizesAnywhere() const override { return true; }
+  fl::Pixels Rasterize(int w, int h) const override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    asked_.push_back({w, h});
+    fl::Pixels s(w, h);
+    std::fill(s.rgba.begin(), s.rgba.end(), 255);
+    return s;
+  }
+  std::vector<std::pair<int, int>> Asked() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  std::string key_;
+  mutable std::mutex mutex_;
+  mutable std::vector<std::pair<int, int>> asked_;
+};
+
+class Sizing : public Preparing {
+ protected:
+  // One frame as the window draws it: the list, then the renderer's preparations.
+  void Frame(fl::Screenshot& shot, const std::shared_ptr<const fl::TextureSource>& source,
+             float pixels, BlendMode blend) {
+    DrawList list;
+    list.AddQuad(source, fl::Affine{}, {-pixels, -pixels}, {pixels, pixels}, Color::White(),
+                 blend);  // 2 * pixels units: `pixels` on a half-size screen
+    fl::Camera camera;
+    camera.SetScreenSize(shot.Width(), shot.Height());
+    shot.GetRenderer().Render(list, camera);
+    shot.Prepare(*engine);
+  }
+  static bool Has(const std::vector<std::pair<int, int>>& asked, int w, int h) {
+    return std::find(asked.begin(), asked.end(), std::make_pair(w, h)) != asked.end();
+  }
+};
+
+// On the CPU a picture that keeps a size its texture only roughly fits gets one of exactly
+// that size (copied, not filtered); one that keeps changing size does not, frame by frame.
+TEST_F(Sizing, APictureThatKeepsItsSizeGetsAnExactTextureAndAGrowingOneDoesNot) {
+  auto source = std::make_shared<SharedSource>("steady");
+  fl::Screenshot shot(540, 960);
+  Frame(shot, source, 200, BlendMode::Alpha);
+  for (int i = 0; i < 5; ++i) Frame(shot, source, 212, BlendMode::Alpha);
+  PrepareAll(shot);  // the bucket for 212 (216) is made
+  auto before = source->Asked().size();
+  for (float p = 212; p < 222; p += 0.5f) Frame(shot, source, p, BlendMode::Alpha);
+  // 20 sizes, one new bucket (224) among them.
+  EXPECT_LE(source->Asked().size(), before + 1) << "a growing picture was made at every size";
+  for (int i = 0; i < 40; ++i) Frame(shot, source, 213, BlendMode::Alpha);
+  PrepareAll(shot);
+  EXPECT_TRUE(Has(source->Asked(), 213, 213));
+}
+
+// Light never seen before shows a small stand-in at once; the worker makes the real size.
+TEST_F(Sizing, NewLightShowsASmallStandInWhileItsRealSizeIsMade) {
+  auto light = std::make_shared<SharedSource>("light");
+  auto sprite = std::make_shared<SharedSource>("sprite");
+  fl::Screenshot shot(540, 960);
+  Frame(shot, light, 600, BlendMode::Additive);
+  Frame(shot, sprite, 600, BlendMode::Alpha);
+  ASSERT_FALSE(light->Asked().empty());
+  EXPECT_LE(std::max(light->Asked()[0].first, light->Asked()[0].second), 128);
+  EXPECT_TRUE(Near(AtWorld(shot, {0, 0}), 255, 255, 255)) << "the stand-in shows";
+  EXPECT_EQ(sprite->Asked().at(0), std::make_pair(600, 600)) << "pictures are made whole";
+  PrepareAll(shot);
+  EXPECT_TRUE(Has(light->Asked(), 600, 600));
 }
 
 }  // namespace
