@@ -213,8 +213,11 @@ class ClipRegistry : public FrameSystem {
     for (RenderJob& job : work) job.asset.reset();  // the worker never touches a clip
     MainThreadQueue& queue = engine_.MainQueue();
     std::weak_ptr<bool> alive = alive_;
+    // The device's conversion is done here too, so that the main thread only hands it over.
+    auto* audio = engine_.GetSystem<AudioSystem>();
+    std::function<PcmClip(const PcmClip&)> convert = audio ? audio->Converter() : nullptr;
     auto task = RunAsync(queue, [&queue, self = this, work = std::move(work), jobs, alive,
-                                 cancelled = cancelled_, store = store_]() {
+                                 cancelled = cancelled_, store = store_, convert]() {
       Summary summary;
       for (size_t i = 0; i < work.size() && !cancelled->load(); ++i) {
         Rendered rendered = Render(work[i], store);
@@ -222,11 +225,17 @@ class ClipRegistry : public FrameSystem {
         summary.fromStore += rendered.fromStore;
         summary.synthSeconds += rendered.synthSeconds;
         // Each clip is handed over as soon as it is made; the asset rides along untouched.
-        queue.Post([alive, self, asset = jobs[i].asset, takes = rendered.takes] {
+        std::shared_ptr<PcmClip> converted;
+        if (convert && !rendered.takes->empty())
+          converted = std::make_shared<PcmClip>(convert(*rendered.takes->front()));
+        queue.Post([alive, self, asset = jobs[i].asset, takes = rendered.takes, converted] {
           if (alive.expired()) return;
           asset->Arrive(*takes);
           if (auto* audio = self->engine_.GetSystem<AudioSystem>()) {
-            audio->Prepare(AudioClip(asset));
+            if (converted)
+              audio->Prepare(AudioClip(asset), std::move(*converted));
+            else
+              audio->Prepare(AudioClip(asset));
             audio->Arrived(AudioClip(asset));
           }
         });

@@ -31,6 +31,14 @@ void AudioSystem::Prepare(const AudioClip& clip) {
   if (device_ && clip.Usable()) device_->Prepare(clip.Asset()->Pcm());
 }
 
+void AudioSystem::Prepare(const AudioClip& clip, PcmClip converted) {
+  if (device_ && clip.Usable()) device_->Adopt(clip.Asset()->Pcm(), std::move(converted));
+}
+
+std::function<PcmClip(const PcmClip&)> AudioSystem::Converter() const {
+  return device_ ? device_->ConverterForWorkers() : nullptr;
+}
+
 void AudioSystem::Arrived(const AudioClip& clip) {
   if (!device_ || !clip.Usable()) return;
   for (size_t i = 0; i < channels_.size(); ++i) {

@@ -19,9 +19,11 @@
 // application is paused (in the background). Sources keep running meanwhile; only their
 // loudness goes to zero, and comes back when the switch is on again.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/audio/Wav.h"
 #include "platform/base/Ref.h"
 #include "platform/core/Engine.h"
 
@@ -58,6 +60,10 @@ class AudioSystem : public FrameSystem {
   // Converts the clip for the sound device now instead of at its first play (clips loaded
   // by name are prepared as they load). Nothing to do without a device.
   void Prepare(const AudioClip& clip);
+  // The same with the conversion already made by Converter() on another thread.
+  void Prepare(const AudioClip& clip, PcmClip converted);
+  // The output's converter for worker threads (SoundOutput.h); null without a device.
+  std::function<PcmClip(const PcmClip&)> Converter() const;
   // The clip's samples have just arrived (see AudioClip.h): a loop still playing it starts
   // sounding now, from the clip's start. One-shots begin before then stay silent.
   void Arrived(const AudioClip& clip);

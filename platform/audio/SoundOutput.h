@@ -2,6 +2,7 @@
 // Where sound goes: numbered channels that each play one clip at a time. The backend opens
 // it (Backend::OpenSound); only the audio system plays on it.
 
+#include <functional>
 #include <memory>
 
 #include "platform/audio/Wav.h"
@@ -39,6 +40,17 @@ class SoundOutput {
   virtual bool Busy(int channel) const = 0;
   // Makes `pcm` ready to play now rather than at its first play.
   virtual void Prepare(const std::shared_ptr<const PcmClip>& pcm) = 0;
+  // The slow part of Prepare (converting samples to the output's own format) as a routine
+  // that any thread may run and that holds nothing of the output, so it may outlive it. What
+  // it makes of a clip, handed to Adopt on the main thread, prepares the clip at once. Null:
+  // nothing is slow enough to be worth it.
+  using Converter = std::function<PcmClip(const PcmClip&)>;
+  virtual Converter ConverterForWorkers() const { return nullptr; }
+  // `converted` is what ConverterForWorkers made of `pcm`.
+  virtual void Adopt(const std::shared_ptr<const PcmClip>& pcm, PcmClip converted) {
+    (void)converted;
+    Prepare(pcm);
+  }
   // Lets go of what was made ready for clips that no longer exist.
   virtual void DropUnused() = 0;
 };

@@ -94,8 +94,8 @@ MixerDevice::~MixerDevice() {
   Mix_SetPostMix(nullptr, nullptr);
   // Chunks may only be freed once no channel plays them.
   Mix_HaltChannel(-1);
-  for (auto& [key, chunk] : chunks_)
-    if (chunk) Mix_FreeChunk(chunk);
+  for (auto& [key, made] : chunks_)
+    if (made.chunk) Mix_FreeChunk(made.chunk);
   chunks_.clear();
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -110,19 +110,65 @@ int MixerDevice::ChannelCount() const {
   return Mix_AllocateChannels(-1);
 }
 
-Mix_Chunk* MixerDevice::ChunkFor(const std::shared_ptr<const PcmClip>& pcm) {
-  if (auto it = chunks_.find(pcm); it != chunks_.end()) return it->second;
-  // The WAV form is the one input every SDL_mixer build converts to the device format; in
-  // float it keeps the clip's samples exactly.
-  std::vector<uint8_t> wav = EncodeWavFloat(*pcm);
-  Mix_Chunk* chunk = nullptr;
-  if (SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())))
-    chunk = Mix_LoadWAV_RW(rw, 1);
-  if (!chunk)
+PcmClip MixerDevice::ToDeviceFormat(const PcmClip& pcm) {
+  PcmClip out;
+  out.sampleRate = kRate;
+  out.channels = kOutputChannels;
+  const size_t frames = static_cast<size_t>(pcm.FrameCount());
+  if (frames == 0) return out;
+  if (pcm.sampleRate == kRate && (pcm.channels == 1 || pcm.channels == kOutputChannels)) {
+    // Only the channels to lay out: far quicker than SDL's general conversion.
+    if (pcm.channels == kOutputChannels) {
+      out.samples.assign(pcm.samples.begin(), pcm.samples.begin() + frames * kOutputChannels);
+      return out;
+    }
+    out.samples.resize(frames * kOutputChannels);
+    for (size_t f = 0; f < frames; ++f)
+      out.samples[2 * f] = out.samples[2 * f + 1] = pcm.samples[f];
+    return out;
+  }
+  // A stream needs no open device, and each conversion has its own.
+  SDL_AudioStream* stream =
+      SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(pcm.channels), pcm.sampleRate,
+                         AUDIO_F32SYS, kOutputChannels, kRate);
+  if (!stream) return out;
+  const int bytes = static_cast<int>(frames * pcm.channels * sizeof(float));
+  if (SDL_AudioStreamPut(stream, pcm.samples.data(), bytes) == 0 &&
+      SDL_AudioStreamFlush(stream) == 0) {
+    out.samples.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)) / sizeof(float));
+    const int got = SDL_AudioStreamGet(stream, out.samples.data(),
+                                       static_cast<int>(out.samples.size() * sizeof(float)));
+    out.samples.resize(got > 0 ? static_cast<size_t>(got) / sizeof(float) : 0);
+  }
+  SDL_FreeAudioStream(stream);
+  return out;
+}
+
+void MixerDevice::Adopt(const std::shared_ptr<const PcmClip>& pcm, PcmClip converted) {
+  if (!pcm || chunks_.count(pcm)) return;
+  Chunk made;
+  if (!converted.samples.empty()) {
+    made.samples = std::make_unique<PcmClip>(std::move(converted));
+    // The chunk plays our samples where they lie; they go with it (DropUnused).
+    made.chunk =
+        Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(made.samples->samples.data()),
+                          static_cast<Uint32>(made.samples->samples.size() * sizeof(float)));
+  }
+  if (!made.chunk && !pcm->samples.empty()) {
     Log::Error(std::string("sound: a clip could not be handed to the mixer (") + Mix_GetError() +
                "); it stays silent");
-  chunks_.emplace(pcm, chunk);
-  return chunk;
+    made.samples.reset();
+  }
+  chunks_.emplace(pcm, std::move(made));
+}
+
+Mix_Chunk* MixerDevice::ChunkFor(const std::shared_ptr<const PcmClip>& pcm) {
+  auto it = chunks_.find(pcm);
+  if (it == chunks_.end()) {
+    Adopt(pcm, ToDeviceFormat(*pcm));
+    it = chunks_.find(pcm);
+  }
+  return it->second.chunk;
 }
 
 void MixerDevice::DropUnused() {
@@ -131,8 +177,8 @@ void MixerDevice::DropUnused() {
       ++it;
       continue;
     }
-    // Mix_FreeChunk halts any channel still playing it first.
-    if (it->second) Mix_FreeChunk(it->second);
+    // Mix_FreeChunk halts any channel still playing it first, so its samples can go after.
+    if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
     it = chunks_.erase(it);
   }
 }

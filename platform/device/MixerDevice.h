@@ -5,8 +5,8 @@
 // SDL_mixer has a single output, so while one engine holds it a second engine's Open fails
 // and that engine runs silent.
 //
-// Clips are converted to the device's format once, the first time they are played, and kept
-// while the clip exists (DropUnused lets go of the ones nobody holds any more).
+// Clips are converted to the device's format once, when they are prepared or first played, and
+// kept while the clip exists (DropUnused lets go of the ones nobody holds any more).
 
 #include <atomic>
 #include <cstdint>
@@ -44,6 +44,11 @@ class MixerDevice final : public SoundOutput {
   bool Busy(int channel) const override;
   // Converts `pcm` to the device's format now if it has not been yet.
   void Prepare(const std::shared_ptr<const PcmClip>& pcm) override { ChunkFor(pcm); }
+  // Resampled (SDL's converter) and laid out as the device's stereo float, on any thread.
+  Converter ConverterForWorkers() const override { return &ToDeviceFormat; }
+  void Adopt(const std::shared_ptr<const PcmClip>& pcm, PcmClip converted) override;
+  // `pcm` as the device plays it: 44.1 kHz stereo float. Empty when SDL cannot convert it.
+  static PcmClip ToDeviceFormat(const PcmClip& pcm);
   void DropUnused() override;
 
   // Runs `starts` with the mixing held, so every channel it starts begins in the same buffer.
@@ -62,7 +67,11 @@ class MixerDevice final : public SoundOutput {
   // Keyed by the clip's ownership, not its address: a weak key does not keep a clip made and
   // dropped again and again (generated sounds) alive, and a dead clip's address handed on to
   // a new clip can never find the old one's chunk. Null chunk: the mixer refused the clip.
-  std::map<std::weak_ptr<const PcmClip>, Mix_Chunk*, std::owner_less<>> chunks_;
+  struct Chunk {
+    Mix_Chunk* chunk = nullptr;
+    std::unique_ptr<PcmClip> samples;  // what the chunk plays
+  };
+  std::map<std::weak_ptr<const PcmClip>, Chunk, std::owner_less<>> chunks_;
   std::unique_ptr<MasterBus> bus_;  // runs on the device's thread
   uint32_t deviceId_ = 0;           // SDL's id of the device SDL_mixer opened; 0 if not found
   std::atomic<float> peakIn_{0.0f};

@@ -149,4 +149,38 @@ TEST_F(Mixer, ASourcePannedLeftSoundsOnTheLeftOnly) {
   EXPECT_LT(right, left * 1e-6);
 }
 
+// The music is rendered at 32 kHz; its conversion is made on the sound worker and handed over.
+TEST_F(Mixer, AClipOfAnotherRateConvertedOnAnotherThreadKeepsItsPitchAndLength) {
+  fl::PcmClip tone;
+  tone.sampleRate = 32000;
+  for (int i = 0; i < 32000; ++i)
+    tone.samples.push_back(0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / 32000)));
+  const fl::AudioClip clip = fl::AudioClip::FromPcm("tone", tone);
+  auto convert = audio->Converter();
+  ASSERT_TRUE(convert);
+  fl::PcmClip converted;
+  std::thread([&] { converted = convert(*clip.Asset()->Pcm()); }).join();
+  EXPECT_EQ(converted.sampleRate, 44100);
+  EXPECT_EQ(converted.channels, 2);
+  audio->Prepare(clip, std::move(converted));
+
+  MarkStart();
+  Play(clip, 1.0f);
+  const fl::PcmClip out = Capture(1.5);
+  // Where it sounds, and how often the left side crosses zero upwards while it does.
+  size_t first = 0, last = 0;
+  for (size_t f = 0; f < out.samples.size() / 2; ++f)
+    if (std::fabs(out.samples[2 * f]) > 0.05f) {
+      if (!first) first = f;
+      last = f;
+    }
+  ASSERT_GT(last, first);
+  int rises = 0;
+  for (size_t f = first + 1; f <= last; ++f)
+    rises += out.samples[2 * (f - 1)] < 0.0f && out.samples[2 * f] >= 0.0f;
+  const double seconds = static_cast<double>(last - first) / 44100.0;
+  EXPECT_NEAR(seconds, 1.0, 0.02) << "played at 44.1 kHz unconverted it would last 0.73 s";
+  EXPECT_NEAR(rises / seconds, 1000.0, 20.0) << "and sound at 1378 Hz";
+}
+
 }  // namespace
