@@ -116,6 +116,18 @@ TEST(CommandLineProcess, StatsEndTheRunWithOneJsonLine) {
       EXPECT_TRUE(line[phase][p].is_number()) << phase << " " << p;
   EXPECT_GE(line["slowestFrame"], 2);
   EXPECT_GT(line["peakResidentMB"], 1.0);
+  EXPECT_TRUE(line["firstFrameMs"].is_null()) << "headless, nothing is presented";
+
+  fltest::TempDir data;
+  GameRun window = RunGame(
+      "--frames 3 --scene Empty --stats --data-dir '" + data.Path() + "'",
+      "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy FUSELIGHT_ASSETS='" + assets.Path() + "'");
+  EXPECT_EQ(window.status, 0) << window.output;
+  start = window.output.rfind("{\"frames\"");
+  ASSERT_NE(start, std::string::npos) << window.output;
+  line =
+      nlohmann::json::parse(window.output.substr(start, window.output.find('\n', start) - start));
+  EXPECT_GT(line["firstFrameMs"], 0.0) << "from the program's start to its first frame shown";
 }
 
 TEST(CommandLineProcess, DamagedStoreIsMovedAsideAndTheGameStillStarts) {
