@@ -403,9 +403,10 @@ bool SameCommands(const DrawList& a, const DrawList& b) {
 bool SameList(const DrawList& a, const DrawList& b) {
   const auto &va = a.Vertices(), &vb = b.Vertices();
   const auto &ia = a.Indices(), &ib = b.Indices();
+  // An empty list's data may be null, which memcmp must not be given even for no bytes.
   return va.size() == vb.size() && ia.size() == ib.size() && SameCommands(a, b) &&
-         std::memcmp(va.data(), vb.data(), va.size() * sizeof(Vertex)) == 0 &&
-         std::memcmp(ia.data(), ib.data(), ia.size() * sizeof(uint32_t)) == 0;
+         (va.empty() || std::memcmp(va.data(), vb.data(), va.size() * sizeof(Vertex)) == 0) &&
+         (ia.empty() || std::memcmp(ia.data(), ib.data(), ia.size() * sizeof(uint32_t)) == 0);
 }
 }  // namespace
 
