@@ -108,11 +108,12 @@ Renderer::TextureRef Renderer::Placeholder() {
 }
 
 Renderer::CachedTexture Renderer::Make(const Pixels& raster, int width, int height,
-                                       const std::string& key) {
+                                       const std::string& key, bool soft) {
   CachedTexture entry{width, height, nullptr, nullptr, frame_};
   if (raster.Empty()) return entry;
   if (!target_) {
     entry.cpu = CanvasTexture::FromPixels(raster);
+    if (entry.cpu) entry.cpu->soft = soft;
     return entry;
   }
   if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -210,7 +211,7 @@ Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSou
     int sh = std::max(1, static_cast<int>(std::lround(h * f)));
     Pixels small = source->Rasterize(sw, sh);
     ++stats_.rasterized;
-    CachedTexture standIn = Make(small, sw, sh, source->Key());
+    CachedTexture standIn = Make(small, sw, sh, source->Key(), source->Soft());
     if (standIn.Made()) {
       standIn.standIn = true;
       sizes.push_back(std::move(standIn));
@@ -220,7 +221,7 @@ Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSou
   }
   Pixels raster = source->Rasterize(w, h);
   ++stats_.rasterized;
-  sizes.push_back(Make(raster, w, h, source->Key()));
+  sizes.push_back(Make(raster, w, h, source->Key(), source->Soft()));
   return sizes.back().Made() ? RefTo(sizes.back()) : Placeholder();
 }
 
@@ -254,8 +255,11 @@ int Renderer::Prepare(Engine& engine, int budget) {
     hidden_.Clear();
     engine.ForEachObject([&](Object& object) {
       if (object.IsDestroyed()) return;
+      // What is shown was drawn this frame already (thousands of sparks, at times): only
+      // what is hidden needs a look.
+      const bool shown = object.ActiveInHierarchy();
       for (const auto& component : object.Components())
-        if (!component->IsDestroyed()) component->Draw(hidden_);
+        if (!component->IsDestroyed() && !(shown && component->Enabled())) component->Draw(hidden_);
     });
     const float scale = engine.MainCamera().Scale();
     for (const DrawCommand& cmd : hidden_.Commands()) {
@@ -280,7 +284,8 @@ int Renderer::Prepare(Engine& engine, int budget) {
       CachedTexture entry =
           done.canvas
               ? CachedTexture{done.width, done.height, nullptr, std::move(done.canvas), frame_}
-              : Make(done.pixels, done.width, done.height, done.source->Key());
+              : Make(done.pixels, done.width, done.height, done.source->Key(), done.source->Soft());
+      if (entry.cpu) entry.cpu->soft = done.source->Soft();
       sizes.push_back(std::move(entry));
     }
   // Then what is wanted: on the worker where the picture allows it, else `budget` of them
@@ -299,7 +304,7 @@ int Renderer::Prepare(Engine& engine, int budget) {
     Pixels raster = q.source->Rasterize(q.w, q.h);
     ++stats_.rasterized;
     ++made;
-    sizes.push_back(Make(raster, q.w, q.h, q.source->Key()));
+    sizes.push_back(Make(raster, q.w, q.h, q.source->Key(), q.source->Soft()));
   }
   return made;
 }

@@ -123,7 +123,8 @@ class Renderer {
   void Want(const std::shared_ptr<const TextureSource>& source, int w, int h);
   void WantExactWhenSteady(const std::shared_ptr<const TextureSource>& source, int w, int h);
   TextureRef Placeholder();
-  CachedTexture Make(const Pixels& pixels, int width, int height, const std::string& key);
+  CachedTexture Make(const Pixels& pixels, int width, int height, const std::string& key,
+                     bool soft = false);
   void Release(CachedTexture& entry);
   void Evict();
   void DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);

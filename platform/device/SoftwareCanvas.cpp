@@ -317,6 +317,16 @@ void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch) {
     lightWeight_.resize(width);
   }
   lightDirty_ = {};
+  int sw = (width + kSoftScale - 1) / kSoftScale, sh = (height + kSoftScale - 1) / kSoftScale;
+  if (sw != softWidth_ || sh != softHeight_) {
+    softWidth_ = sw;
+    softHeight_ = sh;
+    soft_.assign(static_cast<size_t>(sw) * sh * 4, 0.0f);
+    softRow_.assign(static_cast<size_t>(sw) * 4, 0.0f);
+    softFrom_.assign(sh, sw);
+    softTo_.assign(sh, 0);
+  }
+  softDirty_ = {};
 }
 
 void SoftwareCanvas::SetClip(CanvasRect clip) {
@@ -336,17 +346,161 @@ void SoftwareCanvas::DrawTriangles(const CanvasTexture* texture, BlendMode blend
   if (texture && (texture->width < 1 || texture->height < 1)) return;
   // What is blended over the light must see it first.
   if (blend != BlendMode::Additive) FlushLight();
+  const bool soft = texture && texture->soft && texture->white && blend == BlendMode::Alpha;
   size_t i = 0;
   while (i + 3 <= count) {
     uint32_t o, s1, s2;
     if (i + 6 <= count && FindParallelogram(vertices, indices + i, o, s1, s2)) {
-      DrawParallelogram(texture, blend, vertices[o], vertices[s1], vertices[s2]);
+      const CanvasVertex &p = vertices[o], &a = vertices[s1], &b = vertices[s2];
+      if (soft) {
+        float w = std::max(std::fabs(a.x - p.x) + std::fabs(b.x - p.x),
+                           std::fabs(a.y - p.y) + std::fabs(b.y - p.y));
+        if (w >= kSoftSize) {
+          GatherSoft(*texture, p, a, b);
+          i += 6;
+          continue;
+        }
+        FlushSoft();  // what is drawn as it is goes over what came before it
+      }
+      DrawParallelogram(texture, blend, p, a, b);
       i += 6;
       continue;
     }
+    FlushSoft();
     DrawTriangle(texture, blend, vertices[indices[i]], vertices[indices[i + 1]],
                  vertices[indices[i + 2]]);
     i += 3;
+  }
+  FlushSoft();
+}
+
+void SoftwareCanvas::GatherSoft(const CanvasTexture& texture, const CanvasVertex& p,
+                                const CanvasVertex& a, const CanvasVertex& b) {
+  if (p.a == 0) return;
+  const double k = kSoftScale;
+  // The parallelogram in layer pixels: layer pixel (lx, ly) stands for the target pixels
+  // around (k lx + k/2, k ly + k/2).
+  const double px = p.x / k, py = p.y / k;
+  const double e1x = (a.x - p.x) / k, e1y = (a.y - p.y) / k;
+  const double e2x = (b.x - p.x) / k, e2y = (b.y - p.y) / k;
+  const double det = e1x * e2y - e1y * e2x;
+  if (!(std::fabs(det) > 1e-9) || !std::isfinite(det)) return;
+  const double sx = e2y / det, sy = -e2x / det, tx = -e1y / det, ty = e1x / det;
+  const double ys[4] = {py, py + e1y, py + e2y, py + e1y + e2y};
+  const double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
+  CanvasRect clip{clip_.x0 / kSoftScale, clip_.y0 / kSoftScale,
+                  (clip_.x1 + kSoftScale - 1) / kSoftScale,
+                  (clip_.y1 + kSoftScale - 1) / kSoftScale};
+  int y0 = std::max(clip.y0, static_cast<int>(std::ceil(std::max(top - 0.5, -1e8))));
+  int y1 = std::min(clip.y1, static_cast<int>(std::ceil(std::min(bottom - 0.5, 1e8))));
+  if (y0 >= y1) return;
+  const double w = texture.width, h = texture.height;
+  const double du1 = (a.u - p.u) * w, du2 = (b.u - p.u) * w;
+  const double dv1 = (a.v - p.v) * h, dv2 = (b.v - p.v) * h;
+  const double u0 = p.u * w - 0.5, v0 = p.v * h - 0.5;
+  const int32_t dux = Fixed(sx * du1 + tx * du2), dvx = Fixed(sx * dv1 + tx * dv2);
+  const AlphaSampler sampler(texture);
+  // The tint, premultiplied, per unit of coverage (0..255).
+  const float ca = p.a / 255.0f / 255.0f;
+  const float cr = p.r / 255.0f * ca, cg = p.g / 255.0f * ca, cb = p.b / 255.0f * ca;
+  int lx0 = clip.x1, lx1 = clip.x0;
+  for (int y = y0; y < y1; ++y) {
+    double cy = y + 0.5 - py, cx = 0.5 - px;
+    double s0 = cx * sx + cy * sy, t0 = cx * tx + cy * ty;
+    int from = clip.x0, to = clip.x1;
+    Interval(s0, sx, 0.0, 1.0, from, to);
+    Interval(t0, tx, 0.0, 1.0, from, to);
+    if (from >= to) continue;
+    lx0 = std::min(lx0, from);
+    lx1 = std::max(lx1, to);
+    softFrom_[y] = std::min(softFrom_[y], from);
+    softTo_[y] = std::max(softTo_[y], to);
+    double s = s0 + sx * from, t = t0 + tx * from;
+    int32_t fu = Fixed(u0 + s * du1 + t * du2), fv = Fixed(v0 + s * dv1 + t * dv2);
+    float* out = soft_.data() + (static_cast<size_t>(y) * softWidth_ + from) * 4;
+    for (int x = from; x < to; ++x, fu += dux, fv += dvx, out += 4) {
+      uint32_t c = sampler.At(fu, fv);
+      if (!c) continue;
+      const float cov = static_cast<float>(c);
+      const float sa = ca * cov, keep = 1.0f - sa;
+      out[0] = out[0] * keep + cr * cov;
+      out[1] = out[1] * keep + cg * cov;
+      out[2] = out[2] * keep + cb * cov;
+      out[3] = out[3] * keep + sa;
+    }
+  }
+  if (lx0 >= lx1) return;
+  if (softDirty_.x0 >= softDirty_.x1) {
+    softDirty_ = {lx0, y0, lx1, y1};
+  } else {
+    softDirty_ = {std::min(softDirty_.x0, lx0), std::min(softDirty_.y0, y0),
+                  std::max(softDirty_.x1, lx1), std::max(softDirty_.y1, y1)};
+  }
+}
+
+void SoftwareCanvas::FlushSoft() {
+  if (softDirty_.x0 >= softDirty_.x1 || softDirty_.y0 >= softDirty_.y1) return;
+  const CanvasRect d = softDirty_;
+  softDirty_ = {};
+  const int k = kSoftScale;
+  // Every target pixel the dirty layer pixels reach, smoothly enlarged (a layer pixel
+  // reaches half a layer pixel beyond its own block).
+  int x0 = std::max(clip_.x0, d.x0 * k - k), x1 = std::min(clip_.x1, d.x1 * k + k);
+  int y0 = std::max(clip_.y0, d.y0 * k - k), y1 = std::min(clip_.y1, d.y1 * k + k);
+  auto place = [&](int pixel, int size, int& l, float& w) {
+    float f = (static_cast<float>(pixel) + 0.5f) / k - 0.5f;
+    l = static_cast<int>(std::floor(f));
+    w = f - static_cast<float>(l);
+    if (l < 0) l = 0, w = 0;
+    if (l >= size - 1) l = size - 1, w = 0;
+  };
+  for (int y = y0; y < y1; ++y) {
+    int ly;
+    float wy;
+    place(y, softHeight_, ly, wy);
+    // Only where the two layer rows it blends were touched (puffs scattered over the
+    // screen leave most of each row alone).
+    const int ln = std::min(ly + 1, softHeight_ - 1);
+    int la = std::min(softFrom_[ly], softFrom_[ln]), lb = std::max(softTo_[ly], softTo_[ln]);
+    if (la >= lb) continue;
+    la = std::max(0, la - 1);
+    lb = std::min(softWidth_ - 1, lb);
+    const float* upper = soft_.data() + static_cast<size_t>(ly) * softWidth_ * 4;
+    const float* lower = ly + 1 < softHeight_ ? upper + softWidth_ * 4 : upper;
+    float* mixed = softRow_.data();
+    bool any = false;
+    for (int i = la * 4; i < (lb + 1) * 4; ++i) {
+      mixed[i] = upper[i] + (lower[i] - upper[i]) * wy;
+      any = any || mixed[i] > 0.0f;
+    }
+    if (!any) continue;
+    uint32_t* row = pixels_ + y * pitch_;
+    const int rx0 = std::max(x0, la * k), rx1 = std::min(x1, (lb + 1) * k);
+    for (int x = rx0; x < rx1; ++x) {
+      int lx;
+      float wx;
+      place(x, softWidth_, lx, wx);
+      const float* m = mixed + lx * 4;
+      const int next = lx + 1 < softWidth_ ? 4 : 0;
+      float al = m[3] + (m[next + 3] - m[3]) * wx;
+      if (al <= 0.0f) continue;
+      float r = m[0] + (m[next] - m[0]) * wx, g = m[1] + (m[next + 1] - m[1]) * wx,
+            bl = m[2] + (m[next + 2] - m[2]) * wx;
+      const float keep = 1.0f - al;
+      uint32_t px = row[x];
+      auto channel = [&](int shift, float add) {
+        float v = static_cast<float>((px >> shift) & 0xFF) * keep + add * 255.0f;
+        return static_cast<uint32_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)) << shift;
+      };
+      row[x] = kOpaque | channel(16, r) | channel(8, g) | channel(0, bl);
+    }
+  }
+  for (int ly = d.y0; ly < d.y1; ++ly) {
+    if (softFrom_[ly] < softTo_[ly])
+      std::fill(soft_.data() + (static_cast<size_t>(ly) * softWidth_ + softFrom_[ly]) * 4,
+                soft_.data() + (static_cast<size_t>(ly) * softWidth_ + softTo_[ly]) * 4, 0.0f);
+    softFrom_[ly] = softWidth_;
+    softTo_[ly] = 0;
   }
 }
 
@@ -403,7 +557,9 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
   const bool round = texture->round && upright;
   const double ecx = p.x + (e1x + e2x) / 2, ecy = p.y + (e1y + e2y) / 2;
   const double erx = std::fabs(e1x + e2x) / 2, ery = std::fabs(e1y + e2y) / 2;
-  if (round && additive && texture->white && erx * 2 >= kLightSize && ery * 2 >= kLightSize) {
+  // Soft light (a spark's halo) goes there from a smaller size: it has no detail to lose.
+  const double lightSize = texture->soft ? kSoftLightSize : kLightSize;
+  if (round && additive && texture->white && erx * 2 >= lightSize && ery * 2 >= lightSize) {
     // Upright: the texture coordinates at the corners of the screen rectangle.
     double left = ecx - erx, topY = ecy - ery;
     auto uvAt = [&](double x, double y, double& u, double& v) {

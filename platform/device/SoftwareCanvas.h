@@ -15,7 +15,11 @@
 // kLightSize pixels across, additive: the glow a bang or a wheel throws around) is gathered
 // at a quarter of the resolution in 16 bits per channel and added to the picture, smoothly
 // enlarged, before the next alpha-blended draw: light adds up in any order, so only what
-// covers it must wait for it, and a screenful of overlapping glows costs a sixteenth. The target
+// covers it must wait for it, and a screenful of overlapping glows costs a sixteenth. A batch of
+// soft white pictures blended "over" (smoke) is likewise composed at half the resolution, in
+// order, into a layer of its own, which is then laid over the picture in one pass: "over" is
+// associative, so deep piles of puffs cost a quarter, and only their detail finer than two
+// pixels (which they do not have) is lost. The target
 // stays opaque. Every shape is clipped to the clip rectangle row by row, so a shape far larger than
 // the target costs no more than the pixels it covers there, and nothing is allocated while drawing.
 
@@ -40,7 +44,10 @@ struct CanvasTexture {
   // Nothing outside the ellipse inscribed in the picture (a dot, a glow): rows of an
   // upright quad are cut to the ellipse before any texel is read.
   bool round = false;
-  bool opaque = false;   // every texel fully covers what is under it
+  bool opaque = false;  // every texel fully covers what is under it
+  // No sharp detail (smoke): a batch of them, alpha-blended, is gathered at half the
+  // resolution and laid over the picture at once (see SoftwareCanvas).
+  bool soft = false;
   bool nearest = false;  // sampled without filtering (crisp checks of the placeholder)
 
   // From straight (not premultiplied) RGBA bytes; null for an empty picture.
@@ -74,8 +81,11 @@ class SoftwareCanvas {
   // Adds the gathered light to the picture; call once the last triangles are drawn.
   void Finish() { FlushLight(); }
 
-  static constexpr int kLightSize = 128;  // pixels
-  static constexpr int kLightScale = 4;   // target pixels per light pixel, each way
+  static constexpr int kLightSize = 128;     // pixels
+  static constexpr int kSoftLightSize = 40;  // pixels, for a soft picture
+  static constexpr int kLightScale = 4;      // target pixels per light pixel, each way
+  static constexpr int kSoftScale = 2;       // target pixels per soft-layer pixel, each way
+  static constexpr int kSoftSize = 16;       // pixels: smaller puffs are drawn as they are
 
  private:
   void DrawParallelogram(const CanvasTexture* texture, BlendMode blend, const CanvasVertex& origin,
@@ -86,6 +96,10 @@ class SoftwareCanvas {
   void GatherLight(const CanvasTexture& texture, const CanvasVertex& p, double x0, double y0,
                    double x1, double y1, double u0, double v0, double u1, double v1);
   void FlushLight();
+  // A soft picture's parallelogram composed over the soft layer.
+  void GatherSoft(const CanvasTexture& texture, const CanvasVertex& p, const CanvasVertex& a,
+                  const CanvasVertex& b);
+  void FlushSoft();
 
   uint32_t* pixels_ = nullptr;
   int width_ = 0;
@@ -99,6 +113,12 @@ class SoftwareCanvas {
   std::vector<uint32_t> lightRow_;     // one row of it, blended between two, while adding
   std::vector<int> lightColumn_;       // per target column: the light pixel on its left
   std::vector<uint32_t> lightWeight_;  // and how far towards the next one, 0..256
+  // The soft layer: premultiplied red, green, blue, alpha per pixel, 0..1.
+  int softWidth_ = 0, softHeight_ = 0;
+  std::vector<float> soft_;
+  CanvasRect softDirty_;                // the rows touched, and the widest span among them
+  std::vector<int> softFrom_, softTo_;  // per layer row: the columns touched, [from, to)
+  std::vector<float> softRow_;
 };
 
 }  // namespace fl

@@ -79,6 +79,9 @@ class ProceduralTexture : public TextureSource {
     return kind_ == ParticleTexture::Streak ? Vec2{128, 32} : Vec2{64, 64};
   }
   bool RasterizesAnywhere() const override { return true; }
+  bool Soft() const override {
+    return kind_ == ParticleTexture::Smoke || kind_ == ParticleTexture::Glow;
+  }
   Pixels Rasterize(int width, int height) const override {
     if (width <= 0 || height <= 0) return {};
     Pixels s(width, height);

@@ -34,6 +34,9 @@ class TextureSource {
   // Whether it must keep its full resolution on a device of lower quality (text, which
   // turns unreadable long before a picture looks soft).
   virtual bool KeepsResolution() const { return false; }
+  // Whether it has no sharp detail at all (a puff of smoke, a glow): a CPU may gather many
+  // of them at a lower resolution and lay the sum over the picture, smoothly enlarged.
+  virtual bool Soft() const { return false; }
   // Whether Rasterize may run on another thread than the main one, at the same time as
   // anything else (it reads only what the source holds, or services that allow it).
   virtual bool RasterizesAnywhere() const { return false; }

@@ -1,6 +1,6 @@
-// The CPU canvas on its own: the short cuts it takes (light gathered at a lower
-// resolution, rows of round pictures cut to the ellipse, upright pictures copied texel for
-// texel) must look like drawing every pixel the long way, and shapes that share an edge
+// The CPU canvas on its own: the short cuts it takes (light and piles of smoke gathered at
+// a lower resolution, rows of round pictures cut to the ellipse, upright pictures copied
+// texel for texel) must look like drawing every pixel the long way, and shapes that share an edge
 // must cover its pixels once.
 
 #include <cmath>
@@ -95,6 +95,60 @@ TEST(SoftwareCanvas, ShortCutsLookLikeTheLongWay) {
     EXPECT_LT(sum / std::max(lit, 1), c.meanTolerance) << c.label;
     EXPECT_GT(lit, c.side * c.side / 4) << c.label << ": nothing was drawn";
   }
+}
+
+// Smoke: a batch of soft puffs blended over one another is composed at half the
+// resolution and laid over the picture at once; it must look like blending each puff.
+TEST(SoftwareCanvas, APileOfSoftPuffsLooksLikeBlendingEachOne) {
+  auto soft = Glow(128);
+  auto sharp = std::make_shared<CanvasTexture>(*soft);
+  soft->soft = true;
+  constexpr int kPuffs = 12;
+  std::vector<CanvasVertex> vertices;
+  std::vector<uint32_t> indices;
+  for (int i = 0; i < kPuffs; ++i) {
+    float cx = 120 + 13.0f * i, cy = 150 + 9.0f * (i % 5), side = 60 + 11.0f * i;
+    float a = i * 0.7f, c = std::cos(a), s = std::sin(a);
+    auto corner = [&](float x, float y, float u, float v) {
+      float h = side / 2;
+      return CanvasVertex{cx + (x * c - y * s) * h,
+                          cy + (x * s + y * c) * h,
+                          u,
+                          v,
+                          static_cast<uint8_t>(90 + 12 * i),
+                          120,
+                          140,
+                          90};
+    };
+    auto base = static_cast<uint32_t>(vertices.size());
+    for (CanvasVertex v :
+         {corner(-1, 1, 0, 1), corner(1, 1, 1, 1), corner(1, -1, 1, 0), corner(-1, -1, 0, 0)})
+      vertices.push_back(v);
+    for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + k);
+  }
+  Target layered, each;
+  // A backdrop with detail, which the puffs must not blur.
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      layered.pixels[y * kSize + x] = each.pixels[y * kSize + x] =
+          0xFF000000u | static_cast<uint32_t>(((x / 3 + y / 5) % 2) * 200) << 16;
+  layered.canvas.DrawTriangles(soft.get(), BlendMode::Alpha, vertices.data(), indices.data(),
+                               indices.size());
+  each.canvas.DrawTriangles(sharp.get(), BlendMode::Alpha, vertices.data(), indices.data(),
+                            indices.size());
+  int worst = 0, changed = 0;
+  double sum = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      int d = std::abs(layered.Red(x, y) - each.Red(x, y));
+      worst = std::max(worst, d);
+      sum += d;
+      changed += each.pixels[y * kSize + x] !=
+                 (0xFF000000u | static_cast<uint32_t>(((x / 3 + y / 5) % 2) * 200) << 16);
+    }
+  EXPECT_GT(changed, kSize * kSize / 8) << "the puffs drew nothing";
+  EXPECT_LE(worst, 12);
+  EXPECT_LT(sum / (kSize * kSize), 0.8);
 }
 
 TEST(SoftwareCanvas, ShapesThatShareAnEdgeCoverItOnce) {
