@@ -310,7 +310,6 @@ void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch) {
     lightWidth_ = lw;
     lightHeight_ = lh;
     light_.assign(static_cast<size_t>(lw) * lh * 3, 0);
-    lightRow_.assign(static_cast<size_t>(lw) * 3, 0);
   }
   if (static_cast<int>(lightColumn_.size()) < width) {
     lightColumn_.resize(width);
@@ -325,6 +324,18 @@ void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch) {
     softRow_.assign(static_cast<size_t>(sw) * 4, 0.0f);
     softFrom_.assign(sh, sw);
     softTo_.assign(sh, 0);
+  }
+  // Where each target column falls between two layer columns.
+  softColumn_.resize(width);
+  softWeight_.resize(width);
+  for (int x = 0; x < width; ++x) {
+    float f = (static_cast<float>(x) + 0.5f) / kSoftScale - 0.5f;
+    int l = static_cast<int>(std::floor(f));
+    float w = f - static_cast<float>(l);
+    if (l < 0) l = 0, w = 0;
+    if (l >= sw - 1) l = sw - 1, w = 0;
+    softColumn_[x] = l;
+    softWeight_[x] = w;
   }
   softDirty_ = {};
 }
@@ -477,9 +488,8 @@ void SoftwareCanvas::FlushSoft() {
     uint32_t* row = pixels_ + y * pitch_;
     const int rx0 = std::max(x0, la * k), rx1 = std::min(x1, (lb + 1) * k);
     for (int x = rx0; x < rx1; ++x) {
-      int lx;
-      float wx;
-      place(x, softWidth_, lx, wx);
+      const int lx = softColumn_[x];
+      const float wx = softWeight_[x];
       const float* m = mixed + lx * 4;
       const int next = lx + 1 < softWidth_ ? 4 : 0;
       float al = m[3] + (m[next + 3] - m[3]) * wx;
@@ -503,6 +513,40 @@ void SoftwareCanvas::FlushSoft() {
     softTo_[ly] = 0;
   }
 }
+
+namespace {
+
+// A row of an upright picture shown at another size than its own.
+void UprightSpan(uint32_t* row, int from, int to, const Sampler& s, const Tint& tint, int32_t fu,
+                 int32_t fv, int32_t du, std::vector<uint32_t>& bandRow) {
+  // Upright, the row reads one band of two texel rows: blended down once per texel, it
+  // leaves one blend across per pixel (a backdrop zoomed as the view rises: the whole
+  // screen, every frame).
+  fv = std::clamp(fv, 0, s.maxY);
+  const int ty = fv >> 16, ty1 = std::min(ty + 1, s.height - 1);
+  const uint32_t wy = (static_cast<uint32_t>(fv) >> 8) & 0xFF;
+  const uint32_t* r0 = s.texels + ty * s.width;
+  const uint32_t* r1 = s.texels + ty1 * s.width;
+  const int64_t last = static_cast<int64_t>(fu) + static_cast<int64_t>(du) * (to - from - 1);
+  const int t0 = std::clamp(fu, 0, s.maxX) >> 16;
+  const int t1 =
+      std::min(s.width - 1, static_cast<int>(std::clamp<int64_t>(last, 0, s.maxX) >> 16) + 1);
+  if (static_cast<int>(bandRow.size()) < s.width) bandRow.resize(s.width);
+  uint32_t* band = bandRow.data();
+  for (int x = t0; x <= t1; ++x) band[x] = Mix(r0[x], r1[x], wy);
+  const bool plain = s.opaque && tint.white;
+  for (int x = from; x < to; ++x, fu += du) {
+    const int32_t f = std::clamp(fu, 0, s.maxX);
+    const int x0 = f >> 16, x1 = std::min(x0 + 1, t1);
+    const uint32_t p = Mix(band[x0], band[x1], (static_cast<uint32_t>(f) >> 8) & 0xFF);
+    if (plain)
+      row[x] = p | kOpaque;
+    else
+      Put<false>(row[x], tint.Apply(p));
+  }
+}
+
+}  // namespace
 
 void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode blend,
                                        const CanvasVertex& p, const CanvasVertex& a,
@@ -607,6 +651,8 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
         CopySpan<true>(row, from, to, sampler, tint, snap(fu), snap(fv));
       else
         CopySpan<false>(row, from, to, sampler, tint, snap(fu), snap(fv));
+    } else if (upright && !additive && dux > 0 && to - from >= kUprightRun) {
+      UprightSpan(row, from, to, sampler, tint, fu, fv, dux, bandRow_);
     } else if (additive) {
       TexturedSpan<true>(row, from, to, sampler, tint, fu, fv, dux, dvx);
     } else {
@@ -665,6 +711,7 @@ void SoftwareCanvas::FlushLight() {
   // pixel reaches a pixel and a half beyond its own k x k block).
   int x0 = std::max(clip_.x0, d.x0 * k - k), x1 = std::min(clip_.x1, d.x1 * k + k);
   int y0 = std::max(clip_.y0, d.y0 * k - k), y1 = std::min(clip_.y1, d.y1 * k + k);
+  if (x0 >= x1 || y0 >= y1) return;
   // Light coordinate of each pixel centre: between light pixels l and l + 1, w / 256 of
   // the way (clamped at the layer's edges).
   auto place = [&](int pixel, int size, int& l, uint32_t& w) {
@@ -675,35 +722,66 @@ void SoftwareCanvas::FlushLight() {
     if (l >= size - 1) l = size - 1, w = 0;
   };
   for (int x = x0; x < x1; ++x) place(x, lightWidth_, lightColumn_[x], lightWeight_[x]);
-  const int lxa = lightColumn_[x0], lxb = std::min(lightWidth_ - 1, lightColumn_[x1 - 1] + 1);
+  const int n = x1 - x0;
+  // Light rows enlarged across first, each once, into the target's byte order (blue,
+  // green, red, none) at 8 fractional bits; then every target row is a blend of two of
+  // them and a saturating add, plain loops over bytes that the compiler vectorises.
+  const size_t wide = static_cast<size_t>(n) * 4;
+  if (lightWide_[0].size() < wide) {
+    lightWide_[0].resize(wide);
+    lightWide_[1].resize(wide);
+    lightBytes_.resize(wide);
+  }
+  int wideRow[2] = {-1, -1};
+  auto widen = [&](int ly) -> const uint16_t* {
+    for (int i = 0; i < 2; ++i)
+      if (wideRow[i] == ly) return lightWide_[i].data();
+    // The slot of the row further up: rows come in order.
+    int slot = wideRow[0] < wideRow[1] ? 0 : 1;
+    wideRow[slot] = ly;
+    uint16_t* out = lightWide_[slot].data();
+    const uint16_t* src = light_.data() + static_cast<size_t>(ly) * lightWidth_ * 3;
+    for (int x = x0; x < x1; ++x, out += 4) {
+      const uint16_t* m = src + lightColumn_[x] * 3;
+      const uint32_t w = lightWeight_[x];
+      const int next = lightColumn_[x] + 1 < lightWidth_ ? 3 : 0;
+      out[0] = static_cast<uint16_t>((m[2] * (256 - w) + m[next + 2] * w) >> 8);
+      out[1] = static_cast<uint16_t>((m[1] * (256 - w) + m[next + 1] * w) >> 8);
+      out[2] = static_cast<uint16_t>((m[0] * (256 - w) + m[next] * w) >> 8);
+      out[3] = 0;
+    }
+    return lightWide_[slot].data();
+  };
+  auto rowLit = [&](int ly) {
+    const uint16_t* src = light_.data() + static_cast<size_t>(ly) * lightWidth_ * 3;
+    const int a = lightColumn_[x0] * 3, b = std::min(lightWidth_ - 1, lightColumn_[x1 - 1] + 1) * 3;
+    for (int i = a; i < b + 3; ++i)
+      if (src[i]) return true;
+    return false;
+  };
+  int litFor = -1;
+  bool lit = false, litNext = false;
   for (int y = y0; y < y1; ++y) {
     int ly;
     uint32_t wy;
     place(y, lightHeight_, ly, wy);
-    const uint16_t* upper = light_.data() + static_cast<size_t>(ly) * lightWidth_ * 3;
-    const uint16_t* lower = ly + 1 < lightHeight_ ? upper + lightWidth_ * 3 : upper;
-    // This row's light, blended between the two light rows.
-    uint32_t* mixed = lightRow_.data();
-    bool any = false;
-    for (int i = lxa * 3; i < (lxb + 1) * 3; ++i) {
-      mixed[i] = (upper[i] * (256 - wy) + lower[i] * wy) >> 8;
-      any = any || mixed[i];
+    const int lyNext = ly + 1 < lightHeight_ ? ly + 1 : ly;
+    if (litFor != ly) {
+      lit = rowLit(ly);
+      litNext = lyNext == ly ? lit : rowLit(lyNext);
+      litFor = ly;
     }
-    if (!any) continue;
-    uint32_t* row = pixels_ + y * pitch_;
-    for (int x = x0; x < x1; ++x) {
-      const uint32_t* m = mixed + lightColumn_[x] * 3;
-      const uint32_t w = lightWeight_[x];
-      const int next = lightColumn_[x] + 1 < lightWidth_ ? 3 : 0;
-      uint32_t r = (m[0] * (256 - w) + m[next] * w + 0x8000) >> 16;
-      uint32_t g = (m[1] * (256 - w) + m[next + 1] * w + 0x8000) >> 16;
-      uint32_t bl = (m[2] * (256 - w) + m[next + 2] * w + 0x8000) >> 16;
-      if ((r | g | bl) == 0) continue;
-      uint32_t p = row[x];
-      r = std::min(0xFFu, ((p >> 16) & 0xFF) + r);
-      g = std::min(0xFFu, ((p >> 8) & 0xFF) + g);
-      bl = std::min(0xFFu, (p & 0xFF) + bl);
-      row[x] = kOpaque | r << 16 | g << 8 | bl;
+    if (!lit && !litNext) continue;
+    const uint16_t* upper = widen(ly);
+    const uint16_t* lower = widen(lyNext);
+    uint8_t* add = lightBytes_.data();
+    const uint32_t wu = 256 - wy;
+    for (size_t i = 0; i < wide; ++i)
+      add[i] = static_cast<uint8_t>((upper[i] * wu + lower[i] * wy + 0x8000u) >> 16);
+    auto* row = reinterpret_cast<uint8_t*>(pixels_ + y * pitch_ + x0);
+    for (size_t i = 0; i < wide; ++i) {
+      unsigned v = row[i] + add[i];
+      row[i] = static_cast<uint8_t>(v > 255u ? 255u : v);
     }
   }
   for (int ly = d.y0; ly < d.y1; ++ly)

@@ -109,16 +109,21 @@ class SoftwareCanvas {
   // The light layer: red, green, blue per light pixel, 255 * 256 = full.
   int lightWidth_ = 0, lightHeight_ = 0;
   std::vector<uint16_t> light_;
-  CanvasRect lightDirty_;              // in light pixels; empty when there is nothing to add
-  std::vector<uint32_t> lightRow_;     // one row of it, blended between two, while adding
-  std::vector<int> lightColumn_;       // per target column: the light pixel on its left
-  std::vector<uint32_t> lightWeight_;  // and how far towards the next one, 0..256
+  CanvasRect lightDirty_;               // in light pixels; empty when there is nothing to add
+  std::vector<int> lightColumn_;        // per target column: the light pixel on its left
+  std::vector<uint32_t> lightWeight_;   // and how far towards the next one, 0..256
+  std::vector<uint16_t> lightWide_[2];  // two light rows enlarged across, while adding
+  std::vector<uint8_t> lightBytes_;     // one target row's light
   // The soft layer: premultiplied red, green, blue, alpha per pixel, 0..1.
   int softWidth_ = 0, softHeight_ = 0;
   std::vector<float> soft_;
   CanvasRect softDirty_;                // the rows touched, and the widest span among them
   std::vector<int> softFrom_, softTo_;  // per layer row: the columns touched, [from, to)
   std::vector<float> softRow_;
+  std::vector<uint32_t> bandRow_;        // two texel rows blended down, for upright pictures
+  static constexpr int kUprightRun = 8;  // pixels: shorter rows are not worth the band
+  std::vector<int> softColumn_;          // per target column: the layer column on its left
+  std::vector<float> softWeight_;        // and how far towards the next one, 0..1
 };
 
 }  // namespace fl

@@ -151,6 +151,30 @@ TEST(SoftwareCanvas, APileOfSoftPuffsLooksLikeBlendingEachOne) {
   EXPECT_LT(sum / (kSize * kSize), 0.8);
 }
 
+// An upright picture shown larger than its texture (a backdrop zoomed as the view rises)
+// is blended down once per texel row: it must look like filtering every pixel.
+TEST(SoftwareCanvas, AnEnlargedUprightPictureLooksLikeFilteringEachPixel) {
+  fl::Pixels p(90, 90);
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 90; ++x)
+      p.Set(x, y,
+            {static_cast<uint8_t>((x + 2 * y) * 9 / 10), static_cast<uint8_t>((x / 7 + y / 5) % 2 * 200),
+             static_cast<uint8_t>(y * 2), static_cast<uint8_t>(y < 45 ? 255 : 160)});
+  auto picture = CanvasTexture::FromPixels(p);
+  ASSERT_FALSE(picture->white);
+  for (uint8_t alpha : {uint8_t{255}, uint8_t{200}}) {
+    Target upright, turned;
+    Quad(upright, picture.get(), BlendMode::Alpha, 200, 200, 90 * 1.12f, 0, alpha);
+    Quad(turned, picture.get(), BlendMode::Alpha, 200, 200, 90 * 1.12f, 0.01f, alpha);
+    int worst = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x)
+        worst = std::max(worst, std::abs(upright.Red(x, y) - turned.Red(x, y)));
+    EXPECT_LE(worst, 3) << int{alpha};
+    EXPECT_GT(upright.Red(200, 200), 30) << "nothing was drawn";
+  }
+}
+
 TEST(SoftwareCanvas, ShapesThatShareAnEdgeCoverItOnce) {
   // A fan of half-transparent triangles round a centre, and a grid of quads: any pixel
   // covered twice would be darker than its neighbours.
