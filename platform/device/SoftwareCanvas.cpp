@@ -140,7 +140,23 @@ struct AlphaTint {
 };
 
 int32_t Fixed(double texels) {
-  return static_cast<int32_t>(std::lround(std::clamp(texels, -32000.0, 32000.0) * 65536.0));
+  // Rounded half away from zero, as lround does, without the call.
+  double f = std::clamp(texels, -32000.0, 32000.0) * 65536.0;
+  return static_cast<int32_t>(f >= 0.0 ? f + 0.5 : f - 0.5);
+}
+
+// Cuts [from, to) to the pixels whose centre lies where U(x)^2 + V(x)^2 <= g^2, for
+// U = ua + ub x and V = va + vb x; false when no pixel of the row does.
+bool InsideEllipse(double ua, double ub, double va, double vb, double g, int& from, int& to) {
+  const double a = ub * ub + vb * vb, b = 2 * (ua * ub + va * vb), c = ua * ua + va * va - g * g;
+  if (a < 1e-18) return c <= 0.0;
+  const double disc = b * b - 4 * a * c;
+  if (disc < 0.0) return false;
+  const double root = std::sqrt(disc);
+  const double lo = (-b - root) / (2 * a), hi = (-b + root) / (2 * a);
+  from = std::max(from, static_cast<int>(std::ceil(std::max(lo, -1e8))));
+  to = std::min(to, static_cast<int>(std::floor(std::min(hi, 1e8))) + 1);
+  return from < to;
 }
 
 // Whole x with lo <= f0 + fx * x < hi (or <= hi when `closedHigh`), as [from, to).
@@ -619,6 +635,8 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
     return;
   }
   const double reach = 2 * erx * 2 / w;  // two texels, in pixels
+  const bool turnedRound = texture->round && !upright;
+  const double turnedReach = 1.0 + 4.0 / std::min(w, h);
   // Each reads only its own plane; a white picture has only the alpha one.
   const Sampler sampler(*texture);
   const AlphaSampler alphaSampler(*texture);
@@ -635,6 +653,14 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
       double half = (erx + reach) * std::sqrt(1.0 - dy * dy);
       from = std::max(from, static_cast<int>(std::ceil(ecx - half - 0.5)));
       to = std::min(to, static_cast<int>(std::floor(ecx + half - 0.5)) + 1);
+    } else if (turnedRound) {
+      // Turned, the ellipse is still one on screen: each row is cut to it in the texture's
+      // own terms (centred, radius 1), widened by the texels the filter reaches.
+      double ua = (u0 + 0.5 + s0 * du1 + t0 * du2 - w / 2) / (w / 2);
+      double ub = (sx * du1 + tx * du2) / (w / 2);
+      double va = (v0 + 0.5 + s0 * dv1 + t0 * dv2 - h / 2) / (h / 2);
+      double vb = (sx * dv1 + tx * dv2) / (h / 2);
+      if (!InsideEllipse(ua, ub, va, vb, turnedReach, from, to)) continue;
     }
     if (from >= to) continue;
     double s = s0 + sx * from, t = t0 + tx * from;

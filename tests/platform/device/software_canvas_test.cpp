@@ -66,6 +66,7 @@ TEST(SoftwareCanvas, ShortCutsLookLikeTheLongWay) {
     BlendMode blend;
     int tolerance;         // levels of red, anywhere
     double meanTolerance;  // levels of red, on average where there is light
+    float degrees = 0;     // turned by
   };
   // Turned by a hair, the same picture takes none of the short cuts.
   const Case cases[] = {
@@ -73,12 +74,18 @@ TEST(SoftwareCanvas, ShortCutsLookLikeTheLongWay) {
       {"large light, gathered at a quarter of the resolution", 300, BlendMode::Additive, 8, 0.6},
       {"small glow, rows cut to the ellipse", 90, BlendMode::Additive, 2, 0.2},
       {"round picture blended over", 120, BlendMode::Alpha, 2, 0.2},
+      {"turned glow, rows cut to the ellipse", 90, BlendMode::Additive, 2, 0.2, 33},
+      {"turned round picture blended over", 120, BlendMode::Alpha, 2, 0.2, 61},
   };
+  // The long way: the same texels, not known to be round.
+  auto plain = std::make_shared<CanvasTexture>(*glow);
+  plain->round = false;
   for (const Case& c : cases) {
     Target shortCut, longWay;
     for (int i = 0; i < 3; ++i) {  // light that overlaps adds up
-      Quad(shortCut, glow.get(), c.blend, 200 + i * 7.3f, 190 + i * 5.1f, c.side, 0);
-      Quad(longWay, glow.get(), c.blend, 200 + i * 7.3f, 190 + i * 5.1f, c.side, 0.01f);
+      Quad(shortCut, glow.get(), c.blend, 200 + i * 7.3f, 190 + i * 5.1f, c.side, c.degrees);
+      Quad(longWay, plain.get(), c.blend, 200 + i * 7.3f, 190 + i * 5.1f, c.side,
+           c.degrees + 0.01f);
     }
     int worst = 0, lit = 0;
     double sum = 0;
@@ -158,8 +165,9 @@ TEST(SoftwareCanvas, AnEnlargedUprightPictureLooksLikeFilteringEachPixel) {
   for (int y = 0; y < 90; ++y)
     for (int x = 0; x < 90; ++x)
       p.Set(x, y,
-            {static_cast<uint8_t>((x + 2 * y) * 9 / 10), static_cast<uint8_t>((x / 7 + y / 5) % 2 * 200),
-             static_cast<uint8_t>(y * 2), static_cast<uint8_t>(y < 45 ? 255 : 160)});
+            {static_cast<uint8_t>((x + 2 * y) * 9 / 10),
+             static_cast<uint8_t>((x / 7 + y / 5) % 2 * 200), static_cast<uint8_t>(y * 2),
+             static_cast<uint8_t>(y < 45 ? 255 : 160)});
   auto picture = CanvasTexture::FromPixels(p);
   ASSERT_FALSE(picture->white);
   for (uint8_t alpha : {uint8_t{255}, uint8_t{200}}) {
