@@ -532,6 +532,33 @@ void SoftwareCanvas::FlushSoft() {
 
 namespace {
 
+// The same for a white picture's alpha (a big soft flash over the sky): the two alpha rows
+// blended down once per texel, then one blend across per pixel.
+template <bool kAdditive>
+void UprightAlphaSpan(uint32_t* row, int from, int to, const AlphaSampler& s, const AlphaTint& tint,
+                      int32_t fu, int32_t fv, int32_t du, std::vector<uint16_t>& bandRow) {
+  fv = std::clamp(fv, 0, s.maxY);
+  const int ty = fv >> 16, ty1 = std::min(ty + 1, s.height - 1);
+  const uint32_t wy = (static_cast<uint32_t>(fv) >> 8) & 0xFF;
+  const uint8_t* r0 = s.alpha + ty * s.width;
+  const uint8_t* r1 = s.alpha + ty1 * s.width;
+  const int64_t last = static_cast<int64_t>(fu) + static_cast<int64_t>(du) * (to - from - 1);
+  const int t0 = std::clamp(fu, 0, s.maxX) >> 16;
+  const int t1 =
+      std::min(s.width - 1, static_cast<int>(std::clamp<int64_t>(last, 0, s.maxX) >> 16) + 1);
+  if (static_cast<int>(bandRow.size()) < s.width) bandRow.resize(s.width);
+  uint16_t* band = bandRow.data();
+  for (int x = t0; x <= t1; ++x)
+    band[x] = static_cast<uint16_t>(r0[x] * (256 - wy) + r1[x] * wy);  // 8 fractional bits
+  for (int x = from; x < to; ++x, fu += du) {
+    const int32_t f = std::clamp(fu, 0, s.maxX);
+    const int x0 = f >> 16, x1 = std::min(x0 + 1, t1);
+    const uint32_t wx = (static_cast<uint32_t>(f) >> 8) & 0xFF;
+    const uint32_t coverage = (band[x0] * (256 - wx) + band[x1] * wx) >> 16;
+    if (coverage) Put<kAdditive>(row[x], tint.Apply(coverage));
+  }
+}
+
 // A row of an upright picture shown at another size than its own.
 void UprightSpan(uint32_t* row, int from, int to, const Sampler& s, const Tint& tint, int32_t fu,
                  int32_t fv, int32_t du, std::vector<uint32_t>& bandRow) {
@@ -668,10 +695,16 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
     uint32_t* row = pixels_ + y * pitch_;
     if (texture->white) {
       if (exact) fu = snap(fu), fv = snap(fv);
-      if (additive)
+      if (upright && dux > 0 && to - from >= kUprightRun) {
+        if (additive)
+          UprightAlphaSpan<true>(row, from, to, alphaSampler, alphaTint, fu, fv, dux, bandAlpha_);
+        else
+          UprightAlphaSpan<false>(row, from, to, alphaSampler, alphaTint, fu, fv, dux, bandAlpha_);
+      } else if (additive) {
         AlphaSpan<true>(row, from, to, alphaSampler, alphaTint, fu, fv, dux, dvx);
-      else
+      } else {
         AlphaSpan<false>(row, from, to, alphaSampler, alphaTint, fu, fv, dux, dvx);
+      }
     } else if (exact) {
       if (additive)
         CopySpan<true>(row, from, to, sampler, tint, snap(fu), snap(fv));

@@ -121,6 +121,7 @@ class SoftwareCanvas {
   std::vector<int> softFrom_, softTo_;  // per layer row: the columns touched, [from, to)
   std::vector<float> softRow_;
   std::vector<uint32_t> bandRow_;        // two texel rows blended down, for upright pictures
+  std::vector<uint16_t> bandAlpha_;      // the same for a white picture's alpha
   static constexpr int kUprightRun = 8;  // pixels: shorter rows are not worth the band
   std::vector<int> softColumn_;          // per target column: the layer column on its left
   std::vector<float> softWeight_;        // and how far towards the next one, 0..1
