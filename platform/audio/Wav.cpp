@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 namespace fl {
@@ -85,36 +84,6 @@ std::vector<uint8_t> EncodeWav16(const PcmClip& clip) {
     const uint16_t u = static_cast<uint16_t>(static_cast<int16_t>(q));
     *p++ = static_cast<uint8_t>(u & 0xff);
     *p++ = static_cast<uint8_t>(u >> 8);
-  }
-  return out;
-}
-
-std::vector<uint8_t> EncodeWavFloat(const PcmClip& clip) {
-  const uint32_t channels = static_cast<uint32_t>(std::max(clip.channels, 1));
-  const uint32_t rate = static_cast<uint32_t>(std::max(clip.sampleRate, 1));
-  const uint32_t dataBytes = static_cast<uint32_t>(clip.samples.size() * 4);
-  std::vector<uint8_t> out;
-  out.reserve(44);
-  PutTag(out, "RIFF");
-  PutU32(out, 36 + dataBytes);
-  PutTag(out, "WAVE");
-  PutTag(out, "fmt ");
-  PutU32(out, 16);
-  PutU16(out, 3);  // IEEE float
-  PutU16(out, channels);
-  PutU32(out, rate);
-  PutU32(out, rate * channels * 4);
-  PutU16(out, channels * 4);
-  PutU16(out, 32);
-  PutTag(out, "data");
-  PutU32(out, dataBytes);
-  out.resize(44 + static_cast<size_t>(dataBytes));
-  uint8_t* p = out.data() + 44;
-  for (float s : clip.samples) {
-    const float v = s == s ? s : 0.0f;
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int b = 0; b < 4; ++b) *p++ = static_cast<uint8_t>((bits >> (8 * b)) & 0xff);
   }
   return out;
 }

@@ -28,8 +28,5 @@ float ToDbfs(float amplitude);
 std::vector<uint8_t> EncodeWav16(const PcmClip& clip);
 // Writes EncodeWav16's bytes; false if the file cannot be written completely.
 bool WriteWav16(const std::string& path, const PcmClip& clip);
-// The same clip as 32-bit IEEE float samples, exactly as kept (NaN becomes 0, nothing is
-// clamped): the form the float mixer takes clips in.
-std::vector<uint8_t> EncodeWavFloat(const PcmClip& clip);
 
 }  // namespace fl
