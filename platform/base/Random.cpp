@@ -4,9 +4,7 @@
 
 namespace fl {
 
-namespace {
-
-uint32_t Mix(uint32_t x) {
+uint32_t MixBits(uint32_t x) {
   x ^= x >> 16;
   x *= 0x7feb352du;
   x ^= x >> 15;
@@ -15,12 +13,10 @@ uint32_t Mix(uint32_t x) {
   return x;
 }
 
-}  // namespace
-
 Random Random::For(uint32_t seed, std::string_view user) {
   uint32_t h = 2166136261u;  // FNV-1a over the user's name
   for (char c : user) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-  return Random(Mix(seed * 0x9e3779b1u ^ Mix(h)));
+  return Random(MixBits(seed * 0x9e3779b1u ^ MixBits(h)));
 }
 
 // A permuted congruential generator (PCG-XSH-RR, 64-bit state, 32-bit output): small enough

@@ -14,6 +14,10 @@
 
 namespace fl {
 
+// Scrambles 32 bits so that neighbouring inputs give unrelated outputs (a fixed integer
+// hash): for numbers that must follow from an index alone, with no stream to draw from.
+uint32_t MixBits(uint32_t x);
+
 class Random {
  public:
   explicit Random(uint32_t seed = 0) { Seed(seed); }

@@ -23,17 +23,8 @@ namespace {
 
 constexpr float kTwoPi = 6.283185307179586f;
 
-uint32_t Hash(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7feb352du;
-  x ^= x >> 15;
-  x *= 0x846ca68bu;
-  x ^= x >> 16;
-  return x;
-}
-
 float Hash01(uint32_t x) {
-  return static_cast<float>(Hash(x) >> 8) * (1.0f / 16777216.0f);
+  return static_cast<float>(MixBits(x) >> 8) * (1.0f / 16777216.0f);
 }
 
 Vec2 Direction(float degrees) {
@@ -111,8 +102,8 @@ ParticleSystem::~ParticleSystem() {
 uint32_t ParticleSystem::DefaultSeed() const {
   // The engine's seed and the object's creation number: a scene replays the same
   // effects, and two copies of one effect still differ.
-  return Hash(GetEngine().Options().seed * 0x9e3779b1u ^
-              Hash(static_cast<uint32_t>(Owner().Serial())));
+  return MixBits(GetEngine().Options().seed * 0x9e3779b1u ^
+                 MixBits(static_cast<uint32_t>(Owner().Serial())));
 }
 
 void ParticleSystem::Awake() {
