@@ -9,6 +9,7 @@
 #include "platform/base/Log.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
+#include "platform/device/CanvasClip.h"
 
 namespace fl {
 
@@ -331,15 +332,15 @@ void Renderer::DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint
   else
     SDL_SetRenderDrawBlendMode(target_, ToSdl(blend));
   if (SDL_RenderGeometry(target_, t, vertices_.data(), static_cast<int>(vertices_.size()),
-                         indices_.data() + begin, static_cast<int>(count)) == 0) {
+                         reinterpret_cast<const int*>(indices_.data()) + begin,
+                         static_cast<int>(count)) == 0) {
     ++stats_.drawCalls;
     stats_.triangles += static_cast<int>(count / 3);
   }
 }
 
 void Renderer::DrawCpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count) {
-  canvas_.DrawTriangles(texture.cpu, blend, canvasVertices_.data(),
-                        reinterpret_cast<const uint32_t*>(indices_.data()) + begin, count);
+  canvas_.DrawTriangles(texture.cpu, blend, canvasVertices_.data(), indices_.data() + begin, count);
   ++stats_.drawCalls;
   stats_.triangles += static_cast<int>(count / 3);
 }
@@ -460,22 +461,19 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
   }
 
   const std::vector<Vertex>& source = list.Vertices();
-  if (cpu)
-    canvasVertices_.resize(source.size());
-  else
-    vertices_.resize(source.size());
+  canvasVertices_.resize(source.size());
   for (size_t i = 0; i < source.size(); ++i) {
     const Vertex& v = source[i];
     Vec2 p = camera.WorldToScreen(v.position);
-    Uint8 r = ToByte(v.color.r), g = ToByte(v.color.g), b = ToByte(v.color.b),
-          a = ToByte(v.color.a);
-    if (cpu)
-      canvasVertices_[i] = CanvasVertex{p.x, p.y, v.uv.x, v.uv.y, r, g, b, a};
-    else
-      vertices_[i] = SDL_Vertex{{p.x, p.y}, {r, g, b, a}, {v.uv.x, v.uv.y}};
+    canvasVertices_[i] = CanvasVertex{p.x,
+                                      p.y,
+                                      v.uv.x,
+                                      v.uv.y,
+                                      ToByte(v.color.r),
+                                      ToByte(v.color.g),
+                                      ToByte(v.color.b),
+                                      ToByte(v.color.a)};
   }
-  const std::vector<uint32_t>& indices = list.Indices();
-  indices_.assign(indices.begin(), indices.end());
 
   const std::vector<DrawCommand>& commands = list.Commands();
   stats_.commands = static_cast<int>(commands.size());
@@ -484,6 +482,24 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
   size_t i =
       cpu ? CoveredUpTo(list, scale, canvas.x, canvas.y, canvas.x + canvas.w, canvas.y + canvas.h)
           : 0;
+  // Nothing reaches a drawing path beyond the canvas (see CanvasClip.h).
+  const CanvasRect clip{canvas.x, canvas.y, canvas.x + canvas.w, canvas.y + canvas.h};
+  indices_.clear();
+  spans_.assign(commands.size(), {});
+  for (size_t c = i; c < commands.size(); ++c) {
+    spans_[c].begin = static_cast<uint32_t>(indices_.size());
+    ClipToRect(clip, canvasVertices_, list.Indices().data() + commands[c].firstIndex,
+               commands[c].indexCount, indices_);
+    spans_[c].count = static_cast<uint32_t>(indices_.size()) - spans_[c].begin;
+  }
+  if (!cpu) {
+    vertices_.resize(canvasVertices_.size());
+    for (size_t k = 0; k < canvasVertices_.size(); ++k) {
+      const CanvasVertex& v = canvasVertices_[k];
+      vertices_[k] = SDL_Vertex{{v.x, v.y}, {v.r, v.g, v.b, v.a}, {v.u, v.v}};
+    }
+  }
+
   // Black first (letterbox bars), unless what is drawn covers the whole target anyway.
   if (cpu && (canvas.x > 0 || canvas.y > 0 || canvas.x + canvas.w < surface_->w ||
               canvas.y + canvas.h < surface_->h || !cpuCoveredFrom_))
@@ -493,16 +509,16 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
     TextureRef texture = first.texture
                              ? TextureFor(first.texture, first.rasterSize, scale, first.blend)
                              : TextureRef{};
-    uint32_t begin = first.firstIndex, count = first.indexCount;
+    uint32_t begin = spans_[i].begin, count = spans_[i].count;
     // Neighbours that resolve to the same texture and blend go in the same batch.
     size_t j = i + 1;
     while (j < commands.size() && commands[j].blend == first.blend &&
-           commands[j].firstIndex == begin + count) {
+           commands[j].firstIndex == commands[j - 1].firstIndex + commands[j - 1].indexCount) {
       const DrawCommand& next = commands[j];
       TextureRef t = next.texture ? TextureFor(next.texture, next.rasterSize, scale, next.blend)
                                   : TextureRef{};
       if (t != texture) break;
-      count += next.indexCount;
+      count += spans_[j].count;
       ++j;
     }
     i = j;

@@ -7,7 +7,8 @@
 // the engine's main camera, and consecutive commands with the same texture and blend mode
 // go out as one batch of triangles (one SDL_RenderGeometry call on a GPU). The whole target
 // is cleared to black first and drawing is clipped to the canvas, so letterbox bars stay
-// black.
+// black; triangles are cut to the canvas before they are drawn (CanvasClip.h), so a picture
+// far larger than the screen costs no memory beyond the screen.
 //
 // Textures are rasterised from their TextureSource at the size they appear on screen (the
 // first one of a picture exactly, later ones rounded up to a size bucket at most 1/16
@@ -164,7 +165,11 @@ class Renderer {
   int shownWidth_ = 0, shownHeight_ = 0;
   bool shownValid_ = false;
   std::vector<SDL_Vertex> vertices_;
-  std::vector<int> indices_;
+  std::vector<uint32_t> indices_;  // of this frame's triangles, cut to the canvas
+  struct Span {
+    uint32_t begin = 0, count = 0;
+  };
+  std::vector<Span> spans_;  // each command's triangles in indices_
   SoftwareCanvas canvas_;
   bool cpuCoveredFrom_ = false;  // the last frame found a command that covers the canvas
   std::vector<CanvasVertex> canvasVertices_;

@@ -14,7 +14,8 @@ namespace {
 constexpr Uint32 kFormat = SDL_PIXELFORMAT_ARGB8888;
 }  // namespace
 
-Screenshot::Screenshot(int width, int height) : width_(width), height_(height) {
+Screenshot::Screenshot(int width, int height, ScreenshotPath path)
+    : width_(width), height_(height) {
   if (width < 1 || height < 1 || width > 16384 || height > 16384) {
     error_ = "a screenshot needs a size between 1x1 and 16384x16384, not " + std::to_string(width) +
              "x" + std::to_string(height);
@@ -26,12 +27,27 @@ Screenshot::Screenshot(int width, int height) : width_(width), height_(height) {
              " picture: " + SDL_GetError();
     return;
   }
-  renderer_ = std::make_unique<Renderer>(surface_);
+  if (path == ScreenshotPath::Canvas) {
+    renderer_ = std::make_unique<Renderer>(surface_);
+    return;
+  }
+  sdlRenderer_ = SDL_CreateSoftwareRenderer(surface_);
+  if (!sdlRenderer_) {
+    error_ = std::string("cannot draw through SDL's software renderer: ") + SDL_GetError();
+    return;
+  }
+  renderer_ = std::make_unique<Renderer>(sdlRenderer_);
 }
 
 Screenshot::~Screenshot() {
-  renderer_.reset();
+  renderer_.reset();  // its textures belong to the SDL renderer
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (surface_) SDL_FreeSurface(surface_);
+}
+
+void Screenshot::Flush() const {
+  // The SDL renderer may still hold batched drawing.
+  if (sdlRenderer_) SDL_RenderFlush(sdlRenderer_);
 }
 
 void Screenshot::Render(Engine& engine) {
@@ -55,6 +71,7 @@ int Screenshot::Prepare(Engine& engine, int budget) {
 
 Rgba Screenshot::At(int x, int y) const {
   if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  Flush();
   const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
   Uint32 pixel = reinterpret_cast<const Uint32*>(row)[x];
   Rgba c;
@@ -63,6 +80,7 @@ Rgba Screenshot::At(int x, int y) const {
 }
 
 Pixels Screenshot::Picture() const {
+  Flush();
   return FromSurface(surface_);
 }
 
@@ -71,6 +89,7 @@ bool Screenshot::SavePng(const std::string& path, std::string& error) const {
     error = error_;
     return false;
   }
+  Flush();
   return SaveSurfacePng(surface_, path, error);
 }
 

@@ -13,15 +13,21 @@
 #include "platform/render/Pixels.h"
 
 struct SDL_Surface;  // the backend's own; nothing outside it sees one
+struct SDL_Renderer;
 
 namespace fl {
 
 class Engine;
 class Renderer;
 
+// How a screenshot draws. Canvas: the CPU canvas, as every offscreen picture. Geometry: through
+// SDL's own software renderer with the triangle batches a GPU gets (SDL_RenderGeometry), so
+// tests can look at that path without a GPU.
+enum class ScreenshotPath { Canvas, Geometry };
+
 class Screenshot {
  public:
-  Screenshot(int width, int height);
+  Screenshot(int width, int height, ScreenshotPath path = ScreenshotPath::Canvas);
   ~Screenshot();
   Screenshot(const Screenshot&) = delete;
   Screenshot& operator=(const Screenshot&) = delete;
@@ -45,9 +51,12 @@ class Screenshot {
   bool SavePng(const std::string& path, std::string& error) const;
 
  private:
+  void Flush() const;
+
   int width_;
   int height_;
   SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;  // the Geometry path's
   std::unique_ptr<Renderer> renderer_;
   std::string error_;
 };

@@ -235,8 +235,8 @@ bool SameColour(const CanvasVertex& a, const CanvasVertex& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
 
-// Two triangles that share an edge and together make a parallelogram whose texture
-// coordinates follow one affine map: its corner `origin` and the two next to it.
+}  // namespace
+
 bool FindParallelogram(const CanvasVertex* v, const uint32_t* t, uint32_t& origin, uint32_t& side1,
                        uint32_t& side2) {
   // The corner of the first triangle that the second lacks, and the one of the second
@@ -271,8 +271,6 @@ bool FindParallelogram(const CanvasVertex* v, const uint32_t* t, uint32_t& origi
   side2 = t[(only1 + 2) % 3];
   return true;
 }
-
-}  // namespace
 
 std::shared_ptr<CanvasTexture> CanvasTexture::FromPixels(const Pixels& pixels) {
   if (pixels.Empty()) return nullptr;
@@ -641,9 +639,17 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
   auto snap = [](int32_t f) { return (f + 0x8000) & ~0xFFFF; };
   // A round picture upright on screen: each row only where the ellipse is, widened by a
   // texel for the filter's reach.
-  const bool round = texture->round && upright;
-  const double ecx = p.x + (e1x + e2x) / 2, ecy = p.y + (e1y + e2y) / 2;
-  const double erx = std::fabs(e1x + e2x) / 2, ery = std::fabs(e1y + e2y) / 2;
+  // The ellipse is the picture's, found through the texture map: the quad may show only
+  // part of it (cut at the canvas edge).
+  const bool round = texture->round && upright && dudx != 0 && dvdy != 0;
+  double ecx = p.x + (e1x + e2x) / 2, ecy = p.y + (e1y + e2y) / 2;
+  double erx = std::fabs(e1x + e2x) / 2, ery = std::fabs(e1y + e2y) / 2;
+  if (round) {
+    ecx = p.x + (0.5 - p.u) * w / dudx;
+    ecy = p.y + (0.5 - p.v) * h / dvdy;
+    erx = 0.5 * w / std::fabs(dudx);
+    ery = 0.5 * h / std::fabs(dvdy);
+  }
   // Soft light (a spark's halo) goes there from a smaller size: it has no detail to lose.
   const double lightSize = texture->soft ? kSoftLightSize : kLightSize;
   if (round && additive && texture->white && erx * 2 >= lightSize && ery * 2 >= lightSize) {

@@ -66,6 +66,12 @@ struct CanvasRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x0 <= x < x1, y0 <= y < y1
 };
 
+// Whether triangles `t[0..6)` share an edge and together make a parallelogram in one colour
+// whose texture coordinates follow one affine map; if so, its corner `origin` and the two
+// next to it.
+bool FindParallelogram(const CanvasVertex* v, const uint32_t* t, uint32_t& origin, uint32_t& side1,
+                       uint32_t& side2);
+
 class SoftwareCanvas {
  public:
   // Draws into `pixels` (0xAARRGGBB or 0x00RRGGBB words; `pitch` in words per row), which

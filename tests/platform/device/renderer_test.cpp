@@ -1,9 +1,16 @@
 // The renderer drawing on the CPU, as offscreen pictures do: blending, letterboxing, batching, the
 // texture cache (sizes, buckets, caps, release) and the placeholder for failed sources.
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,6 +18,7 @@
 
 #include "platform/core/Camera.h"
 #include "platform/device/Renderer.h"
+#include "platform/device/Screenshot.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/Text.h"
 #include "tests/support/RenderWorld.h"
@@ -194,28 +202,164 @@ TEST_F(Rendering, TexturesAreMadeAtTheirScreenSizeThenInBuckets) {
   EXPECT_EQ(source->asked[0], std::make_pair(541, 541));
 }
 
+// How much the process's peak resident memory grows while `work` runs, in MB. The kernel's
+// high-water mark is reset first where it can be, so an earlier peak cannot hide this one;
+// elsewhere the growth of the peak since the start is all there is to compare.
+template <class Work>
+double PeakGrowthMb(Work work) {
+  auto field = [](const char* name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind(name, 0) == 0) return std::stol(line.substr(std::strlen(name))) / 1024.0;
+    return -1.0;
+  };
+  auto peak = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+  };
+  bool reset = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush);
+  double before = reset ? field("VmRSS:") : peak();
+  work();
+  double after = reset ? field("VmHWM:") : peak();
+  return after - before;
+}
+
+// A picture far larger than the screen crossing its edge: no drawing path may make a copy of
+// it at the size it is shown (50000 pixels square would be 10 GB), on the CPU canvas or
+// through the triangle batches a GPU gets (SDL's software renderer copies a stretched
+// picture that crosses the target's edge into a scratch picture as large as itself).
 TEST_F(Rendering, HugeAndFixedSizesAreCapped) {
   struct Case {
     const char* label;
     Vec2 native;
     bool fixed;
     float shown;
+    Vec2 centre;
     int maxSide;
   };
   const Case cases[] = {
-      {"huge vector picture", {100, 100}, false, 50000, 4096},
-      {"bitmap shown larger than it is", {64, 64}, true, 1000, 64},
+      {"huge vector picture", {100, 100}, false, 50000, {0, 0}, 4096},
+      {"huge picture off centre", {100, 100}, false, 50000, {20000, -24000}, 4096},
+      {"bitmap shown larger than it is", {64, 64}, true, 1000, {0, 0}, 64},
   };
-  for (const Case& c : cases) {
-    fl::Screenshot shot(1080, 1920);
-    auto source = std::make_shared<CountingSource>(c.label, c.native, c.fixed);
-    DrawList list;
-    Square(list, {}, c.shown, Color::White(), BlendMode::Alpha, source);
-    Draw(shot, list);
-    ASSERT_EQ(source->asked.size(), 1u) << c.label;
-    EXPECT_EQ(source->asked[0].first, c.maxSide) << c.label;
-    EXPECT_EQ(source->asked[0].second, c.maxSide) << c.label;
+  // Making the largest texture (4096 pixels square) takes 64 MB a copy, a few times that under
+  // the sanitizers, whose shadow memory grows with it; drawing takes nothing that grows with
+  // the size a picture is shown at. A scratch copy of what is shown would be 10 GB.
+  constexpr double kMakingMb = 1024, kDrawingMb = 64;
+  for (fl::ScreenshotPath path : {fl::ScreenshotPath::Canvas, fl::ScreenshotPath::Geometry})
+    for (const Case& c : cases) {
+      const std::string label =
+          std::string(c.label) +
+          (path == fl::ScreenshotPath::Canvas ? " on the canvas" : " via SDL");
+      fl::Screenshot shot(1080, 1920, path);
+      ASSERT_TRUE(shot.Ok()) << shot.Error();
+      auto source = std::make_shared<CountingSource>(c.label, c.native, c.fixed);
+      DrawList list;
+      Square(list, c.centre, c.shown, Color::White(), BlendMode::Alpha, source);
+      double first = PeakGrowthMb([&] {
+        Draw(shot, list);
+        (void)shot.At(0, 0);
+      });
+      // Drawn again from the texture made the first time: the drawing alone.
+      double again = PeakGrowthMb([&] {
+        Draw(shot, list);
+        (void)shot.At(0, 0);
+      });
+      std::printf("%s: %.1f MB the first time, %.1f MB again\n", label.c_str(), first, again);
+      EXPECT_LT(first, kMakingMb) << label;
+      EXPECT_LT(again, kDrawingMb) << label;
+      ASSERT_EQ(source->asked.size(), 1u) << label;
+      EXPECT_EQ(source->asked[0].first, c.maxSide) << label;
+      EXPECT_EQ(source->asked[0].second, c.maxSide) << label;
+      // The square covers the canvas wherever it reaches.
+      EXPECT_EQ(At(shot, {-260, 470}), (fl::Rgba{255, 255, 255, 255})) << label;
+      EXPECT_EQ(At(shot, {260, -470}), (fl::Rgba{255, 255, 255, 255})) << label;
+    }
+}
+
+// A picture whose texels follow a function of the texture coordinates (0..1, v down).
+class FunctionSource : public fl::TextureSource {
+ public:
+  FunctionSource(std::string key, std::function<fl::Rgba(float u, float v)> texel)
+      : key_(std::move(key)), texel_(std::move(texel)) {}
+  const std::string& Key() const override { return key_; }
+  fl::Vec2 NativeSize() const override { return {256, 256}; }
+  fl::Pixels Rasterize(int w, int h) const override {
+    fl::Pixels s(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) s.Set(x, y, texel_((x + 0.5f) / w, (y + 0.5f) / h));
+    return s;
   }
+
+ private:
+  std::string key_;
+  std::function<fl::Rgba(float, float)> texel_;
+};
+
+// Pictures that reach far beyond the canvas are cut to it before drawing: what shows must be
+// the picture where it was, on either path, turned or not, and a big soft light keeps its
+// own round shape rather than one fitted to the part left after the cut.
+TEST_F(Rendering, PicturesCutAtTheCanvasEdgeShowWhatTheyShowedThere) {
+  auto ramp = std::make_shared<FunctionSource>("ramp", [](float u, float) {
+    auto r = static_cast<uint8_t>(std::lround(u * 255));
+    return fl::Rgba{r, 0, 0, 255};
+  });
+  // Brightest in the middle, nothing beyond the inscribed circle.
+  auto glow = [](float u, float v) {
+    float d = std::hypot(u - 0.5f, v - 0.5f) * 2;
+    auto a = static_cast<uint8_t>(std::lround(std::clamp(1 - d, 0.0f, 1.0f) * 255));
+    return fl::Rgba{255, 255, 255, a};
+  };
+  auto light = std::make_shared<FunctionSource>("light", glow);
+  struct Case {
+    const char* label;
+    std::shared_ptr<FunctionSource> source;
+    Vec2 centre;
+    float degrees;
+    Vec2 size;
+    BlendMode blend;
+    // The colour expected at a canvas point, from where it lies on the picture (0..1 across
+    // the picture's own width and height, y down).
+    std::function<int(float across, float down)> red;
+  };
+  auto rampRed = [](float across, float) { return static_cast<int>(std::lround(across * 255)); };
+  auto lightRed = [&](float across, float down) { return static_cast<int>(glow(across, down).a); };
+  const Case cases[] = {
+      {"upright ramp", ramp, {1500, 0}, 0, {4000, 600}, BlendMode::Alpha, rampRed},
+      {"turned ramp", ramp, {0, -1800}, 90, {5000, 600}, BlendMode::Alpha, rampRed},
+      {"light past the edge", light, {900, 300}, 0, {2400, 2400}, BlendMode::Additive, lightRed},
+      {"round picture past the edge",
+       light,
+       {700, -200},
+       0,
+       {1800, 1800},
+       BlendMode::Alpha,
+       lightRed},
+  };
+  for (fl::ScreenshotPath path : {fl::ScreenshotPath::Canvas, fl::ScreenshotPath::Geometry})
+    for (const Case& c : cases) {
+      const std::string label =
+          std::string(c.label) +
+          (path == fl::ScreenshotPath::Canvas ? " on the canvas" : " via SDL");
+      fl::Screenshot shot(540, 960, path);
+      ASSERT_TRUE(shot.Ok()) << shot.Error();
+      DrawList list;
+      fl::Affine at = fl::Affine::Trs(c.centre, c.degrees, {1, 1});
+      list.AddQuad(c.source, at, c.size * -0.5f, c.size * 0.5f, Color::White(), c.blend);
+      Draw(shot, list);
+      const float turn = c.degrees * 3.14159265f / 180;
+      for (Vec2 p : {Vec2{-400, 0}, Vec2{0, 0}, Vec2{400, 100}, Vec2{-100, -250}, Vec2{300, 250},
+                     Vec2{520, 280}, Vec2{0, -900}}) {
+        // Back into the picture: undo the turn about its centre (y up), then its size.
+        Vec2 d = p - c.centre;
+        float x = d.x * std::cos(turn) + d.y * std::sin(turn);
+        float y = -d.x * std::sin(turn) + d.y * std::cos(turn);
+        float across = x / c.size.x + 0.5f, down = 0.5f - y / c.size.y;
+        if (across < 0.02f || across > 0.98f || down < 0.02f || down > 0.98f) continue;
+        EXPECT_NEAR(At(shot, p).r, c.red(across, down), 6) << label << " at " << p.x << "," << p.y;
+      }
+    }
 }
 
 TEST_F(Rendering, FailedSourcesShowThePlaceholderOnce) {
