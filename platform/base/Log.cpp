@@ -1,18 +1,27 @@
 #include "platform/base/Log.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <utility>
 
 namespace fl::Log {
 namespace {
 
 struct State {
-  std::mutex mutex;  // worker threads may log too
+  std::mutex mutex;  // worker threads may log too; a line is written whole under it
   bool verbose = false;
   bool quiet = false;
   std::FILE* file = nullptr;
-  Sink sink;
+  std::shared_ptr<const Sink> sink;
+  // Held while the sink runs, not `mutex`: a sink may log (or replace itself) without
+  // deadlocking, it still sees one line at a time, and SetSink returns only once no call of
+  // the old sink is under way.
+  std::mutex sinkMutex;
 };
+
+// A line the sink logs while it is told one goes to stderr and the file, not back to it.
+thread_local bool t_inSink = false;
 
 State& S() {
   static State s;
@@ -37,17 +46,33 @@ const char* Prefix(LogLevel level) {
 
 void Write(LogLevel level, std::string_view text) {
   State& s = S();
-  std::lock_guard lock(s.mutex);
-  if (level == LogLevel::Verbose && !s.verbose && !s.sink) return;
-  bool show = level != LogLevel::Verbose || s.verbose;
-  if (show && !s.quiet) {
-    std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
+  bool toSink = false;
+  {
+    std::lock_guard lock(s.mutex);
+    if (level == LogLevel::Verbose && !s.verbose && !s.sink) return;
+    bool show = level != LogLevel::Verbose || s.verbose;
+    if (show && !s.quiet) {
+      std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
+    }
+    if (show && s.file) {
+      std::fprintf(s.file, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
+      std::fflush(s.file);
+    }
+    toSink = s.sink && !t_inSink;
   }
-  if (show && s.file) {
-    std::fprintf(s.file, "%s%.*s\n", Prefix(level), static_cast<int>(text.size()), text.data());
-    std::fflush(s.file);
+  if (!toSink) return;
+  std::lock_guard told(s.sinkMutex);
+  std::shared_ptr<const Sink> sink;
+  {
+    std::lock_guard lock(s.mutex);
+    sink = s.sink;  // kept alive by this copy even if the sink replaces itself
   }
-  if (s.sink) s.sink(level, text);
+  if (!sink) return;
+  struct InSink {
+    InSink() { t_inSink = true; }
+    ~InSink() { t_inSink = false; }
+  } inSink;
+  (*sink)(level, text);
 }
 
 void Verbose(std::string_view text) {
@@ -96,8 +121,18 @@ void CloseFile() {
 }
 
 void SetSink(Sink sink) {
-  std::lock_guard lock(S().mutex);
-  S().sink = std::move(sink);
+  State& s = S();
+  auto next = sink ? std::make_shared<const Sink>(std::move(sink)) : nullptr;
+  std::shared_ptr<const Sink> old;  // let go of outside both locks: it may log as it dies
+  if (t_inSink) {
+    // From inside the sink, on the thread that holds sinkMutex.
+    std::lock_guard lock(s.mutex);
+    old = std::exchange(s.sink, std::move(next));
+  } else {
+    std::lock_guard told(s.sinkMutex);
+    std::lock_guard lock(s.mutex);
+    old = std::exchange(s.sink, std::move(next));
+  }
 }
 
 }  // namespace fl::Log

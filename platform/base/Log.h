@@ -27,6 +27,9 @@ void CloseFile();
 void SetQuiet(bool quiet);
 
 // Every line is also handed to the sink while one is set; tests use it to read what was logged.
+// The sink sees one line at a time, from the thread that logged it, and may itself log (those
+// lines go to stderr and the file only) or set another sink. SetSink returns once no call of
+// the sink it replaces is running. A sink must not wait for another thread that logs.
 using Sink = std::function<void(LogLevel, std::string_view)>;
 void SetSink(Sink sink);
 
