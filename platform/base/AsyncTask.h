@@ -6,7 +6,11 @@
 //
 // AsyncTask is a cheap shared handle: copies see the same task, and dropping every copy before
 // the work ends is safe (Then routines already registered still run; the result is released
-// after them). T must be copyable and not void; use bool for work that only succeeds or fails.
+// after them). The result, and the Then routines with what they hold, are only ever released on
+// the main thread: the worker hands everything over when it posts and keeps nothing. A task may
+// outlive its queue (an engine that has gone): it stays as it was, and Then routines given to it
+// afterwards never run. T must be copyable and not void; use bool for work that only succeeds or
+// fails.
 
 #include <cassert>
 #include <functional>
@@ -36,20 +40,20 @@ class AsyncTask {
     return *state_->result;
   }
   // Main thread. Runs then(result) on the main thread once the task is done: during the Drain
-  // that completes it, or at the next Drain if it is done already.
+  // that completes it, or at the next Drain if it is done already. Never, once the queue is gone.
   void Then(std::function<void(const T&)> then) {
     if (!state_) return;
     if (!state_->done) {
       state_->thens.push_back(std::move(then));
       return;
     }
-    state_->queue->Post([state = state_, then = std::move(then)] { then(*state->result); });
+    state_->queue.Post([state = state_, then = std::move(then)] { then(*state->result); });
   }
 
  private:
   struct State {
-    explicit State(MainThreadQueue* q) : queue(q) {}
-    MainThreadQueue* queue;
+    explicit State(MainThreadQueue::Link q) : queue(std::move(q)) {}
+    MainThreadQueue::Link queue;
     // Touched only on the main thread.
     bool done = false;
     std::optional<T> result;
@@ -69,10 +73,11 @@ class AsyncTask {
 template <class T>
 AsyncTask<T> RunAsync(MainThreadQueue& queue, std::function<T()> work) {
   using State = typename AsyncTask<T>::State;
-  auto state = std::make_shared<State>(&queue);
-  queue.RunOnWorker([&queue, state, work = std::move(work)] {
+  auto state = std::make_shared<State>(queue.GetLink());
+  queue.RunOnWorker([&queue, state, work = std::move(work)]() mutable {
     T result = work();
-    queue.Post([state, result = std::move(result)]() mutable {
+    // Everything goes with the routine, which the main thread runs or drops.
+    queue.Post([state = std::move(state), result = std::move(result)]() mutable {
       state->result.emplace(std::move(result));
       state->done = true;
       auto thens = std::move(state->thens);

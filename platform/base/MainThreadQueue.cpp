@@ -4,6 +4,8 @@
 
 namespace fl {
 
+MainThreadQueue::MainThreadQueue() : inbox_(std::make_shared<Inbox>()) {}
+
 MainThreadQueue::~MainThreadQueue() {
   std::vector<Worker> workers;
   {
@@ -12,19 +14,40 @@ MainThreadQueue::~MainThreadQueue() {
   }
   // Not under the lock: a worker finishing its job still has to Post.
   for (Worker& w : workers) w.thread.join();
+  // Routines still queued are dropped here, on this thread, whoever else still holds a Link.
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(inbox_->mutex);
+    inbox_->closed = true;
+    dropped.swap(inbox_->routines);
+  }
+}
+
+bool MainThreadQueue::Inbox::Post(std::function<void()>& routine) {
+  std::lock_guard lock(mutex);
+  if (closed) return false;
+  routines.push_back(std::move(routine));
+  return true;
+}
+
+bool MainThreadQueue::Link::Post(std::function<void()> routine) const {
+  std::shared_ptr<Inbox> inbox = inbox_.lock();
+  return inbox && inbox->Post(routine);
 }
 
 void MainThreadQueue::Post(std::function<void()> routine) {
-  std::lock_guard lock(mutex_);
-  routines_.push_back(std::move(routine));
+  inbox_->Post(routine);
 }
 
 size_t MainThreadQueue::Drain() {
   std::vector<std::function<void()>> batch;
   std::vector<Worker> finished;
   {
+    std::lock_guard lock(inbox_->mutex);
+    batch.swap(inbox_->routines);
+  }
+  {
     std::lock_guard lock(mutex_);
-    batch.swap(routines_);
     for (size_t i = 0; i < workers_.size();) {
       if (workers_[i].finished->load(std::memory_order_acquire)) {
         finished.push_back(std::move(workers_[i]));
@@ -43,8 +66,8 @@ size_t MainThreadQueue::Drain() {
 }
 
 size_t MainThreadQueue::Pending() const {
-  std::lock_guard lock(mutex_);
-  return routines_.size();
+  std::lock_guard lock(inbox_->mutex);
+  return inbox_->routines.size();
 }
 
 void MainThreadQueue::RunOnWorker(std::function<void()> job) {

@@ -5,7 +5,8 @@
 //
 // The queue also owns the worker threads started through RunOnWorker (see AsyncTask.h): it
 // joins finished ones as it drains, and its destructor waits for the rest, so a worker can never
-// post into a queue that is gone.
+// post into a queue that is gone. Whatever else outlives the queue posts through a Link, which
+// drops the routine once the queue is gone.
 
 #include <atomic>
 #include <cstddef>
@@ -18,8 +19,23 @@
 namespace fl {
 
 class MainThreadQueue {
+  struct Inbox;
+
  public:
-  MainThreadQueue() = default;
+  // Posts into the queue while it lives; afterwards Post drops the routine (destroyed on the
+  // calling thread) and returns false. Cheap to copy; an empty Link never posts.
+  class Link {
+   public:
+    Link() = default;
+    bool Post(std::function<void()> routine) const;
+
+   private:
+    friend class MainThreadQueue;
+    explicit Link(std::weak_ptr<Inbox> inbox) : inbox_(std::move(inbox)) {}
+    std::weak_ptr<Inbox> inbox_;
+  };
+
+  MainThreadQueue();
   // Waits for every worker still running. Routines still queued are dropped without running.
   ~MainThreadQueue();
   MainThreadQueue(const MainThreadQueue&) = delete;
@@ -32,6 +48,7 @@ class MainThreadQueue {
   size_t Drain();
   // Any thread; a snapshot.
   size_t Pending() const;
+  Link GetLink() const { return Link(inbox_); }
 
   // Main thread. Runs job on a new thread owned by this queue. The job must not throw.
   void RunOnWorker(std::function<void()> job);
@@ -42,8 +59,15 @@ class MainThreadQueue {
     std::shared_ptr<std::atomic<bool>> finished;
   };
 
+  struct Inbox {
+    std::mutex mutex;
+    bool closed = false;  // the queue has gone; guarded by mutex
+    std::vector<std::function<void()>> routines;
+    bool Post(std::function<void()>& routine);
+  };
+
+  std::shared_ptr<Inbox> inbox_;
   mutable std::mutex mutex_;
-  std::vector<std::function<void()>> routines_;
   std::vector<Worker> workers_;  // guarded by mutex_
 };
 

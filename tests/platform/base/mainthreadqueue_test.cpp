@@ -167,6 +167,56 @@ TEST(AsyncTask, DroppingTheTaskOrTheQueueEarlyIsSafe) {
   EXPECT_EQ(payload.use_count(), 1);
 }
 
+// A finished task kept past its engine's queue (a menu holding on to a fetch): Then must not
+// post into the queue that is gone. A new queue is likely to get the old one's memory, so
+// nothing may turn up there either.
+TEST(AsyncTask, ThenAfterTheQueueIsGoneRunsNothing) {
+  auto q = std::make_unique<MainThreadQueue>();
+  auto task = RunAsync(*q, [] { return 7; });
+  WaitForPending(*q, 1);
+  q->Drain();
+  ASSERT_TRUE(task.IsDone());
+  q.reset();
+  auto fresh = std::make_unique<MainThreadQueue>();
+  bool ran = false;
+  task.Then([&](const int&) { ran = true; });
+  EXPECT_EQ(fresh->Pending(), 0u);
+  fresh->Drain();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(task.Result(), 7);  // still readable
+}
+
+// What a task computes may hold things only the main thread may let go of (engine objects,
+// textures). The worker must keep nothing of it: here it is held up after its work, until the
+// main thread has taken the result and dropped the task.
+TEST(AsyncTask, TheResultIsReleasedOnTheMainThread) {
+  struct Probe {
+    explicit Probe(std::thread::id* where) : diedOn(where) {}
+    std::thread::id* diedOn;
+    ~Probe() { *diedOn = std::this_thread::get_id(); }
+  };
+  // The worker lets go of its work only once the gate opens; only the work holds the gate.
+  struct Gate {
+    explicit Gate(std::shared_future<void> o) : open(std::move(o)) {}
+    std::shared_future<void> open;
+    ~Gate() { open.wait(); }
+  };
+  std::thread::id diedOn;
+  std::promise<void> open;
+  auto q = std::make_unique<MainThreadQueue>();
+  {
+    auto task = RunAsync(*q, [gate = std::make_shared<Gate>(open.get_future().share()), &diedOn] {
+      return std::make_shared<Probe>(&diedOn);
+    });
+    WaitForPending(*q, 1);
+    q->Drain();
+    ASSERT_TRUE(task.IsDone());
+  }
+  open.set_value();
+  q.reset();  // the worker has finished
+  EXPECT_EQ(diedOn, std::this_thread::get_id());
+}
+
 TEST(AsyncTask, EmptyTaskIsNeverDone) {
   AsyncTask<int> task;
   EXPECT_FALSE(task.IsDone());
