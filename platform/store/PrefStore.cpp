@@ -161,6 +161,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& folder, PrefStoreO
 }
 
 PrefStore::~PrefStore() {
+  if (db_) RetryDeletes();
   CloseDb();
 }
 
@@ -338,6 +339,9 @@ void PrefStore::Set(std::string_view key, Value value) {
   if (it == cache_.end()) it = cache_.try_emplace(std::string(key)).first;
   it->second.value = std::move(value);
   it->second.stored = stored;
+  if (auto gone = undeleted_.find(key); gone != undeleted_.end()) undeleted_.erase(gone);
+  // The disk takes writes again: a delete it refused earlier goes through now.
+  if (db_ && stored && !undeleted_.empty()) RetryDeletes();
 }
 
 bool PrefStore::Write(std::string_view key, const Value& value) {
@@ -364,26 +368,40 @@ bool PrefStore::Write(std::string_view key, const Value& value) {
   return ok;
 }
 
+bool PrefStore::Erase(std::string_view key) {
+  sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  int rc = sqlite3_step(delete_);
+  bool ok = rc == SQLITE_DONE;
+  if (!ok) {
+    Log::Error("cannot delete the preference " + Quoted(key) + ": " + Message(db_, rc) +
+               "; it is gone for this session and deleted again later");
+  }
+  sqlite3_reset(delete_);
+  sqlite3_clear_bindings(delete_);
+  return ok;
+}
+
+void PrefStore::RetryDeletes() {
+  for (auto it = undeleted_.begin(); it != undeleted_.end();)
+    it = Erase(*it) ? undeleted_.erase(it) : std::next(it);
+}
+
 void PrefStore::DeleteKey(std::string_view key) {
   auto it = cache_.find(key);
   if (it == cache_.end()) return;
-  if (db_) {
-    sqlite3_bind_text(delete_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    int rc = sqlite3_step(delete_);
-    if (rc != SQLITE_DONE) {
-      Log::Error("cannot delete the preference " + Quoted(key) + ": " + Message(db_, rc));
-    }
-    sqlite3_reset(delete_);
-    sqlite3_clear_bindings(delete_);
-  }
+  if (db_ && !Erase(key)) undeleted_.emplace(key);
   cache_.erase(it);
 }
 
 void PrefStore::DeleteAll() {
   if (db_) {
     int rc = sqlite3_step(deleteAll_);
-    if (rc != SQLITE_DONE) {
-      Log::Error("cannot delete the preferences in " + path_ + ": " + Message(db_, rc));
+    if (rc == SQLITE_DONE) {
+      undeleted_.clear();
+    } else {
+      Log::Error("cannot delete the preferences in " + path_ + ": " + Message(db_, rc) +
+                 "; they are gone for this session and deleted again later");
+      for (const auto& [key, entry] : cache_) undeleted_.insert(key);
     }
     sqlite3_reset(deleteAll_);
   }
@@ -395,6 +413,7 @@ void PrefStore::Flush() {
   for (auto& [key, entry] : cache_) {
     if (!entry.stored) entry.stored = Write(key, entry.value);
   }
+  RetryDeletes();
   // In WAL mode a completed checkpoint syncs the main file even at synchronous=NORMAL.
   int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   if (rc != SQLITE_OK) {

@@ -11,7 +11,9 @@
 //
 // Nothing here fails loudly. A damaged database is moved aside and a fresh one started; a data
 // folder that cannot be used gives an in-memory store (IsPersistent() false) so the game still
-// runs; a failed write logs one error line and the new value stays in memory for the session.
+// runs; a failed write logs one error line and the new value stays in memory for the session. A
+// failed write or delete is tried again at the next Flush, and a failed delete also after the
+// next write that succeeds and when the store closes, so a deleted key does not come back.
 //
 // Reading a key with a type other than the one it holds:
 //   stored float, read as int   -> the float truncated toward zero, saturated to the int32 range;
@@ -30,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 struct sqlite3;
@@ -90,6 +93,8 @@ class PrefStore {
   void CloseDb();
   void Set(std::string_view key, Value value);
   bool Write(std::string_view key, const Value& value);
+  bool Erase(std::string_view key);
+  void RetryDeletes();
   const Entry* Find(std::string_view key) const;
 
   sqlite3* db_ = nullptr;
@@ -98,6 +103,8 @@ class PrefStore {
   sqlite3_stmt* deleteAll_ = nullptr;
   std::string path_;
   Map cache_;
+  // Keys gone from the cache whose disk rows a failed delete left behind.
+  std::unordered_set<std::string, KeyHash, std::equal_to<>> undeleted_;
 };
 
 }  // namespace fl

@@ -428,6 +428,62 @@ TEST_F(PrefStoreTest, FailedWriteLogsKeepsTheValueAndFlushRetriesIt) {
   EXPECT_EQ(Open()->GetInt("Rupees"), 200);
 }
 
+// A delete the disk refuses (full, as above): the key is gone at once, and once the disk has
+// room again it must be gone from the file too, whatever comes next, so that it does not
+// return at the next start.
+TEST_F(PrefStoreTest, FailedDeleteIsRetriedSoTheKeyDoesNotComeBack) {
+  struct Case {
+    const char* label;
+    std::function<void(PrefStore&)> next;
+  };
+  const Case cases[] = {
+      {"flush", [](PrefStore& s) { s.Flush(); }},
+      {"a later write", [](PrefStore& s) { s.SetInt("Stars", 3); }},
+      {"closing", [](PrefStore&) {}},
+  };
+  for (const Case& c : cases) {
+    const std::string folder = (dir_ / c.label).string();
+    const std::string wal = folder + "/prefs.sqlite3-wal";
+    auto [pid, fd] = Spawn([&](int out) {
+      signal(SIGXFSZ, SIG_IGN);
+      LogCapture log;
+      auto s = PrefStore::Open(folder);
+      s->SetInt("Rupees", 100);
+      s->SetString("doomed", "yesterday's gift");
+      rlimit old{};
+      getrlimit(RLIMIT_FSIZE, &old);
+      rlimit capped = old;
+      capped.rlim_cur = fs::file_size(wal);
+      setrlimit(RLIMIT_FSIZE, &capped);
+      s->DeleteKey("doomed");
+      Say(out, s->HasKey("doomed") ? "still there" : "gone");
+      for (const auto& e : log.Errors()) Say(out, "error " + e);
+      setrlimit(RLIMIT_FSIZE, &old);
+      c.next(*s);
+      s.reset();
+      Say(out, "closed");
+    });
+    ASSERT_GT(pid, 0);
+    std::string report = ReadAll(fd);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << report;
+    EXPECT_EQ(report.rfind("gone\n", 0), 0u) << c.label << ": " << report;
+    size_t errors = 0;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("error ", 0) != 0) continue;
+      ++errors;
+      EXPECT_NE(line.find("\"doomed\""), std::string::npos) << line;
+    }
+    EXPECT_EQ(errors, 1u) << c.label << ": " << report;
+    EXPECT_NE(report.find("closed"), std::string::npos) << c.label << ": " << report;
+    auto reopened = PrefStore::Open(folder);
+    EXPECT_FALSE(reopened->HasKey("doomed")) << c.label;
+    EXPECT_EQ(reopened->GetInt("Rupees"), 100) << c.label;
+  }
+}
+
 struct Damage {
   const char* name;
   std::function<void(const fs::path& db)> apply;
