@@ -13,7 +13,22 @@ namespace fl {
 
 namespace {
 
-Engine* g_current = nullptr;
+// Every engine alive, oldest first: the current one is the last. Engines may end in any order
+// (a test's second world, a tool's scratch engine), so each takes only itself out.
+std::vector<Engine*>& LiveEngines() {
+  static std::vector<Engine*> live;
+  return live;
+}
+
+// The wall clock from before any engine with a clock of its own; kept while one lives.
+struct ClockBefore {
+  bool saved = false;
+  std::function<int64_t()> clock;
+};
+ClockBefore& TheClockBefore() {
+  static ClockBefore before;
+  return before;
+}
 
 // Drag starts once the pointer has moved this far (canvas units) from where it went down;
 // until then a release is still a click.
@@ -52,11 +67,11 @@ void ToPointerComponents(Object* o, Fn fn, bool drag) {
 
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
-      previous_(g_current),
       resources_(options_.assetRoot.empty() ? Resources::DefaultRoot() : options_.assetRoot) {
-  g_current = this;
+  LiveEngines().push_back(this);
   if (options_.clock) {
-    previousClock_ = DateTime::ClockOverride();
+    ClockBefore& before = TheClockBefore();
+    if (!before.saved) before = {true, DateTime::ClockOverride()};
     DateTime::SetClockOverride(options_.clock);
   }
   if (options_.dataDir.empty()) {
@@ -80,8 +95,20 @@ Engine::~Engine() {
   gameState_.reset();
   services_.clear();
   if (!options_.dataDir.empty()) Log::CloseFile();
-  if (options_.clock) DateTime::SetClockOverride(std::move(previousClock_));
-  g_current = previous_;
+  std::erase(LiveEngines(), this);
+  if (options_.clock) {
+    // The clock is the newest live engine's own, or the one from before them all.
+    ClockBefore& before = TheClockBefore();
+    auto& live = LiveEngines();
+    auto withClock = std::find_if(live.rbegin(), live.rend(),
+                                  [](const Engine* e) { return bool(e->options_.clock); });
+    if (withClock != live.rend()) {
+      DateTime::SetClockOverride((*withClock)->options_.clock);
+    } else {
+      DateTime::SetClockOverride(std::move(before.clock));
+      before = {};
+    }
+  }
 }
 
 void Engine::GameStateMisuse(const std::type_info& asked) const {
@@ -91,15 +118,17 @@ void Engine::GameStateMisuse(const std::type_info& asked) const {
 }
 
 Engine& CurrentEngine() {
-  if (!g_current) {
+  Engine* current = CurrentEngineOrNull();
+  if (!current) {
     Log::Error("no engine is running");
     std::abort();
   }
-  return *g_current;
+  return *current;
 }
 
 Engine* CurrentEngineOrNull() {
-  return g_current;
+  const auto& live = LiveEngines();
+  return live.empty() ? nullptr : live.back();
 }
 
 // ---------------------------------------------------------------- lifecycle

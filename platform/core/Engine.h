@@ -63,7 +63,8 @@ struct EngineOptions {
   PrefStoreOptions prefs;
   uint32_t seed = 1;
   // The wall clock the game reads (DateTime::Now, UtcNow) while this engine runs, as
-  // universal ticks; empty: the machine's. The clock before it comes back with the engine's end.
+  // universal ticks; empty: the machine's. Of several engines alive, the newest with a clock
+  // sets it; when the last of them ends, the clock from before them comes back.
   std::function<int64_t()> clock;
   // What the engine is made of besides its core, set up in this order when it is made:
   // the component types documents may name, then what `install` adds (the frame systems,
@@ -254,8 +255,6 @@ class Engine {
   };
 
   EngineOptions options_;
-  Engine* previous_ = nullptr;
-  std::function<int64_t()> previousClock_;
   Time time_;
   Quality quality_;
   std::unique_ptr<PrefStore> prefs_;
