@@ -411,4 +411,25 @@ TEST_F(Sounds, StageSoundsArePlacedAtTheCrackerInterfaceSoundsInTheMiddle) {
   }
 }
 
+// Listening (the autoplayer's record of a turn, a test's ears) is a handle, not a hook set and
+// reset by hand: a listener hears its own engine's game while its handle is kept, and neither
+// a dropped handle nor an engine that has ended leaves it hearing anything.
+TEST_F(Sounds, AListenerHearsItsEngineOnlyWhileItsHandleIsKept) {
+  using Ops = std::vector<std::string>;
+  Ops first, second;
+  auto one = SoundManager::Listen(*engine, [&](std::string_view op) { first.emplace_back(op); });
+  auto two = SoundManager::Listen(*engine, [&](std::string_view op) { second.emplace_back(op); });
+  Sound()->OnBuy();
+  one.reset();
+  Sound()->OnMoney();
+  EXPECT_EQ(first, Ops{"OnBuy"});
+  EXPECT_EQ(second, (Ops{"OnBuy", "OnMoney"}));
+  // The handle outlives its engine: the next engine's game is not heard.
+  MakeEngine();
+  Play(1);
+  Sound()->OnBuy();
+  EXPECT_EQ(second, (Ops{"OnBuy", "OnMoney"}));
+  EXPECT_FALSE(sounds.empty());  // while the new engine's own listener hears it
+}
+
 }  // namespace
