@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kTextureCap = 4096;      // beyond this even a full-screen picture is wasted
 constexpr uint64_t kKeepFrames = 300;  // unused this long, a texture is released
-constexpr uint64_t kEvictEvery = 60;
+constexpr uint64_t kEvictEvery = 30;
+constexpr uint64_t kKeepBigFrames = 30;
+constexpr int kBigTexels = 256 * 256;
 
 Uint8 ToByte(float c) {
   if (!(c > 0.0f)) return 0;
@@ -315,7 +317,10 @@ void Renderer::Evict() {
   for (auto it = cache_.begin(); it != cache_.end();) {
     auto& sizes = it->second;
     std::erase_if(sizes, [&](CachedTexture& e) {
-      if (e.lastUsed + kKeepFrames >= frame_) return false;
+      // A big picture left behind by a newer size of itself (a backdrop zooming through
+      // its buckets) goes sooner: a few of them are megabytes.
+      const bool big = e.width * e.height >= kBigTexels;
+      if (e.lastUsed + (big ? kKeepBigFrames : kKeepFrames) >= frame_) return false;
       Release(e);
       asked_.erase(it->first + "@" + std::to_string(e.width) + "x" + std::to_string(e.height));
       return true;

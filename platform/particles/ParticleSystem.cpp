@@ -66,6 +66,45 @@ float RasterEdge(float units) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- corners
+
+namespace {
+
+// Corners are handed to the draw list, which copies them, so every system of a thread
+// writes into the same buffers: the busiest system's size, not the sum of every pool's
+// (a battery's show holds dozens of systems of thousands of places each).
+struct CornerBuffers {
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;  // two triangles per quad, the same for every system
+};
+
+CornerBuffers& SharedCorners() {
+  thread_local CornerBuffers buffers;
+  return buffers;
+}
+
+}  // namespace
+
+ParticleSystem::CornerSpace ParticleSystem::Corners(size_t quads) {
+  CornerBuffers& c = SharedCorners();
+  if (c.vertices.size() < quads * 4) c.vertices.resize(quads * 4);
+  if (c.indices.size() < quads * 6) {
+    size_t from = c.indices.size() / 6;
+    c.indices.resize(quads * 6);
+    for (size_t q = from; q < quads; ++q) {
+      auto b = static_cast<uint32_t>(q * 4);
+      uint32_t* idx = &c.indices[q * 6];
+      idx[0] = b;
+      idx[1] = b + 1;
+      idx[2] = b + 2;
+      idx[3] = b;
+      idx[4] = b + 2;
+      idx[5] = b + 3;
+    }
+  }
+  return {c.vertices.data(), c.indices.data()};
+}
+
 // ---------------------------------------------------------------- pool and random stream
 
 void ParticleSystem::Pool::Allocate(size_t n) {
@@ -175,21 +214,7 @@ void ParticleSystem::Prepare() {
   auto glitterCap = emitter.glitter.rate > 0.0f ? Share(emitter.glitter.maxParticles) : 0u;
   if (main_.capacity != mainCap) main_.Allocate(mainCap);
   if (glitter_.capacity != glitterCap) glitter_.Allocate(glitterCap);
-  size_t quads = std::max(mainCap, glitterCap);
-  if (indices_.size() != quads * 6) {
-    vertices_.assign(quads * 4, Vertex{});
-    indices_.resize(quads * 6);
-    for (size_t q = 0; q < quads; ++q) {
-      auto b = static_cast<uint32_t>(q * 4);
-      uint32_t* idx = &indices_[q * 6];
-      idx[0] = b;
-      idx[1] = b + 1;
-      idx[2] = b + 2;
-      idx[3] = b;
-      idx[4] = b + 2;
-      idx[5] = b + 3;
-    }
-  }
+  Corners(std::max(mainCap, glitterCap));
   const auto& ck = emitter.colorOverLifetime;
   const auto& sk = emitter.sizeOverLifetime;
   hasColorLut_ = !ck.empty();
@@ -519,7 +544,8 @@ void ParticleSystem::AddHalos(DrawList& list) {
     lutMax = 0.0f;
     for (float s : sizeLut_) lutMax = std::max(lutMax, s);
   }
-  Vertex* out = vertices_.data();
+  const CornerSpace corners = Corners(main_.count);
+  Vertex* out = corners.vertices;
   size_t drawn = 0;
   for (size_t i = 0; i < main_.count; ++i) {
     // The same particles keep their halo from frame to frame: a halo never blinks.
@@ -545,7 +571,7 @@ void ParticleSystem::AddHalos(DrawList& list) {
   float edge = RasterEdge(emitter.size.max * lutMax * halo.size);
   if (drawn == 0) return;
   list.AddTriangles(ParticleTextures::Get(ParticleTexture::Glow), {edge, edge}, BlendMode::Additive,
-                    vertices_.data(), drawn * 4, indices_.data(), drawn * 6);
+                    corners.vertices, drawn * 4, corners.indices, drawn * 6);
 }
 
 void ParticleSystem::AddBatch(DrawList& list, const Pool& pool, bool glitterPool) {
@@ -562,7 +588,8 @@ void ParticleSystem::AddBatch(DrawList& list, const Pool& pool, bool glitterPool
   const Affine m = local ? GetTransform().WorldMatrix() : Affine{};
   const auto frame = static_cast<uint32_t>(frames_);
 
-  Vertex* out = vertices_.data();
+  const CornerSpace corners = Corners(pool.count);
+  Vertex* out = corners.vertices;
   for (size_t i = 0; i < pool.count; ++i) {
     Color c;
     float w;
@@ -620,7 +647,7 @@ void ParticleSystem::AddBatch(DrawList& list, const Pool& pool, bool glitterPool
   // Sparkles are light whatever the main particles are.
   BlendMode blend = glitterPool ? BlendMode::Additive : emitter.blend;
   list.AddTriangles(picture ? emitter.sprite.Texture() : ParticleTextures::Get(kind),
-                    {edge * aspect, edge}, blend, vertices_.data(), pool.count * 4, indices_.data(),
+                    {edge * aspect, edge}, blend, corners.vertices, pool.count * 4, corners.indices,
                     pool.count * 6);
 }
 

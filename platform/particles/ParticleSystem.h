@@ -19,10 +19,11 @@
 // Particles move with game time (time scale 0 freezes them), once per frame at the end
 // of the frame step, after every Update has placed the emitter. Each system draws with
 // its own seeded random stream, so the same seed and the same frames give the same
-// particles. Memory is a fixed pool per system, made at Play; nothing is allocated per
-// frame. A system draws as one triangle batch, plus one for halos and one for glitter of
-// another picture when it has them. On a device of lower quality (Engine::SetQuality)
-// a share of the particles is born, pools are smaller and a share of them carry a halo.
+// particles. Memory is a fixed pool per system, made at Play; the corners handed to the
+// draw list are written into buffers the systems share, grown (rarely) to the busiest one. A system
+// draws as one triangle batch, plus one for halos and one for glitter of another picture when it
+// has them. On a device of lower quality (Engine::SetQuality) a share of the particles is born,
+// pools are smaller and a share of them carry a halo.
 
 #include <cstdint>
 #include <memory>
@@ -134,8 +135,12 @@ class ParticleSystem : public Component {
   bool hasColorLut_ = false;
   bool hasSizeLut_ = false;
 
-  std::vector<Vertex> vertices_;
-  std::vector<uint32_t> indices_;
+  struct CornerSpace {
+    Vertex* vertices;
+    const uint32_t* indices;
+  };
+  // Room for the corners of `quads` particles, shared by the thread's systems.
+  static CornerSpace Corners(size_t quads);
   ParticleSystems* registeredWith_ = nullptr;
 };
 
