@@ -20,6 +20,7 @@ constexpr uint64_t kKeepFrames = 300;  // unused this long, a texture is release
 constexpr uint64_t kEvictEvery = 30;
 constexpr uint64_t kKeepBigFrames = 30;
 constexpr int kBigTexels = 256 * 256;
+constexpr uint64_t kSupersededFrames = 3;
 
 Uint8 ToByte(float c) {
   if (!(c > 0.0f)) return 0;
@@ -290,6 +291,7 @@ int Renderer::Prepare(Engine& engine, int budget) {
               : Make(done.pixels, done.width, done.height, done.source->Key(), done.source->Soft());
       if (entry.cpu) entry.cpu->soft = done.source->Soft();
       sizes.push_back(std::move(entry));
+      DropSuperseded(done.source->Key(), sizes);
     }
   // Then what is wanted: on the worker where the picture allows it, else `budget` of them
   // here.
@@ -308,8 +310,25 @@ int Renderer::Prepare(Engine& engine, int budget) {
     ++stats_.rasterized;
     ++made;
     sizes.push_back(Make(raster, q.w, q.h, q.source->Key(), q.source->Soft()));
+    DropSuperseded(q.source->Key(), sizes);
   }
   return made;
+}
+
+void Renderer::DropSuperseded(const std::string& key, std::vector<CachedTexture>& sizes) {
+  // A big picture that changes size (a panel popping in) leaves a texture at every size
+  // it passed through; once a newer one is made, those not shown for a few frames are
+  // only megabytes held. The newest, just made, stays.
+  for (size_t i = 0; i + 1 < sizes.size();) {
+    CachedTexture& e = sizes[i];
+    if (e.width * e.height >= kBigTexels && e.lastUsed + kSupersededFrames < frame_) {
+      asked_.erase(key + "@" + std::to_string(e.width) + "x" + std::to_string(e.height));
+      Release(e);
+      sizes.erase(sizes.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
 }
 
 void Renderer::Evict() {

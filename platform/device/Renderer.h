@@ -128,6 +128,7 @@ class Renderer {
                      bool soft = false);
   void Release(CachedTexture& entry);
   void Evict();
+  void DropSuperseded(const std::string& key, std::vector<CachedTexture>& sizes);
   void DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);
   void DrawCpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);
   // The last command that hides everything before it inside the canvas rectangle (an
