@@ -143,9 +143,14 @@ void Renderer::NeedSize(const TextureSource& source, Vec2 rasterSize, float came
   // A device of lower quality rasterises pictures smaller and shows them enlarged; not text,
   // and not a picture that fills much of the screen (a backdrop): on the CPU an exact
   // texture is a plain copy, far cheaper than an enlarged one.
+  // The share rises smoothly to the whole from a sixteenth to a quarter of the screen, so
+  // that a picture growing through it (a panel popping in) keeps a texture near its size.
   const float canvasArea = kCanvasSize.x * kCanvasSize.y * cameraScale * cameraScale;
-  if (textureScale_ < 1.0f && !source.KeepsResolution() && pixels.x * pixels.y < canvasArea / 4.0f)
-    pixels = pixels * textureScale_;
+  if (textureScale_ < 1.0f && !source.KeepsResolution()) {
+    const float area = pixels.x * pixels.y / canvasArea;
+    const float toWhole = Clamp01((area - 1.0f / 16.0f) / (1.0f / 4.0f - 1.0f / 16.0f));
+    pixels = pixels * (textureScale_ + (1.0f - textureScale_) * toWhole);
+  }
   if (source.FixedResolution()) {
     Vec2 native = source.NativeSize();
     pixels = {std::min(pixels.x, native.x), std::min(pixels.y, native.y)};
