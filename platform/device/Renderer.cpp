@@ -209,11 +209,12 @@ Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSou
     Want(source, w, h);
     return RefTo(*near);
   }
-  // Light never seen before (a bang's glow, its pool on the ground) is soft and comes and
-  // goes fast: a small stand-in made now, shown enlarged for the frames the worker takes
-  // to make the real one, keeps the bang's frame from waiting on a big rasterisation.
+  // Light never seen before (a bang's glow, its pool on the ground) and soft pictures (a
+  // big puff of smoke) come and go fast and lose nothing enlarged: a small stand-in made
+  // now, shown for the frames the worker takes to make the real one, keeps the bang's
+  // frame from waiting on a big rasterisation.
   const int largest = std::max(w, h);
-  if (blend == BlendMode::Additive && worker_ && source->RasterizesAnywhere() &&
+  if ((blend == BlendMode::Additive || source->Soft()) && worker_ && source->RasterizesAnywhere() &&
       largest > kStandInEdge) {
     const float f = static_cast<float>(kStandInEdge) / static_cast<float>(largest);
     int sw = std::max(1, static_cast<int>(std::lround(w * f)));
