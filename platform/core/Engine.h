@@ -290,9 +290,9 @@ class Engine {
 };
 
 // The engine game code runs in: the most recently made one that is still alive. Parts of
-// the platform are handed their engine and never ask for it; these are for game code, which
-// (like the spec's classes) reaches the running world from anywhere. Without an engine
-// CurrentEngine() stops the program with a message.
+// the platform are handed their engine and never ask for it; these are for game code, whose
+// components reach the running world (a manager, the store) from anywhere. Without an
+// engine CurrentEngine() stops the program with a message.
 Engine& CurrentEngine();
 Engine* CurrentEngineOrNull();
 
