@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fl {
 
 namespace {
@@ -228,11 +232,57 @@ void FlatSpan(uint32_t* row, int from, int to, uint32_t colour) {
     std::fill(row + from, row + to, colour);
     return;
   }
+#if defined(__SSE2__)
+  if (kAdditive) {
+    // A flat light over the whole scene (each bang lights it a little): a saturating add
+    // of four pixels at once, alpha saturated to opaque as Add leaves it.
+    if (colour == 0) return;
+    const __m128i add = _mm_set1_epi32(static_cast<int>(colour | kOpaque));
+    for (; to - from >= 4; from += 4) {
+      auto* at = reinterpret_cast<__m128i*>(row + from);
+      _mm_storeu_si128(at, _mm_adds_epu8(_mm_loadu_si128(at), add));
+    }
+  }
+#endif
   for (int x = from; x < to; ++x) Put<kAdditive>(row[x], colour);
 }
 
 bool SameColour(const CanvasVertex& a, const CanvasVertex& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Whether a square picture's alpha depends only on the distance from its centre, to within
+// a few levels (a rasterised gradient is not exactly round): its mean over each ring of texels,
+// read back at each texel's distance. Small pictures are left out (turned, they cost little, and
+// their rings are coarse).
+bool IsRadial(const CanvasTexture& t) {
+  constexpr int kSmallest = 64;
+  constexpr int kLevels = 4;
+  if (t.width != t.height || t.width < kSmallest) return false;
+  const int n = t.width;
+  // Every third row and column tells as well as all of them, at a ninth of the cost.
+  const int step = 3;
+  const double c = n / 2.0;
+  const int rings = n;  // half a texel each, out to the corner
+  std::vector<double> sum(rings + 1, 0.0), count(rings + 1, 0.0);
+  std::vector<int> ringOf;
+  ringOf.reserve(static_cast<size_t>(n / step + 1) * (n / step + 1));
+  for (int y = 0; y < n; y += step)
+    for (int x = 0; x < n; x += step) {
+      double dx = x + 0.5 - c, dy = y + 0.5 - c;
+      int k = std::min(rings, static_cast<int>(std::sqrt(dx * dx + dy * dy) * 2.0));
+      ringOf.push_back(k);
+      sum[k] += t.texels[y * n + x] >> 24;
+      count[k] += 1;
+    }
+  size_t i = 0;
+  for (int y = 0; y < n; y += step)
+    for (int x = 0; x < n; x += step, ++i) {
+      const int k = ringOf[i];
+      if (std::fabs(static_cast<double>(t.texels[y * n + x] >> 24) - sum[k] / count[k]) > kLevels)
+        return false;
+    }
+  return true;
 }
 
 }  // namespace
@@ -305,6 +355,7 @@ std::shared_ptr<CanvasTexture> CanvasTexture::FromPixels(const Pixels& pixels) {
                           [](uint32_t texel) { return (texel >> 24) == 0xFF; });
   if (white) {
     t->white = true;
+    t->radial = t->round && IsRadial(*t);
     t->alpha.resize(t->texels.size());
     for (size_t i = 0; i < t->texels.size(); ++i)
       t->alpha[i] = static_cast<uint8_t>(t->texels[i] >> 24);
@@ -530,6 +581,66 @@ void SoftwareCanvas::FlushSoft() {
 
 namespace {
 
+#if defined(__SSE2__)
+// A white picture's coverage blended over a row four pixels at a time (a flash over the
+// whole sky is a screenful of it, several times a frame): the same sums as Over of the
+// tint's AlphaTint, channel by channel in 16 bits, so the picture is the same to the bit.
+// Advances `from` and `fu` past the pixels it drew; the rest are left to the caller.
+FL_HOT void BlendOverBand(uint32_t* row, int& from, int to, const AlphaSampler& s,
+                          const AlphaTint& tint, int32_t& fu, int32_t du, const uint16_t* band,
+                          int t1) {
+  constexpr int kChunk = 64;
+  alignas(16) uint16_t cover[kChunk], keep[kChunk];
+  alignas(16) uint32_t opaque[kChunk];
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  // The tint in the target's byte order: blue, green, red, alpha; twice, for two pixels.
+  const __m128i colour = _mm_setr_epi16(static_cast<int16_t>(tint.b), static_cast<int16_t>(tint.g),
+                                        static_cast<int16_t>(tint.r), static_cast<int16_t>(tint.a),
+                                        static_cast<int16_t>(tint.b), static_cast<int16_t>(tint.g),
+                                        static_cast<int16_t>(tint.r), static_cast<int16_t>(tint.a));
+  while (to - from >= 4) {
+    const int n = std::min(kChunk, (to - from) & ~3);
+    bool any = false;
+    for (int i = 0; i < n; ++i, fu += du) {
+      const int32_t f = std::clamp(fu, 0, s.maxX);
+      const int x0 = f >> 16, x1 = std::min(x0 + 1, t1);
+      const uint32_t wx = (static_cast<uint32_t>(f) >> 8) & 0xFF;
+      const uint32_t coverage = (band[x0] * (256 - wx) + band[x1] * wx) >> 16;
+      const uint32_t factor = Factor(coverage);
+      const uint32_t sa = (tint.a * factor + 128) >> 8;
+      // Nothing covers the pixel (sa 0): it keeps every byte, its alpha too.
+      cover[i] = static_cast<uint16_t>(factor);
+      keep[i] = static_cast<uint16_t>(256 - Factor(sa));
+      opaque[i] = sa ? kOpaque : 0u;
+      any = any || sa;
+    }
+    if (any) {
+      for (int i = 0; i < n; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(row + from + i);
+        const __m128i dst = _mm_loadu_si128(at);
+        const __m128i c4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i));
+        const __m128i k4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + i));
+        const __m128i c2 = _mm_unpacklo_epi16(c4, c4), k2 = _mm_unpacklo_epi16(k4, k4);
+        auto pair = [&](__m128i d, __m128i c, __m128i k) {
+          const __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, c), half), 8);
+          return _mm_add_epi16(src, _mm_srli_epi16(_mm_mullo_epi16(d, k), 8));
+        };
+        const __m128i lo = pair(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(c2, c2),
+                                _mm_unpacklo_epi32(k2, k2));
+        const __m128i hi = pair(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(c2, c2),
+                                _mm_unpackhi_epi32(k2, k2));
+        const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(opaque + i));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_packus_epi16(lo, hi), mask));
+      }
+    }
+    from += n;
+  }
+}
+#else
+FL_HOT void BlendOverBand(uint32_t*, int&, int, const AlphaSampler&, const AlphaTint&, int32_t&,
+                          int32_t, const uint16_t*, int) {}
+#endif
+
 // The same for a white picture's alpha (a big soft flash over the sky): the two alpha rows
 // blended down once per texel, then one blend across per pixel.
 template <bool kAdditive>
@@ -548,6 +659,7 @@ void UprightAlphaSpan(uint32_t* row, int from, int to, const AlphaSampler& s, co
   uint16_t* band = bandRow.data();
   for (int x = t0; x <= t1; ++x)
     band[x] = static_cast<uint16_t>(r0[x] * (256 - wy) + r1[x] * wy);  // 8 fractional bits
+  if constexpr (!kAdditive) BlendOverBand(row, from, to, s, tint, fu, du, band, t1);
   for (int x = from; x < to; ++x, fu += du) {
     const int32_t f = std::clamp(fu, 0, s.maxX);
     const int x0 = f >> 16, x1 = std::min(x0 + 1, t1);
@@ -606,6 +718,7 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
   int y1 = std::min(clip_.y1, static_cast<int>(std::ceil(std::min(bottom - 0.5, 1e8))));
   if (y0 >= y1) return;
 
+  if (texture && texture->radial && DrawRadialUpright(*texture, blend, p, a, b)) return;
   const Tint tint(p.r, p.g, p.b, p.a);
   const bool additive = blend == BlendMode::Additive;
   if (!texture) {
@@ -724,6 +837,69 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
       TexturedSpan<false>(row, from, to, sampler, tint, fu, fv, dux, dvx);
     }
   }
+}
+
+bool SoftwareCanvas::DrawRadialUpright(const CanvasTexture& texture, BlendMode blend,
+                                       const CanvasVertex& p, const CanvasVertex& a,
+                                       const CanvasVertex& b) {
+  // Texel offsets to screen offsets: M = E D^-1, E the sides on screen, D the same in texels.
+  const double w = texture.width, h = texture.height;
+  const double e1x = a.x - p.x, e1y = a.y - p.y, e2x = b.x - p.x, e2y = b.y - p.y;
+  const double d11 = (a.u - p.u) * w, d12 = (b.u - p.u) * w;
+  const double d21 = (a.v - p.v) * h, d22 = (b.v - p.v) * h;
+  const double dd = d11 * d22 - d12 * d21;
+  if (!(std::fabs(dd) > 1e-9)) return false;
+  const double m11 = (e1x * d22 - e2x * d21) / dd, m12 = (e2x * d11 - e1x * d12) / dd;
+  const double m21 = (e1y * d22 - e2y * d21) / dd, m22 = (e2y * d11 - e1y * d12) / dd;
+  // Only turned (or mirrored) and evenly scaled is a circle still: M's columns at right
+  // angles and of one length.
+  const double l1 = m11 * m11 + m21 * m21, l2 = m12 * m12 + m22 * m22;
+  const double dot = m11 * m12 + m21 * m22;
+  if (!(l1 > 1e-12) || std::fabs(l1 - l2) > 1e-3 * l1 || std::fabs(dot) > 1e-3 * l1) return false;
+  if (std::fabs(m12) < 1e-9 * std::sqrt(l1) && std::fabs(m21) < 1e-9 * std::sqrt(l1))
+    return false;  // upright already
+  // The parallelogram may be a trimmed part of the picture (cut to what can reach the
+  // clip): each side must either hold the whole picture on its inner side or leave the
+  // whole clip there, so that what is cut off is never seen.
+  const double det = e1x * e2y - e1y * e2x;
+  if (!(std::fabs(det) > 1e-9)) return false;
+  const double sx = e2y / det, sy = -e2x / det, tx = -e1y / det, ty = e1x / det;
+  auto st = [&](double x, double y, double& s, double& t) {
+    s = (x - p.x) * sx + (y - p.y) * sy;
+    t = (x - p.x) * tx + (y - p.y) * ty;
+  };
+  auto screenOf = [&](double u, double v, double& x, double& y) {
+    const double du = (u - p.u) * w, dv = (v - p.v) * h;
+    x = p.x + m11 * du + m12 * dv;
+    y = p.y + m21 * du + m22 * dv;
+  };
+  double lo[2][2] = {{1e30, 1e30}, {1e30, 1e30}}, hi[2][2] = {{-1e30, -1e30}, {-1e30, -1e30}};
+  for (int i = 0; i < 4; ++i) {
+    double x, y, s, t;
+    screenOf(i & 1, i >> 1, x, y);
+    st(x, y, s, t);
+    lo[0][0] = std::min(lo[0][0], s), hi[0][0] = std::max(hi[0][0], s);
+    lo[0][1] = std::min(lo[0][1], t), hi[0][1] = std::max(hi[0][1], t);
+    st(i & 1 ? clip_.x1 : clip_.x0, i >> 1 ? clip_.y1 : clip_.y0, s, t);
+    lo[1][0] = std::min(lo[1][0], s), hi[1][0] = std::max(hi[1][0], s);
+    lo[1][1] = std::min(lo[1][1], t), hi[1][1] = std::max(hi[1][1], t);
+  }
+  constexpr double kEps = 1e-4;
+  for (int axis = 0; axis < 2; ++axis) {
+    const bool low = lo[0][axis] >= -kEps || lo[1][axis] >= -kEps;
+    const bool high = hi[0][axis] <= 1 + kEps || hi[1][axis] <= 1 + kEps;
+    if (!low || !high) return false;
+  }
+  double cx, cy;
+  screenOf(0.5, 0.5, cx, cy);
+  const double r = std::sqrt(l1) * w / 2;
+  auto corner = [&](double x, double y, float u, float v) {
+    return CanvasVertex{static_cast<float>(x), static_cast<float>(y), u, v, p.r, p.g, p.b, p.a};
+  };
+  const CanvasVertex q = corner(cx - r, cy - r, 0, 0), qa = corner(cx + r, cy - r, 1, 0),
+                     qb = corner(cx - r, cy + r, 0, 1);
+  DrawParallelogram(&texture, blend, q, qa, qb);  // upright: it does not come back here
+  return true;
 }
 
 void SoftwareCanvas::GatherLight(const CanvasTexture& texture, const CanvasVertex& p, double x0,

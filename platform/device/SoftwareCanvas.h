@@ -19,7 +19,9 @@
 // soft white pictures blended "over" (smoke) is likewise composed at half the resolution, in
 // order, into a layer of its own, which is then laid over the picture in one pass: "over" is
 // associative, so deep piles of puffs cost a quarter, and only their detail finer than two
-// pixels (which they do not have) is lost. The target
+// pixels (which they do not have) is lost. A picture that is the same at every angle (a
+// glow) is drawn upright however it is turned, and the busiest blends (a soft white picture
+// over the sky, a flat light over the whole scene) go four pixels at a time. The target
 // stays opaque. Every shape is clipped to the clip rectangle row by row, so a shape far larger than
 // the target costs no more than the pixels it covers there, and nothing is allocated while drawing.
 
@@ -44,6 +46,9 @@ struct CanvasTexture {
   // Nothing outside the ellipse inscribed in the picture (a dot, a glow): rows of an
   // upright quad are cut to the ellipse before any texel is read.
   bool round = false;
+  // A white square picture whose alpha is the same at every angle around its centre (a
+  // glow): turned, it looks as it does upright, and is drawn upright (far cheaper).
+  bool radial = false;
   bool opaque = false;  // every texel fully covers what is under it
   // No sharp detail (smoke): a batch of them, alpha-blended, is gathered at half the
   // resolution and laid over the picture at once (see SoftwareCanvas).
@@ -96,6 +101,9 @@ class SoftwareCanvas {
  private:
   void DrawParallelogram(const CanvasTexture* texture, BlendMode blend, const CanvasVertex& origin,
                          const CanvasVertex& side1, const CanvasVertex& side2);
+  // A radial picture turned on screen, drawn upright instead; false when it cannot be.
+  bool DrawRadialUpright(const CanvasTexture& texture, BlendMode blend, const CanvasVertex& p,
+                         const CanvasVertex& a, const CanvasVertex& b);
   void DrawTriangle(const CanvasTexture* texture, BlendMode blend, const CanvasVertex& a,
                     const CanvasVertex& b, const CanvasVertex& c);
   // An upright round white picture's light into the light layer.

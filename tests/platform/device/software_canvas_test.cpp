@@ -20,7 +20,7 @@ using fl::SoftwareCanvas;
 
 constexpr int kSize = 400;
 
-// A white disc that fades to nothing at its rim, like a glow.
+// A white disc that fades to nothing at its rim, like a glow; the same at every angle.
 std::shared_ptr<CanvasTexture> Glow(int size) {
   fl::Pixels p(size, size);
   for (int y = 0; y < size; ++y)
@@ -74,12 +74,15 @@ TEST(SoftwareCanvas, ShortCutsLookLikeTheLongWay) {
       {"large light, gathered at a quarter of the resolution", 300, BlendMode::Additive, 8, 0.6},
       {"small glow, rows cut to the ellipse", 90, BlendMode::Additive, 2, 0.2},
       {"round picture blended over", 120, BlendMode::Alpha, 2, 0.2},
-      {"turned glow, rows cut to the ellipse", 90, BlendMode::Additive, 2, 0.2, 33},
-      {"turned round picture blended over", 120, BlendMode::Alpha, 2, 0.2, 61},
+      // The same at every angle, turned it is drawn upright: filtered along other lines.
+      {"turned glow, drawn upright", 90, BlendMode::Additive, 3, 0.4, 33},
+      {"turned round picture blended over, drawn upright", 120, BlendMode::Alpha, 3, 0.4, 61},
   };
-  // The long way: the same texels, not known to be round.
+  ASSERT_TRUE(glow->radial);
+  // The long way: the same texels, not known to be round (nor the same at every angle).
   auto plain = std::make_shared<CanvasTexture>(*glow);
   plain->round = false;
+  plain->radial = false;
   for (const Case& c : cases) {
     Target shortCut, longWay;
     for (int i = 0; i < 3; ++i) {  // light that overlaps adds up
@@ -156,6 +159,110 @@ TEST(SoftwareCanvas, APileOfSoftPuffsLooksLikeBlendingEachOne) {
   EXPECT_GT(changed, kSize * kSize / 8) << "the puffs drew nothing";
   EXPECT_LE(worst, 12);
   EXPECT_LT(sum / (kSize * kSize), 0.8);
+}
+
+// Every byte of two targets, the most they differ by.
+int WorstByte(const Target& a, const Target& b) {
+  int worst = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i)
+    for (int shift = 0; shift < 32; shift += 8)
+      worst = std::max(worst, std::abs(static_cast<int>((a.pixels[i] >> shift) & 0xFF) -
+                                       static_cast<int>((b.pixels[i] >> shift) & 0xFF)));
+  return worst;
+}
+
+// A backdrop with a different value in every channel, so that a blend that mixes up the
+// channels, or pixels, shows.
+void Backdrop(Target& t) {
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x)
+      t.pixels[y * kSize + x] = 0xFF000000u | static_cast<uint32_t>(x * 5 % 256) << 16 |
+                                static_cast<uint32_t>(y * 3 % 256) << 8 |
+                                static_cast<uint32_t>((x + y) % 7 * 36);
+}
+
+// A big soft picture over the sky is the busiest thing a frame draws: blended over many
+// pixels at once, turned or not, part of it or all, in any colour, it must look like
+// blending each pixel the long way, in every channel.
+TEST(SoftwareCanvas, AGlowBlendedOverLooksLikeBlendingEachPixel) {
+  auto glow = Glow(200);
+  ASSERT_TRUE(glow->radial);
+  auto plain = std::make_shared<CanvasTexture>(*glow);
+  plain->round = false;
+  plain->radial = false;
+  struct Case {
+    const char* label;
+    float cx, cy, side, degrees;
+    float u1;  // the part of the picture shown across: 1 all of it
+    uint8_t r, g, b, a;
+  };
+  const Case cases[] = {
+      {"upright, an odd width", 201.3f, 198.6f, 333, 0, 1, 255, 120, 40, 200},
+      {"turned, all of it", 190, 210, 290, 27, 1, 60, 200, 255, 140},
+      {"turned, half of it", 190, 210, 290, 27, 0.5f, 255, 255, 255, 255},
+      {"turned, far larger than the target", 150, 260, 1500, 71, 1, 30, 90, 250, 90},
+  };
+  for (const Case& c : cases) {
+    Target fast, slow;
+    Backdrop(fast);
+    Backdrop(slow);
+    for (auto [target, texture] : {std::pair{&fast, glow.get()}, {&slow, plain.get()}}) {
+      float co = std::cos(c.degrees * 3.14159265f / 180),
+            si = std::sin(c.degrees * 3.14159265f / 180);
+      auto corner = [&](float x, float y, float u, float v) {
+        float h = c.side / 2;
+        return CanvasVertex{
+            c.cx + (x * co - y * si) * h, c.cy + (x * si + y * co) * h, u, v, c.r, c.g, c.b, c.a};
+      };
+      // Upright, the long way is turned by a hair: it takes none of the short cuts (turned,
+      // the same corners keep the same pixels in).
+      if (texture == plain.get() && c.degrees == 0) {
+        co = std::cos((c.degrees + 0.01f) * 3.14159265f / 180);
+        si = std::sin((c.degrees + 0.01f) * 3.14159265f / 180);
+      }
+      float right = 2 * c.u1 - 1;
+      CanvasVertex v[4] = {corner(-1, 1, 0, 1), corner(right, 1, c.u1, 1),
+                           corner(right, -1, c.u1, 0), corner(-1, -1, 0, 0)};
+      const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+      target->canvas.DrawTriangles(texture, BlendMode::Alpha, v, idx, 6);
+      target->canvas.Finish();
+    }
+    Target untouched;
+    Backdrop(untouched);
+    EXPECT_GT(WorstByte(slow, untouched), 40) << c.label << ": nothing was drawn";
+    EXPECT_LE(WorstByte(fast, slow), 3) << c.label;
+  }
+}
+
+// A flat light over the whole scene adds to every channel and stops at white.
+TEST(SoftwareCanvas, AFlatLightAddsToEveryPixelAndSaturates) {
+  Target t, before;
+  Backdrop(t);
+  Backdrop(before);
+  const uint8_t r = 40, g = 100, b = 250, a = 128;
+  CanvasVertex v[4] = {{10, 390, 0, 0, r, g, b, a},
+                       {397, 390, 0, 0, r, g, b, a},
+                       {397, 10, 0, 0, r, g, b, a},
+                       {10, 10, 0, 0, r, g, b, a}};
+  const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+  t.canvas.DrawTriangles(nullptr, BlendMode::Additive, v, idx, 6);
+  t.canvas.Finish();
+  auto premultiplied = [&](uint8_t c) { return (c * a + 127) / 255; };
+  int wrong = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const uint32_t was = before.pixels[y * kSize + x], now = t.pixels[y * kSize + x];
+      const bool inside = x >= 10 && x < 397 && y >= 10 && y < 390;
+      uint32_t want = was;
+      if (inside) {
+        auto add = [&](int shift, uint8_t c) {
+          return std::min(255u, ((was >> shift) & 0xFF) + premultiplied(c)) << shift;
+        };
+        want = 0xFF000000u | add(16, r) | add(8, g) | add(0, b);
+      }
+      wrong += now != want;
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 // An upright picture shown larger than its texture (a backdrop zoomed as the view rises)
