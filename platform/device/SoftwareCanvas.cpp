@@ -582,13 +582,14 @@ void SoftwareCanvas::FlushSoft() {
 namespace {
 
 #if defined(__SSE2__)
-// A white picture's coverage blended over a row four pixels at a time (a flash over the
-// whole sky is a screenful of it, several times a frame): the same sums as Over of the
-// tint's AlphaTint, channel by channel in 16 bits, so the picture is the same to the bit.
-// Advances `from` and `fu` past the pixels it drew; the rest are left to the caller.
-FL_HOT void BlendOverBand(uint32_t* row, int& from, int to, const AlphaSampler& s,
-                          const AlphaTint& tint, int32_t& fu, int32_t du, const uint16_t* band,
-                          int t1) {
+// A white picture's coverage blended into a row four pixels at a time (a flash over the
+// whole sky is a screenful of it, several times a frame): the same sums as Over or Add of
+// the tint's AlphaTint, channel by channel in 16 bits, so the picture is the same to the
+// bit. Advances `from` and `fu` past the pixels it drew; the rest are left to the caller.
+template <bool kAdditive>
+FL_HOT void BlendBand(uint32_t* row, int& from, int to, const AlphaSampler& s,
+                      const AlphaTint& tint, int32_t& fu, int32_t du, const uint16_t* band,
+                      int t1) {
   constexpr int kChunk = 64;
   alignas(16) uint16_t cover[kChunk], keep[kChunk];
   alignas(16) uint32_t opaque[kChunk];
@@ -619,26 +620,86 @@ FL_HOT void BlendOverBand(uint32_t* row, int& from, int to, const AlphaSampler& 
         __m128i* at = reinterpret_cast<__m128i*>(row + from + i);
         const __m128i dst = _mm_loadu_si128(at);
         const __m128i c4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + i));
-        const __m128i k4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + i));
-        const __m128i c2 = _mm_unpacklo_epi16(c4, c4), k2 = _mm_unpacklo_epi16(k4, k4);
-        auto pair = [&](__m128i d, __m128i c, __m128i k) {
-          const __m128i src = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, c), half), 8);
-          return _mm_add_epi16(src, _mm_srli_epi16(_mm_mullo_epi16(d, k), 8));
+        const __m128i c2 = _mm_unpacklo_epi16(c4, c4);
+        auto source = [&](__m128i c) {
+          return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(colour, c), half), 8);
         };
-        const __m128i lo = pair(_mm_unpacklo_epi8(dst, zero), _mm_unpacklo_epi32(c2, c2),
-                                _mm_unpacklo_epi32(k2, k2));
-        const __m128i hi = pair(_mm_unpackhi_epi8(dst, zero), _mm_unpackhi_epi32(c2, c2),
-                                _mm_unpackhi_epi32(k2, k2));
+        const __m128i srcLo = source(_mm_unpacklo_epi32(c2, c2));
+        const __m128i srcHi = source(_mm_unpackhi_epi32(c2, c2));
+        __m128i out;
+        if constexpr (kAdditive) {
+          out = _mm_adds_epu8(dst, _mm_packus_epi16(srcLo, srcHi));
+        } else {
+          const __m128i k4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(keep + i));
+          const __m128i k2 = _mm_unpacklo_epi16(k4, k4);
+          auto over = [&](__m128i d, __m128i src, __m128i k) {
+            return _mm_add_epi16(src, _mm_srli_epi16(_mm_mullo_epi16(d, k), 8));
+          };
+          out = _mm_packus_epi16(
+              over(_mm_unpacklo_epi8(dst, zero), srcLo, _mm_unpacklo_epi32(k2, k2)),
+              over(_mm_unpackhi_epi8(dst, zero), srcHi, _mm_unpackhi_epi32(k2, k2)));
+        }
         const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i*>(opaque + i));
-        _mm_storeu_si128(at, _mm_or_si128(_mm_packus_epi16(lo, hi), mask));
+        _mm_storeu_si128(at, _mm_or_si128(out, mask));
       }
     }
     from += n;
   }
 }
+
+// Two pixels of a row, each a blend of two texels a weight apart: Mix's sums in 16 bits.
+FL_HOT __m128i MixPairs(__m128i a, __m128i b, __m128i w) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+  const __m128i lo =
+      _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), _mm_sub_epi16(full, w)),
+                    _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), w));
+  return _mm_srli_epi16(lo, 8);
+}
+
+// An opaque upright picture's row shown at another size (the backdrop, every frame): the
+// band of two texel rows blended down four texels at a time, then two pixels at a time
+// across; the same sums as Mix, so the same picture to the bit.
+FL_HOT void PlainBand(uint32_t* row, int& from, int to, const uint32_t* r0, const uint32_t* r1,
+                      uint32_t wy, int t0, int t1, uint32_t* band, int32_t& fu, int32_t du,
+                      int32_t maxX) {
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+  const __m128i down = _mm_set1_epi16(static_cast<int16_t>(wy));
+  const __m128i up = _mm_sub_epi16(full, down);
+  int x = t0;
+  for (; x + 4 <= t1 + 1; x += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x));
+    auto mix = [&](__m128i p, __m128i q) {
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(p, up), _mm_mullo_epi16(q, down)), 8);
+    };
+    const __m128i lo = mix(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i hi = mix(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(band + x), _mm_packus_epi16(lo, hi));
+  }
+  for (; x <= t1; ++x) band[x] = Mix(r0[x], r1[x], wy);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+  for (; to - from >= 2; from += 2) {
+    const int32_t fa = std::clamp(fu, 0, maxX);
+    fu += du;
+    const int32_t fb = std::clamp(fu, 0, maxX);
+    fu += du;
+    const int a0 = fa >> 16, a1 = std::min(a0 + 1, t1), b0 = fb >> 16, b1 = std::min(b0 + 1, t1);
+    const int16_t wa = static_cast<int16_t>((static_cast<uint32_t>(fa) >> 8) & 0xFF);
+    const int16_t wb = static_cast<int16_t>((static_cast<uint32_t>(fb) >> 8) & 0xFF);
+    const __m128i left = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(band[a0])),
+                                            _mm_cvtsi32_si128(static_cast<int>(band[b0])));
+    const __m128i right = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(band[a1])),
+                                             _mm_cvtsi32_si128(static_cast<int>(band[b1])));
+    const __m128i w = _mm_setr_epi16(wa, wa, wa, wa, wb, wb, wb, wb);
+    const __m128i mixed = MixPairs(left, right, w);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(row + from),
+                     _mm_or_si128(_mm_packus_epi16(mixed, zero), opaque));
+  }
+}
 #else
-FL_HOT void BlendOverBand(uint32_t*, int&, int, const AlphaSampler&, const AlphaTint&, int32_t&,
-                          int32_t, const uint16_t*, int) {}
+template <bool kAdditive>
+FL_HOT void BlendBand(uint32_t*, int&, int, const AlphaSampler&, const AlphaTint&, int32_t&,
+                      int32_t, const uint16_t*, int) {}
 #endif
 
 // The same for a white picture's alpha (a big soft flash over the sky): the two alpha rows
@@ -659,7 +720,7 @@ void UprightAlphaSpan(uint32_t* row, int from, int to, const AlphaSampler& s, co
   uint16_t* band = bandRow.data();
   for (int x = t0; x <= t1; ++x)
     band[x] = static_cast<uint16_t>(r0[x] * (256 - wy) + r1[x] * wy);  // 8 fractional bits
-  if constexpr (!kAdditive) BlendOverBand(row, from, to, s, tint, fu, du, band, t1);
+  BlendBand<kAdditive>(row, from, to, s, tint, fu, du, band, t1);
   for (int x = from; x < to; ++x, fu += du) {
     const int32_t f = std::clamp(fu, 0, s.maxX);
     const int x0 = f >> 16, x1 = std::min(x0 + 1, t1);
@@ -686,8 +747,13 @@ void UprightSpan(uint32_t* row, int from, int to, const Sampler& s, const Tint& 
       std::min(s.width - 1, static_cast<int>(std::clamp<int64_t>(last, 0, s.maxX) >> 16) + 1);
   if (static_cast<int>(bandRow.size()) < s.width) bandRow.resize(s.width);
   uint32_t* band = bandRow.data();
-  for (int x = t0; x <= t1; ++x) band[x] = Mix(r0[x], r1[x], wy);
   const bool plain = s.opaque && tint.white;
+#if defined(__SSE2__)
+  if (plain)
+    PlainBand(row, from, to, r0, r1, wy, t0, t1, band, fu, du, s.maxX);
+  else
+#endif
+    for (int x = t0; x <= t1; ++x) band[x] = Mix(r0[x], r1[x], wy);
   for (int x = from; x < to; ++x, fu += du) {
     const int32_t f = std::clamp(fu, 0, s.maxX);
     const int x0 = f >> 16, x1 = std::min(x0 + 1, t1);

@@ -40,14 +40,15 @@ struct Target {
   int Red(int x, int y) const { return static_cast<int>((pixels[y * kSize + x] >> 16) & 0xFF); }
 };
 
-// A quad centred at (cx, cy), `side` pixels, turned by `degrees`.
+// A quad centred at (cx, cy), `side` pixels, turned by `degrees`; tinted orange unless white.
 void Quad(Target& t, const CanvasTexture* texture, BlendMode blend, float cx, float cy, float side,
-          float degrees, uint8_t alpha = 255) {
+          float degrees, uint8_t alpha = 255, bool white = false) {
   float c = std::cos(degrees * 3.14159265f / 180), s = std::sin(degrees * 3.14159265f / 180);
   auto corner = [&](float x, float y, float u, float v) {
     float h = side / 2;
     return CanvasVertex{
-        cx + (x * c - y * s) * h, cy + (x * s + y * c) * h, u, v, 255, 64, 32, alpha};
+        cx + (x * c - y * s) * h,           cy + (x * s + y * c) * h,           u,    v, 255,
+        white ? uint8_t{255} : uint8_t{64}, white ? uint8_t{255} : uint8_t{32}, alpha};
   };
   CanvasVertex v[4] = {corner(-1, 1, 0, 1), corner(1, 1, 1, 1), corner(1, -1, 1, 0),
                        corner(-1, -1, 0, 0)};
@@ -195,12 +196,16 @@ TEST(SoftwareCanvas, AGlowBlendedOverLooksLikeBlendingEachPixel) {
     float cx, cy, side, degrees;
     float u1;  // the part of the picture shown across: 1 all of it
     uint8_t r, g, b, a;
+    BlendMode blend = BlendMode::Alpha;
   };
   const Case cases[] = {
       {"upright, an odd width", 201.3f, 198.6f, 333, 0, 1, 255, 120, 40, 200},
       {"turned, all of it", 190, 210, 290, 27, 1, 60, 200, 255, 140},
       {"turned, half of it", 190, 210, 290, 27, 0.5f, 255, 255, 255, 255},
       {"turned, far larger than the target", 150, 260, 1500, 71, 1, 30, 90, 250, 90},
+      // Smaller than what is gathered as light.
+      {"upright light, an odd width", 201.3f, 198.6f, 101, 0, 1, 250, 140, 60, 220,
+       BlendMode::Additive},
   };
   for (const Case& c : cases) {
     Target fast, slow;
@@ -224,12 +229,12 @@ TEST(SoftwareCanvas, AGlowBlendedOverLooksLikeBlendingEachPixel) {
       CanvasVertex v[4] = {corner(-1, 1, 0, 1), corner(right, 1, c.u1, 1),
                            corner(right, -1, c.u1, 0), corner(-1, -1, 0, 0)};
       const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
-      target->canvas.DrawTriangles(texture, BlendMode::Alpha, v, idx, 6);
+      target->canvas.DrawTriangles(texture, c.blend, v, idx, 6);
       target->canvas.Finish();
     }
     Target untouched;
     Backdrop(untouched);
-    EXPECT_GT(WorstByte(slow, untouched), 40) << c.label << ": nothing was drawn";
+    EXPECT_GT(WorstByte(slow, untouched), 30) << c.label << ": nothing was drawn";
     EXPECT_LE(WorstByte(fast, slow), 3) << c.label;
   }
 }
@@ -287,6 +292,23 @@ TEST(SoftwareCanvas, AnEnlargedUprightPictureLooksLikeFilteringEachPixel) {
         worst = std::max(worst, std::abs(upright.Red(x, y) - turned.Red(x, y)));
     EXPECT_LE(worst, 3) << int{alpha};
     EXPECT_GT(upright.Red(200, 200), 30) << "nothing was drawn";
+  }
+  // An opaque one (the backdrop itself), larger and smaller than its texture, in every
+  // channel: it covers what was there.
+  for (int y = 0; y < 90; ++y)
+    for (int x = 0; x < 90; ++x) p.Set(x, y, {p.At(x, y).r, p.At(x, y).g, p.At(x, y).b, 255});
+  auto opaque = CanvasTexture::FromPixels(p);
+  ASSERT_TRUE(opaque->opaque);
+  for (float scale : {1.37f, 0.83f}) {
+    Target upright, turned;
+    Backdrop(upright);
+    Backdrop(turned);
+    Quad(upright, opaque.get(), BlendMode::Alpha, 200.3f, 199.6f, 90 * scale, 0, 255, true);
+    Quad(turned, opaque.get(), BlendMode::Alpha, 200.3f, 199.6f, 90 * scale, 0.01f, 255, true);
+    Target untouched;
+    Backdrop(untouched);
+    EXPECT_GT(WorstByte(upright, untouched), 100) << scale << ": nothing was drawn";
+    EXPECT_LE(WorstByte(upright, turned), 3) << scale;
   }
 }
 
