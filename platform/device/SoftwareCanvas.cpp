@@ -505,17 +505,11 @@ void SoftwareCanvas::GatherSoft(const CanvasTexture& texture, const CanvasVertex
       out[3] = out[3] * keep + sa;
     }
   }
-  if (lx0 >= lx1) return;
-  if (softDirty_.x0 >= softDirty_.x1) {
-    softDirty_ = {lx0, y0, lx1, y1};
-  } else {
-    softDirty_ = {std::min(softDirty_.x0, lx0), std::min(softDirty_.y0, y0),
-                  std::max(softDirty_.x1, lx1), std::max(softDirty_.y1, y1)};
-  }
+  softDirty_.Cover({lx0, y0, lx1, y1});
 }
 
 void SoftwareCanvas::FlushSoft() {
-  if (softDirty_.x0 >= softDirty_.x1 || softDirty_.y0 >= softDirty_.y1) return;
+  if (softDirty_.Empty()) return;
   const CanvasRect d = softDirty_;
   softDirty_ = {};
   const int k = kSoftScale;
@@ -1001,16 +995,11 @@ void SoftwareCanvas::GatherLight(const CanvasTexture& texture, const CanvasVerte
       out[2] = static_cast<uint16_t>(std::min(0xFFFFu, out[2] + b * c));
     }
   }
-  if (lightDirty_.x0 >= lightDirty_.x1) {
-    lightDirty_ = {lx0, ly0, lx1, ly1};
-  } else {
-    lightDirty_ = {std::min(lightDirty_.x0, lx0), std::min(lightDirty_.y0, ly0),
-                   std::max(lightDirty_.x1, lx1), std::max(lightDirty_.y1, ly1)};
-  }
+  lightDirty_.Cover({lx0, ly0, lx1, ly1});
 }
 
 void SoftwareCanvas::FlushLight() {
-  if (lightDirty_.x0 >= lightDirty_.x1 || lightDirty_.y0 >= lightDirty_.y1) return;
+  if (lightDirty_.Empty()) return;
   const CanvasRect d = lightDirty_;
   lightDirty_ = {};
   const int k = kLightScale;

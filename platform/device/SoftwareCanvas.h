@@ -25,6 +25,7 @@
 // stays opaque. Every shape is clipped to the clip rectangle row by row, so a shape far larger than
 // the target costs no more than the pixels it covers there, and nothing is allocated while drawing.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,6 +70,18 @@ struct CanvasVertex {
 
 struct CanvasRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x0 <= x < x1, y0 <= y < y1
+
+  bool Empty() const { return x0 >= x1 || y0 >= y1; }
+  // Grows to cover `r` as well; an empty rectangle becomes `r`.
+  void Cover(const CanvasRect& r) {
+    if (r.Empty()) return;
+    if (Empty()) {
+      *this = r;
+      return;
+    }
+    x0 = std::min(x0, r.x0), y0 = std::min(y0, r.y0);
+    x1 = std::max(x1, r.x1), y1 = std::max(y1, r.y1);
+  }
 };
 
 // Whether triangles `t[0..6)` share an edge and together make a parallelogram in one colour
