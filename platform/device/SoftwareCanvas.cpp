@@ -369,13 +369,10 @@ void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch) {
   width_ = width;
   height_ = height;
   pitch_ = pitch;
-  clip_ = {0, 0, width, height};
-  int lw = (width + kLightScale - 1) / kLightScale, lh = (height + kLightScale - 1) / kLightScale;
-  if (lw != lightWidth_ || lh != lightHeight_) {
-    lightWidth_ = lw;
-    lightHeight_ = lh;
-    light_.assign(static_cast<size_t>(lw) * lh * 3, 0);
-  }
+  wholeClip_ = clip_ = {0, 0, width, height};
+  rows_ = {0, 0, width, height};
+  lightWidth_ = (width + kLightScale - 1) / kLightScale;
+  lightHeight_ = (height + kLightScale - 1) / kLightScale;
   if (static_cast<int>(lightColumn_.size()) < width) {
     lightColumn_.resize(width);
     lightWeight_.resize(width);
@@ -385,7 +382,6 @@ void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch) {
   if (sw != softWidth_ || sh != softHeight_) {
     softWidth_ = sw;
     softHeight_ = sh;
-    soft_.assign(static_cast<size_t>(sw) * sh * 4, 0.0f);
     softRow_.assign(static_cast<size_t>(sw) * 4, 0.0f);
     softFrom_.assign(sh, sw);
     softTo_.assign(sh, 0);
@@ -403,15 +399,48 @@ void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch) {
     softWeight_[x] = w;
   }
   softDirty_ = {};
+  KeepLayerRows();
+}
+
+void SoftwareCanvas::SetRows(int y0, int y1) {
+  rows_ = {0, std::clamp(y0, 0, height_), width_, std::clamp(y1, 0, height_)};
+  SetClip(wholeClip_);
+  KeepLayerRows();
+}
+
+void SoftwareCanvas::KeepLayerRows() {
+  // A target row's light and smoke are blended from the two layer rows around its centre:
+  // the layers keep those of the rows drawn here, and gather into nothing else.
+  auto rowsFor = [&](int k, int size, int& first, int& end) {
+    auto layerRow = [&](int y) {
+      return std::clamp(static_cast<int>(std::floor((y + 0.5) / k - 0.5)), 0, size - 1);
+    };
+    if (rows_.Empty()) {
+      first = end = 0;
+      return;
+    }
+    first = layerRow(rows_.y0);
+    end = std::min(size, layerRow(rows_.y1 - 1) + 2);
+  };
+  rowsFor(kLightScale, lightHeight_, lightRow0_, lightRow1_);
+  const size_t light = static_cast<size_t>(lightRow1_ - lightRow0_) * lightWidth_ * 3;
+  // Every layer pixel is left clear once it is added to the picture, so only a new size
+  // needs clearing.
+  if (light_.size() != light) light_.assign(light, 0);
+  rowsFor(kSoftScale, softHeight_, softRow0_, softRow1_);
+  const size_t soft = static_cast<size_t>(softRow1_ - softRow0_) * softWidth_ * 4;
+  if (soft_.size() != soft) soft_.assign(soft, 0.0f);
 }
 
 void SoftwareCanvas::SetClip(CanvasRect clip) {
-  clip_ = {std::clamp(clip.x0, 0, width_), std::clamp(clip.y0, 0, height_),
-           std::clamp(clip.x1, 0, width_), std::clamp(clip.y1, 0, height_)};
+  wholeClip_ = {std::clamp(clip.x0, 0, width_), std::clamp(clip.y0, 0, height_),
+                std::clamp(clip.x1, 0, width_), std::clamp(clip.y1, 0, height_)};
+  clip_ = {wholeClip_.x0, std::max(wholeClip_.y0, rows_.y0), wholeClip_.x1,
+           std::min(wholeClip_.y1, rows_.y1)};
 }
 
 void SoftwareCanvas::Fill(uint32_t argb) {
-  for (int y = 0; y < height_; ++y)
+  for (int y = rows_.y0; y < rows_.y1; ++y)
     std::fill(pixels_ + y * pitch_, pixels_ + y * pitch_ + width_, argb);
 }
 
@@ -464,9 +493,9 @@ void SoftwareCanvas::GatherSoft(const CanvasTexture& texture, const CanvasVertex
   const double sx = e2y / det, sy = -e2x / det, tx = -e1y / det, ty = e1x / det;
   const double ys[4] = {py, py + e1y, py + e2y, py + e1y + e2y};
   const double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
-  CanvasRect clip{clip_.x0 / kSoftScale, clip_.y0 / kSoftScale,
-                  (clip_.x1 + kSoftScale - 1) / kSoftScale,
-                  (clip_.y1 + kSoftScale - 1) / kSoftScale};
+  CanvasRect clip{wholeClip_.x0 / kSoftScale, std::max(wholeClip_.y0 / kSoftScale, softRow0_),
+                  (wholeClip_.x1 + kSoftScale - 1) / kSoftScale,
+                  std::min((wholeClip_.y1 + kSoftScale - 1) / kSoftScale, softRow1_)};
   int y0 = std::max(clip.y0, static_cast<int>(std::ceil(std::max(top - 0.5, -1e8))));
   int y1 = std::min(clip.y1, static_cast<int>(std::ceil(std::min(bottom - 0.5, 1e8))));
   if (y0 >= y1) return;
@@ -493,7 +522,7 @@ void SoftwareCanvas::GatherSoft(const CanvasTexture& texture, const CanvasVertex
     softTo_[y] = std::max(softTo_[y], to);
     double s = s0 + sx * from, t = t0 + tx * from;
     int32_t fu = Fixed(u0 + s * du1 + t * du2), fv = Fixed(v0 + s * dv1 + t * dv2);
-    float* out = soft_.data() + (static_cast<size_t>(y) * softWidth_ + from) * 4;
+    float* out = SoftRow(y) + from * 4;
     for (int x = from; x < to; ++x, fu += dux, fv += dvx, out += 4) {
       uint32_t c = sampler.At(fu, fv);
       if (!c) continue;
@@ -535,11 +564,14 @@ void SoftwareCanvas::FlushSoft() {
     if (la >= lb) continue;
     la = std::max(0, la - 1);
     lb = std::min(softWidth_ - 1, lb);
-    const float* upper = soft_.data() + static_cast<size_t>(ly) * softWidth_ * 4;
-    const float* lower = ly + 1 < softHeight_ ? upper + softWidth_ * 4 : upper;
+    const float* upper = SoftRow(ly);
+    const float* lower = ly + 1 < softHeight_ ? SoftRow(ly + 1) : upper;
     float* mixed = softRow_.data();
     bool any = false;
-    for (int i = la * 4; i < (lb + 1) * 4; ++i) {
+    // The pixels of columns la..lb blend with the layer column on either side as well:
+    // mixed too, or they would read what an earlier row left there.
+    const int ma = std::max(0, la - 1), mb = std::min(softWidth_ - 1, lb + 1);
+    for (int i = ma * 4; i < (mb + 1) * 4; ++i) {
       mixed[i] = upper[i] + (lower[i] - upper[i]) * wy;
       any = any || mixed[i] > 0.0f;
     }
@@ -566,8 +598,7 @@ void SoftwareCanvas::FlushSoft() {
   }
   for (int ly = d.y0; ly < d.y1; ++ly) {
     if (softFrom_[ly] < softTo_[ly])
-      std::fill(soft_.data() + (static_cast<size_t>(ly) * softWidth_ + softFrom_[ly]) * 4,
-                soft_.data() + (static_cast<size_t>(ly) * softWidth_ + softTo_[ly]) * 4, 0.0f);
+      std::fill(SoftRow(ly) + softFrom_[ly] * 4, SoftRow(ly) + softTo_[ly] * 4, 0.0f);
     softFrom_[ly] = softWidth_;
     softTo_[ly] = 0;
   }
@@ -940,7 +971,7 @@ bool SoftwareCanvas::DrawRadialUpright(const CanvasTexture& texture, BlendMode b
     st(x, y, s, t);
     lo[0][0] = std::min(lo[0][0], s), hi[0][0] = std::max(hi[0][0], s);
     lo[0][1] = std::min(lo[0][1], t), hi[0][1] = std::max(hi[0][1], t);
-    st(i & 1 ? clip_.x1 : clip_.x0, i >> 1 ? clip_.y1 : clip_.y0, s, t);
+    st(i & 1 ? wholeClip_.x1 : wholeClip_.x0, i >> 1 ? wholeClip_.y1 : wholeClip_.y0, s, t);
     lo[1][0] = std::min(lo[1][0], s), hi[1][0] = std::max(hi[1][0], s);
     lo[1][1] = std::min(lo[1][1], t), hi[1][1] = std::max(hi[1][1], t);
   }
@@ -967,9 +998,9 @@ void SoftwareCanvas::GatherLight(const CanvasTexture& texture, const CanvasVerte
                                  double v1) {
   const double k = kLightScale;
   // Light pixel (lx, ly) stands for the target pixels around (k lx + k/2, k ly + k/2).
-  CanvasRect clip{clip_.x0 / kLightScale, clip_.y0 / kLightScale,
-                  (clip_.x1 + kLightScale - 1) / kLightScale,
-                  (clip_.y1 + kLightScale - 1) / kLightScale};
+  CanvasRect clip{wholeClip_.x0 / kLightScale, std::max(wholeClip_.y0 / kLightScale, lightRow0_),
+                  (wholeClip_.x1 + kLightScale - 1) / kLightScale,
+                  std::min((wholeClip_.y1 + kLightScale - 1) / kLightScale, lightRow1_)};
   int ly0 = std::max(clip.y0, static_cast<int>(std::ceil(y0 / k - 0.5)));
   int ly1 = std::min(clip.y1, static_cast<int>(std::ceil(y1 / k - 0.5)));
   int lx0 = std::max(clip.x0, static_cast<int>(std::ceil(x0 / k - 0.5)));
@@ -985,7 +1016,7 @@ void SoftwareCanvas::GatherLight(const CanvasTexture& texture, const CanvasVerte
   for (int ly = ly0; ly < ly1; ++ly) {
     double v = v0 * th + ((ly + 0.5) * k - y0) / k * dvdy - 0.5;
     int32_t fu = Fixed(u0 * tw + ((lx0 + 0.5) * k - x0) / k * dudx - 0.5), fv = Fixed(v);
-    uint16_t* out = light_.data() + (static_cast<size_t>(ly) * lightWidth_ + lx0) * 3;
+    uint16_t* out = LightRow(ly) + lx0 * 3;
     for (int lx = lx0; lx < lx1; ++lx, fu += du, out += 3) {
       uint32_t c = s.At(fu, fv);
       if (!c) continue;
@@ -1036,7 +1067,7 @@ void SoftwareCanvas::FlushLight() {
     int slot = wideRow[0] < wideRow[1] ? 0 : 1;
     wideRow[slot] = ly;
     uint16_t* out = lightWide_[slot].data();
-    const uint16_t* src = light_.data() + static_cast<size_t>(ly) * lightWidth_ * 3;
+    const uint16_t* src = LightRow(ly);
     for (int x = x0; x < x1; ++x, out += 4) {
       const uint16_t* m = src + lightColumn_[x] * 3;
       const uint32_t w = lightWeight_[x];
@@ -1049,7 +1080,7 @@ void SoftwareCanvas::FlushLight() {
     return lightWide_[slot].data();
   };
   auto rowLit = [&](int ly) {
-    const uint16_t* src = light_.data() + static_cast<size_t>(ly) * lightWidth_ * 3;
+    const uint16_t* src = LightRow(ly);
     const int a = lightColumn_[x0] * 3, b = std::min(lightWidth_ - 1, lightColumn_[x1 - 1] + 1) * 3;
     for (int i = a; i < b + 3; ++i)
       if (src[i]) return true;
@@ -1081,8 +1112,7 @@ void SoftwareCanvas::FlushLight() {
     }
   }
   for (int ly = d.y0; ly < d.y1; ++ly)
-    std::fill(light_.data() + (static_cast<size_t>(ly) * lightWidth_ + d.x0) * 3,
-              light_.data() + (static_cast<size_t>(ly) * lightWidth_ + d.x1) * 3, uint16_t{0});
+    std::fill(LightRow(ly) + d.x0 * 3, LightRow(ly) + d.x1 * 3, uint16_t{0});
 }
 
 void SoftwareCanvas::DrawTriangle(const CanvasTexture* texture, BlendMode blend,

@@ -96,7 +96,11 @@ class SoftwareCanvas {
   // must outlive the drawing. The clip rectangle becomes the whole target.
   void Bind(uint32_t* pixels, int width, int height, int pitch);
   void SetClip(CanvasRect clip);
-  // Every pixel of the target, clip or not.
+  // Only target rows [y0, y1) are drawn, as if the rest were clipped away, with the same
+  // pixels there as drawing the whole target: a frame shared among threads gives each one
+  // a canvas with a band of rows. The whole target again on Bind.
+  void SetRows(int y0, int y1);
+  // Every pixel of the target in its rows, clip or not.
   void Fill(uint32_t argb);
 
   // Triangles `indices[0..count)` over `vertices`; no texture: flat colours.
@@ -128,13 +132,24 @@ class SoftwareCanvas {
                   const CanvasVertex& b);
   void FlushSoft();
 
+  void KeepLayerRows();
+  uint16_t* LightRow(int ly) {
+    return light_.data() + static_cast<size_t>(ly - lightRow0_) * lightWidth_ * 3;
+  }
+  float* SoftRow(int ly) {
+    return soft_.data() + static_cast<size_t>(ly - softRow0_) * softWidth_ * 4;
+  }
+
   uint32_t* pixels_ = nullptr;
   int width_ = 0;
   int height_ = 0;
   int pitch_ = 0;
-  CanvasRect clip_;
+  CanvasRect wholeClip_;  // as set
+  CanvasRect rows_;       // the band drawn here
+  CanvasRect clip_;       // both: what is drawn here
   // The light layer: red, green, blue per light pixel, 255 * 256 = full.
   int lightWidth_ = 0, lightHeight_ = 0;
+  int lightRow0_ = 0, lightRow1_ = 0;  // the light rows kept: those the band's rows blend
   std::vector<uint16_t> light_;
   CanvasRect lightDirty_;               // in light pixels; empty when there is nothing to add
   std::vector<int> lightColumn_;        // per target column: the light pixel on its left
@@ -143,6 +158,7 @@ class SoftwareCanvas {
   std::vector<uint8_t> lightBytes_;     // one target row's light
   // The soft layer: premultiplied red, green, blue, alpha per pixel, 0..1.
   int softWidth_ = 0, softHeight_ = 0;
+  int softRow0_ = 0, softRow1_ = 0;  // the same for the soft layer
   std::vector<float> soft_;
   CanvasRect softDirty_;                // the rows touched, and the widest span among them
   std::vector<int> softFrom_, softTo_;  // per layer row: the columns touched, [from, to)

@@ -362,4 +362,66 @@ TEST(SoftwareCanvas, NothingIsDrawnOutsideTheClip) {
     }
 }
 
+// A frame shared among threads is drawn band by band, each band by a canvas of its own that
+// sees every shape: the bands together must be the picture drawn whole, to the bit, light and
+// smoke gathered across a band's edge included.
+TEST(SoftwareCanvas, BandsOfRowsDrawTheSamePictureAsTheWhole) {
+  auto glow = Glow(128);
+  auto smoke = Glow(96);
+  smoke->soft = true;
+  fl::Pixels checks(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      checks.Set(x, y, {static_cast<uint8_t>(x * 30), static_cast<uint8_t>(y * 30), 90, 255});
+  auto opaque = CanvasTexture::FromPixels(checks);
+  auto draw = [&](SoftwareCanvas& canvas) {
+    auto quad = [&](const CanvasTexture* texture, BlendMode blend, float cx, float cy, float side,
+                    float degrees, uint8_t alpha) {
+      float c = std::cos(degrees * 3.14159265f / 180), s = std::sin(degrees * 3.14159265f / 180);
+      auto corner = [&](float x, float y, float u, float v) {
+        float h = side / 2;
+        return CanvasVertex{cx + (x * c - y * s) * h, cy + (x * s + y * c) * h, u, v, 250, 180,
+                            90, alpha};
+      };
+      CanvasVertex v[4] = {corner(-1, 1, 0, 1), corner(1, 1, 1, 1), corner(1, -1, 1, 0),
+                           corner(-1, -1, 0, 0)};
+      const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
+      canvas.DrawTriangles(texture, blend, v, idx, 6);
+    };
+    quad(opaque.get(), BlendMode::Alpha, 200, 200, 420, 0, 255);  // the backdrop
+    for (int i = 0; i < 6; ++i)  // big light, gathered at a quarter of the resolution
+      quad(glow.get(), BlendMode::Additive, 90 + 47.0f * i, 110 + 31.0f * i, 150 + 20.0f * i, 0,
+           200);
+    for (int i = 0; i < 9; ++i)  // a pile of smoke, composed at half the resolution
+      quad(smoke.get(), BlendMode::Alpha, 60 + 35.0f * i, 300 - 17.0f * i, 70 + 9.0f * i, 20.0f * i,
+           120);
+    for (int i = 0; i < 20; ++i)  // sparks, turned, over everything
+      quad(glow.get(), i % 2 ? BlendMode::Additive : BlendMode::Alpha, 30 + 17.0f * i,
+           40 + 19.0f * i, 12 + i, 13.0f * i, 230);
+    const CanvasVertex fan[3] = {{20, 380, 0, 0, 255, 0, 0, 255},
+                                 {380, 390, 0, 0, 0, 255, 0, 128},
+                                 {200, 150, 0, 0, 0, 0, 255, 64}};
+    const uint32_t one[3] = {0, 1, 2};
+    canvas.DrawTriangles(nullptr, BlendMode::Alpha, fan, one, 3);
+    canvas.Finish();
+  };
+  Target whole;
+  whole.canvas.SetClip({3, 5, 397, 391});
+  draw(whole.canvas);
+  // Bands of every kind of height: a row, a few, more than the light reaches, uneven.
+  const int edges[] = {0, 1, 2, 5, 6, 7, 37, 38, 40, 93, 200, 203, 331, 399, kSize};
+  Target banded;
+  for (size_t i = 0; i + 1 < std::size(edges); ++i) {
+    SoftwareCanvas band;
+    band.Bind(banded.pixels.data(), kSize, kSize, kSize);
+    band.SetRows(edges[i], edges[i + 1]);
+    band.SetClip({3, 5, 397, 391});
+    draw(band);
+  }
+  int differing = 0;
+  for (size_t i = 0; i < whole.pixels.size(); ++i) differing += whole.pixels[i] != banded.pixels[i];
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(whole.Red(200, 200), 0) << "nothing was drawn";
+}
+
 }  // namespace
