@@ -5,12 +5,14 @@
 // each drawing quality the player can choose.
 //
 //   fl_frame_bench [--size WxH]... [--cracker N]... [--quality high|medium|low]... [--runs K]
-//                  [--wall] [--json]
+//                  [--threads N] [--cpu] [--json]
 //
 // Defaults: every playable cracker, at 540x960 and 1080x1920, at every quality (high, as
-// shipped, first), one run. Times are the
-// thread's CPU time per frame (what the frame costs, whatever else the machine runs);
-// --wall measures elapsed time instead. With --runs K each figure is the median of K runs.
+// shipped, first), one run, drawn on as many threads as the game draws with on this machine.
+// Times are elapsed time per frame (what the player waits); --cpu measures the main thread's
+// CPU time instead (what the frame costs whatever else the machine runs: with --threads 1,
+// all of it). Either way "cpu" is the mean CPU time of every thread of the program per frame.
+// With --runs K each figure is the median of K runs.
 // The scene's first picture (every texture of the play area made at once) is reported
 // apart and left out of the percentiles.
 
@@ -28,6 +30,7 @@
 #include "app/Autoplay.h"
 #include "platform/base/FrameStats.h"
 #include "platform/base/Log.h"
+#include "platform/base/WorkCrew.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Renderer.h"
 #include "platform/device/Screenshot.h"
@@ -38,16 +41,21 @@
 
 namespace {
 
-bool g_wall = false;
+bool g_cpu = false;
+int g_threads = 0;  // 0: as the game picks
+
+double Seconds(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Seconds on the chosen clock.
 double Now() {
-  if (g_wall)
+  if (!g_cpu)
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  return Seconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 struct Size {
@@ -62,6 +70,7 @@ struct TurnFigures {
   int64_t slowest = -1;     // frames after the turn's first
   int64_t report = -1;      // frame of the completion report, from the turn's first
   double firstPicture = 0;  // ms
+  double cpuPerFrame = 0;   // ms, every thread's
   int peakParticles = 0, peakDrawCalls = 0, mostRasterized = 0;
 };
 
@@ -76,6 +85,8 @@ TurnFigures PlayTurn(int32_t cracker, Size size, DrawingQuality::Level quality) 
     fl::Log::Error("fl_frame_bench: " + shot.Error());
     return f;
   }
+  if (g_threads > 0) shot.GetRenderer().SetDrawingThreads(g_threads);
+  double cpuFrom = 0;
   fl::FrameStats stats;
   auto* particles = engine.GetSystem<fl::ParticleSystems>();
   int64_t first = -1;
@@ -89,6 +100,7 @@ TurnFigures PlayTurn(int32_t cracker, Size size, DrawingQuality::Level quality) 
     if (first < 0) {
       first = frame;
       f.firstPicture = (done - last) * 1000.0;
+      cpuFrom = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     } else {
       stats.AddFrame(frame - first, drawn - last, done - drawn, 0.0);
       stats.NoteLoad(particles ? static_cast<int>(particles->LiveParticles()) : 0, rs.drawCalls);
@@ -101,6 +113,8 @@ TurnFigures PlayTurn(int32_t cracker, Size size, DrawingQuality::Level quality) 
                ? result.report["kind"].get<std::string>()
                : "?";
   f.frames = static_cast<int64_t>(stats.Frames());
+  if (f.frames > 0)
+    f.cpuPerFrame = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuFrom) * 1000.0 / f.frames;
   f.total = stats.Of(fl::FrameStats::Phase::Total);
   f.update = stats.Of(fl::FrameStats::Phase::Update);
   f.draw = stats.Of(fl::FrameStats::Phase::Draw);
@@ -110,6 +124,10 @@ TurnFigures PlayTurn(int32_t cracker, Size size, DrawingQuality::Level quality) 
   f.peakParticles = stats.PeakParticles();
   f.peakDrawCalls = stats.PeakDrawCalls();
   return f;
+}
+
+int Threads() {
+  return g_threads > 0 ? g_threads : fl::WorkCrew::ForThisMachine();
 }
 
 double Median(std::vector<double> v) {
@@ -135,6 +153,7 @@ TurnFigures MedianOf(const std::vector<TurnFigures>& runs) {
   m.update = percentiles([](const TurnFigures& r) { return r.update; });
   m.draw = percentiles([](const TurnFigures& r) { return r.draw; });
   m.firstPicture = med([](const TurnFigures& r) { return r.firstPicture; });
+  m.cpuPerFrame = med([](const TurnFigures& r) { return r.cpuPerFrame; });
   for (const TurnFigures& r : runs) {
     m.finished = m.finished && r.finished;
     m.mostRasterized = std::max(m.mostRasterized, r.mostRasterized);
@@ -151,7 +170,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: fl_frame_bench [--size WxH]... [--cracker N]... [--quality high|medium|low]...\n"
-      "                      [--runs K] [--wall] [--json]\n");
+      "                      [--runs K] [--threads N] [--cpu] [--json]\n");
   return 2;
 }
 
@@ -184,8 +203,10 @@ int main(int argc, char** argv) {
         return Usage();
     } else if (a == "--runs" && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
-    } else if (a == "--wall") {
-      g_wall = true;
+    } else if (a == "--threads" && i + 1 < argc) {
+      g_threads = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--cpu") {
+      g_cpu = true;
     } else if (a == "--json") {
       json = true;
     } else {
@@ -209,10 +230,12 @@ int main(int argc, char** argv) {
       const char* level = DrawingQuality::Name(quality);
       if (!json)
         std::printf(
-            "\n%dx%d, %s quality, drawn on the CPU, ms of %s per frame (update + draw)\n"
+            "\n%dx%d, %s quality, drawn on the CPU on %d thread(s), ms of %s per frame (update "
+            "+ draw)\n"
             "cracker kind                   frames   p50    p95    p99    max | draw p99 "
-            "upd p99 | slowest (report) particles calls raster | first\n",
-            size.width, size.height, level, g_wall ? "elapsed time" : "CPU time");
+            "upd p99 |  cpu | slowest (report) particles calls raster | first\n",
+            size.width, size.height, level, Threads(),
+            g_cpu ? "main-thread CPU time" : "elapsed time");
       for (int32_t cracker : crackers) {
         std::vector<TurnFigures> all;
         for (int r = 0; r < runs; ++r) all.push_back(PlayTurn(cracker, size, quality));
@@ -235,15 +258,18 @@ int main(int argc, char** argv) {
               {"peakDrawCalls", f.peakDrawCalls},
               {"mostRasterizedInAFrame", f.mostRasterized},
               {"firstPictureMs", std::round(f.firstPicture * 1000.0) / 1000.0},
-              {"clock", g_wall ? "elapsed" : "thread CPU"},
+              {"cpuPerFrameMs", std::round(f.cpuPerFrame * 1000.0) / 1000.0},
+              {"threads", Threads()},
+              {"clock", g_cpu ? "main-thread CPU" : "elapsed"},
               {"runs", runs}};
           std::printf("%s\n", line.dump().c_str());
         } else {
           std::printf(
-              "%7d %-22s %6lld %6.2f %6.2f %6.2f %6.2f | %8.2f %7.2f | %7lld (%6lld) %9d %5d %6d | "
-              "%6.1f%s\n",
+              "%7d %-22s %6lld %6.2f %6.2f %6.2f %6.2f | %8.2f %7.2f | %4.1f | %7lld (%6lld) %9d "
+              "%5d %6d | %6.1f%s\n",
               cracker, f.kind.c_str(), static_cast<long long>(f.frames), f.total.p50, f.total.p95,
-              f.total.p99, f.total.max, f.draw.p99, f.update.p99, static_cast<long long>(f.slowest),
+              f.total.p99, f.total.max, f.draw.p99, f.update.p99, f.cpuPerFrame,
+              static_cast<long long>(f.slowest),
               static_cast<long long>(f.report), f.peakParticles, f.peakDrawCalls, f.mostRasterized,
               f.firstPicture, f.finished ? "" : "  (turn did not finish)");
         }

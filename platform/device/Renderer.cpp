@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -59,7 +60,17 @@ Renderer::Renderer(SDL_Renderer* target) : target_(target) {
 }
 
 Renderer::Renderer(SDL_Surface* target)
-    : surface_(target), worker_(std::make_unique<RasterWorker>(true)) {}
+    : surface_(target),
+      worker_(std::make_unique<RasterWorker>(true)),
+      crew_(std::make_unique<WorkCrew>(WorkCrew::ForThisMachine())) {}
+
+void Renderer::SetDrawingThreads(int threads) {
+  if (threads != DrawingThreads()) crew_ = std::make_unique<WorkCrew>(std::max(1, threads));
+}
+
+int Renderer::DrawingThreads() const {
+  return crew_ ? crew_->Threads() : 1;
+}
 
 Renderer::~Renderer() {
   worker_.reset();
@@ -369,10 +380,74 @@ void Renderer::DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint
   }
 }
 
-void Renderer::DrawCpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count) {
-  canvas_.DrawTriangles(texture.cpu, blend, canvasVertices_.data(), indices_.data() + begin, count);
-  ++stats_.drawCalls;
-  stats_.triangles += static_cast<int>(count / 3);
+void Renderer::PlaceBands(int bands, int height) {
+  const bool fresh = static_cast<int>(bandEdges_.size()) != bands + 1 ||
+                     bandEdges_.back() != height ||
+                     static_cast<int>(bandCost_.size()) != bands;
+  if (fresh) {
+    bandEdges_.resize(bands + 1);
+    for (int i = 0; i <= bands; ++i) bandEdges_[i] = height * i / bands;
+    bandCost_.assign(bands, 0.0);
+    return;
+  }
+  // Where a bang is, a few rows cost more than the rest of the screen: each band of the last
+  // frame's cost spread over its rows, the edges go where every band gets an even share (a
+  // frame looks much like the one before it). A little cost on every row keeps bands over
+  // the quiet sky from growing without end.
+  double total = 0;
+  for (double c : bandCost_) total += c;
+  if (!(total > 0)) return;
+  const double floor = total * 0.1 / height;
+  std::vector<double>& perRow = bandRowCost_;
+  perRow.assign(height, floor);
+  for (int i = 0; i < bands; ++i) {
+    const int rows = bandEdges_[i + 1] - bandEdges_[i];
+    for (int y = bandEdges_[i]; y < bandEdges_[i + 1]; ++y) perRow[y] += bandCost_[i] / rows;
+  }
+  double all = 0;
+  for (double c : perRow) all += c;
+  double sum = 0;
+  int band = 1;
+  constexpr int kFewestRows = 4;
+  for (int y = 0; y < height && band < bands; ++y) {
+    sum += perRow[y];
+    if (sum >= all * band / bands) {
+      bandEdges_[band] = std::clamp(y + 1, bandEdges_[band - 1] + kFewestRows,
+                                    height - (bands - band) * kFewestRows);
+      ++band;
+    }
+  }
+  for (; band < bands; ++band)
+    bandEdges_[band] = std::max(bandEdges_[band - 1] + kFewestRows,
+                                height - (bands - band) * kFewestRows);
+}
+
+void Renderer::DrawCpuBands(bool black, const CanvasRect& clip) {
+  const int threads = DrawingThreads();
+  const int h = surface_->h;
+  const int bands =
+      std::clamp(threads == 1 ? 1 : threads * kBandsPerThread, 1, std::max(1, h / 4));
+  if (static_cast<int>(bands_.size()) < bands) bands_.resize(bands);
+  PlaceBands(bands, h);
+  auto* pixels = static_cast<uint32_t*>(surface_->pixels);
+  // Every band sees every batch: each cuts the shapes to its own rows, and the pictures it
+  // reads are not changed while the frame is drawn.
+  auto draw = [&](int i) {
+    const auto start = std::chrono::steady_clock::now();
+    SoftwareCanvas& canvas = bands_[i];
+    canvas.Bind(pixels, surface_->w, h, surface_->pitch / 4, bandEdges_[i], bandEdges_[i + 1]);
+    canvas.SetClip(clip);
+    if (black) canvas.Fill(0xFF000000u);
+    for (const CpuBatch& b : cpuBatches_)
+      canvas.DrawShapes(b.texture, b.blend, canvasVertices_.data(), shapes_.data() + b.begin,
+                        b.count);
+    canvas.Finish();
+    bandCost_[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  if (crew_)
+    crew_->Run(bands, draw);
+  else
+    draw(0);
 }
 
 size_t Renderer::CoveredUpTo(const DrawList& list, float scale, int x0, int y0, int x1, int y1) {
@@ -479,9 +554,8 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
                   static_cast<int>(std::lround(kCanvasSize.y * scale))};
   if (cpu) {
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
-    canvas_.Bind(static_cast<uint32_t*>(surface_->pixels), surface_->w, surface_->h,
-                 surface_->pitch / 4);
-    canvas_.SetClip({canvas.x, canvas.y, canvas.x + canvas.w, canvas.y + canvas.h});
+    cpuBatches_.clear();
+    shapes_.clear();
   } else {
     SDL_RenderSetClipRect(target_, nullptr);
     SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
@@ -531,9 +605,8 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
   }
 
   // Black first (letterbox bars), unless what is drawn covers the whole target anyway.
-  if (cpu && (canvas.x > 0 || canvas.y > 0 || canvas.x + canvas.w < surface_->w ||
-              canvas.y + canvas.h < surface_->h || !cpuCoveredFrom_))
-    canvas_.Fill(0xFF000000u);
+  const bool black = cpu && (canvas.x > 0 || canvas.y > 0 || canvas.x + canvas.w < surface_->w ||
+                             canvas.y + canvas.h < surface_->h || !cpuCoveredFrom_);
   while (i < commands.size()) {
     const DrawCommand& first = commands[i];
     TextureRef texture = first.texture
@@ -553,13 +626,19 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
     }
     i = j;
     if (count == 0) continue;
-    if (cpu)
-      DrawCpu(texture, first.blend, begin, count);
-    else
+    if (cpu) {
+      const auto shapes = static_cast<uint32_t>(shapes_.size());
+      FindShapes(canvasVertices_.data(), indices_.data() + begin, count, shapes_);
+      cpuBatches_.push_back(
+          {texture.cpu, first.blend, shapes, static_cast<uint32_t>(shapes_.size()) - shapes});
+      ++stats_.drawCalls;
+      stats_.triangles += static_cast<int>(count / 3);
+    } else {
       DrawGpu(texture, first.blend, begin, count);
+    }
   }
   if (cpu) {
-    canvas_.Finish();
+    DrawCpuBands(black, clip);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   } else {
     SDL_RenderSetClipRect(target_, nullptr);

@@ -8,7 +8,10 @@
 // go out as one batch of triangles (one SDL_RenderGeometry call on a GPU). The whole target
 // is cleared to black first and drawing is clipped to the canvas, so letterbox bars stay
 // black; triangles are cut to the canvas before they are drawn (CanvasClip.h), so a picture
-// far larger than the screen costs no memory beyond the screen.
+// far larger than the screen costs no memory beyond the screen. On the CPU the batches are
+// gathered first and the frame is drawn as bands of rows on a few threads at once (WorkCrew),
+// a canvas per band; the bands are placed where the last frame's cost was, so that the rows
+// where a bang is are shared out too.
 //
 // Textures are rasterised from their TextureSource at the size they appear on screen (the
 // first one of a picture exactly, later ones rounded up to a size bucket at most 1/16
@@ -34,6 +37,7 @@
 
 #include <unordered_set>
 
+#include "platform/base/WorkCrew.h"
 #include "platform/device/RasterWorker.h"
 #include "platform/device/SoftwareCanvas.h"
 
@@ -64,6 +68,10 @@ class Renderer {
   // anew when the window is resized).
   explicit Renderer(SDL_Surface* target);
   void SetTarget(SDL_Surface* target) { surface_ = target; }
+  // On the CPU a frame is drawn as bands of rows on this many threads at once (the same
+  // pixels however many); by default as many as WorkCrew::ForThisMachine gives.
+  void SetDrawingThreads(int threads);
+  int DrawingThreads() const;
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
@@ -130,7 +138,10 @@ class Renderer {
   void Evict();
   void DropSuperseded(const std::string& key, std::vector<CachedTexture>& sizes);
   void DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);
-  void DrawCpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);
+  // The frame's batches, gathered in order, drawn band by band on the crew.
+  void DrawCpuBands(bool black, const CanvasRect& clip);
+  // This frame's band edges, from what the last frame's bands took.
+  void PlaceBands(int bands, int height);
   // The last command that hides everything before it inside the canvas rectangle (an
   // opaque upright picture that covers it), or 0.
   size_t CoveredUpTo(const DrawList& list, float scale, int x0, int y0, int x1, int y1);
@@ -171,7 +182,19 @@ class Renderer {
     uint32_t begin = 0, count = 0;
   };
   std::vector<Span> spans_;  // each command's triangles in indices_
-  SoftwareCanvas canvas_;
+  struct CpuBatch {
+    const CanvasTexture* texture;
+    BlendMode blend;
+    uint32_t begin, count;  // in shapes_
+  };
+  std::vector<CpuBatch> cpuBatches_;
+  std::vector<CanvasShape> shapes_;  // of this frame's batches, in order
+  std::unique_ptr<WorkCrew> crew_;
+  std::vector<SoftwareCanvas> bands_;  // one per band of rows
+  std::vector<int> bandEdges_;         // band i draws rows [edge i, edge i + 1)
+  std::vector<double> bandCost_;       // seconds each band took in the last frame
+  std::vector<double> bandRowCost_;
+  static constexpr int kBandsPerThread = 4;
   bool cpuCoveredFrom_ = false;  // the last frame found a command that covers the canvas
   std::vector<CanvasVertex> canvasVertices_;
   RenderStats stats_;

@@ -143,6 +143,17 @@ struct AlphaTint {
   }
 };
 
+// The light coordinate of a pixel centre: between light pixels l and l + 1, w / 256 of the
+// way (clamped at the layer's edges).
+void LightPlace(int pixel, int size, int& l, uint32_t& w) {
+  constexpr int k = SoftwareCanvas::kLightScale;
+  double f = (pixel + 0.5) / k - 0.5;
+  l = static_cast<int>(std::floor(f));
+  w = static_cast<uint32_t>(std::lround((f - l) * 256));
+  if (l < 0) l = 0, w = 0;
+  if (l >= size - 1) l = size - 1, w = 0;
+}
+
 int32_t Fixed(double texels) {
   // Rounded half away from zero, as lround does, without the call.
   double f = std::clamp(texels, -32000.0, 32000.0) * 65536.0;
@@ -364,19 +375,20 @@ std::shared_ptr<CanvasTexture> CanvasTexture::FromPixels(const Pixels& pixels) {
   return t;
 }
 
-void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch) {
+void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch, int firstRow,
+                          int endRow) {
   pixels_ = pixels;
   width_ = width;
   height_ = height;
   pitch_ = pitch;
-  wholeClip_ = clip_ = {0, 0, width, height};
-  rows_ = {0, 0, width, height};
+  wholeClip_ = {0, 0, width, height};
+  rows_ = {0, std::clamp(firstRow, 0, height), width, std::clamp(endRow, 0, height)};
+  clip_ = {0, rows_.y0, width, rows_.y1};
   lightWidth_ = (width + kLightScale - 1) / kLightScale;
   lightHeight_ = (height + kLightScale - 1) / kLightScale;
-  if (static_cast<int>(lightColumn_.size()) < width) {
-    lightColumn_.resize(width);
-    lightWeight_.resize(width);
-  }
+  lightColumn_.resize(width);
+  lightWeight_.resize(width);
+  for (int x = 0; x < width; ++x) LightPlace(x, lightWidth_, lightColumn_[x], lightWeight_[x]);
   lightDirty_ = {};
   int sw = (width + kSoftScale - 1) / kSoftScale, sh = (height + kSoftScale - 1) / kSoftScale;
   if (sw != softWidth_ || sh != softHeight_) {
@@ -402,12 +414,6 @@ void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch) {
   KeepLayerRows();
 }
 
-void SoftwareCanvas::SetRows(int y0, int y1) {
-  rows_ = {0, std::clamp(y0, 0, height_), width_, std::clamp(y1, 0, height_)};
-  SetClip(wholeClip_);
-  KeepLayerRows();
-}
-
 void SoftwareCanvas::KeepLayerRows() {
   // A target row's light and smoke are blended from the two layer rows around its centre:
   // the layers keep those of the rows drawn here, and gather into nothing else.
@@ -424,12 +430,19 @@ void SoftwareCanvas::KeepLayerRows() {
   };
   rowsFor(kLightScale, lightHeight_, lightRow0_, lightRow1_);
   const size_t light = static_cast<size_t>(lightRow1_ - lightRow0_) * lightWidth_ * 3;
-  // Every layer pixel is left clear once it is added to the picture, so only a new size
-  // needs clearing.
-  if (light_.size() != light) light_.assign(light, 0);
+  // Every layer pixel is left clear once it is added to the picture, so the layers only
+  // ever grow (bands change height from frame to frame) and nothing needs clearing.
+  if (light_.size() < light) light_.resize(light, 0);
   rowsFor(kSoftScale, softHeight_, softRow0_, softRow1_);
   const size_t soft = static_cast<size_t>(softRow1_ - softRow0_) * softWidth_ * 4;
-  if (soft_.size() != soft) soft_.assign(soft, 0.0f);
+  if (soft_.size() < soft) soft_.resize(soft, 0.0f);
+  // The rows a shape must reach for anything here to see it: those drawn, and those the
+  // layers gather (a layer pixel stands for the target pixels around its centre), with a
+  // pixel to spare.
+  reachTop_ = static_cast<float>(
+      std::min({rows_.y0, lightRow0_ * kLightScale, softRow0_ * kSoftScale}) - 1);
+  reachBottom_ = static_cast<float>(
+      std::max({rows_.y1, lightRow1_ * kLightScale, softRow1_ * kSoftScale}) + 1);
 }
 
 void SoftwareCanvas::SetClip(CanvasRect clip) {
@@ -444,37 +457,68 @@ void SoftwareCanvas::Fill(uint32_t argb) {
     std::fill(pixels_ + y * pitch_, pixels_ + y * pitch_ + width_, argb);
 }
 
+void FindShapes(const CanvasVertex* v, const uint32_t* indices, size_t count,
+                std::vector<CanvasShape>& shapes) {
+  size_t i = 0;
+  while (i + 3 <= count) {
+    CanvasShape s;
+    const uint32_t* t = indices + i;
+    if (i + 6 <= count && FindParallelogram(v, t, s.corner[0], s.corner[1], s.corner[2])) {
+      s.parallelogram = true;
+      const float y0 = v[s.corner[0]].y, y1 = v[s.corner[1]].y, y2 = v[s.corner[2]].y;
+      const float y3 = y1 + y2 - y0;
+      s.top = std::min({y0, y1, y2, y3});
+      s.bottom = std::max({y0, y1, y2, y3});
+      i += 6;
+    } else {
+      s.corner[0] = t[0], s.corner[1] = t[1], s.corner[2] = t[2];
+      s.top = std::min({v[t[0]].y, v[t[1]].y, v[t[2]].y});
+      s.bottom = std::max({v[t[0]].y, v[t[1]].y, v[t[2]].y});
+      i += 3;
+    }
+    shapes.push_back(s);
+  }
+}
+
 void SoftwareCanvas::DrawTriangles(const CanvasTexture* texture, BlendMode blend,
                                    const CanvasVertex* vertices, const uint32_t* indices,
                                    size_t count) {
+  shapes_.clear();
+  FindShapes(vertices, indices, count, shapes_);
+  DrawShapes(texture, blend, vertices, shapes_.data(), shapes_.size());
+}
+
+void SoftwareCanvas::DrawShapes(const CanvasTexture* texture, BlendMode blend,
+                                const CanvasVertex* vertices, const CanvasShape* shapes,
+                                size_t count) {
   if (!pixels_ || clip_.x0 >= clip_.x1 || clip_.y0 >= clip_.y1) return;
   if (texture && (texture->width < 1 || texture->height < 1)) return;
   // What is blended over the light must see it first.
   if (blend != BlendMode::Additive) FlushLight();
   const bool soft = texture && texture->soft && texture->white && blend == BlendMode::Alpha;
-  size_t i = 0;
-  while (i + 3 <= count) {
-    uint32_t o, s1, s2;
-    if (i + 6 <= count && FindParallelogram(vertices, indices + i, o, s1, s2)) {
-      const CanvasVertex &p = vertices[o], &a = vertices[s1], &b = vertices[s2];
-      if (soft) {
-        float w = std::max(std::fabs(a.x - p.x) + std::fabs(b.x - p.x),
-                           std::fabs(a.y - p.y) + std::fabs(b.y - p.y));
-        if (w >= kSoftSize) {
-          GatherSoft(*texture, p, a, b);
-          i += 6;
-          continue;
-        }
-        FlushSoft();  // what is drawn as it is goes over what came before it
-      }
-      DrawParallelogram(texture, blend, p, a, b);
-      i += 6;
+  for (size_t i = 0; i < count; ++i) {
+    const CanvasShape& shape = shapes[i];
+    // Nowhere near this canvas's rows: nothing to draw or gather. Not in a pile of smoke,
+    // where a small puff ends the pile that came before it wherever it is.
+    if (!soft && (shape.bottom < reachTop_ || shape.top > reachBottom_)) continue;
+    const CanvasVertex& p = vertices[shape.corner[0]];
+    const CanvasVertex& a = vertices[shape.corner[1]];
+    const CanvasVertex& b = vertices[shape.corner[2]];
+    if (!shape.parallelogram) {
+      FlushSoft();
+      DrawTriangle(texture, blend, p, a, b);
       continue;
     }
-    FlushSoft();
-    DrawTriangle(texture, blend, vertices[indices[i]], vertices[indices[i + 1]],
-                 vertices[indices[i + 2]]);
-    i += 3;
+    if (soft) {
+      float w = std::max(std::fabs(a.x - p.x) + std::fabs(b.x - p.x),
+                         std::fabs(a.y - p.y) + std::fabs(b.y - p.y));
+      if (w >= kSoftSize) {
+        GatherSoft(*texture, p, a, b);
+        continue;
+      }
+      FlushSoft();  // what is drawn as it is goes over what came before it
+    }
+    DrawParallelogram(texture, blend, p, a, b);
   }
   FlushSoft();
 }
@@ -807,7 +851,11 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
   double top = *std::min_element(ys, ys + 4), bottom = *std::max_element(ys, ys + 4);
   int y0 = std::max(clip_.y0, static_cast<int>(std::ceil(std::max(top - 0.5, -1e8))));
   int y1 = std::min(clip_.y1, static_cast<int>(std::ceil(std::min(bottom - 0.5, 1e8))));
-  if (y0 >= y1) return;
+  // Big light is gathered, and reaches a little beyond its own rows once smoothed: in a
+  // band of rows it may light the band without covering any of its rows.
+  const bool mayLight = texture && texture->white && blend == BlendMode::Additive &&
+                        bottom >= lightRow0_ * kLightScale && top < lightRow1_ * kLightScale;
+  if (y0 >= y1 && !mayLight) return;
 
   if (texture && texture->radial && DrawRadialUpright(*texture, blend, p, a, b)) return;
   const Tint tint(p.r, p.g, p.b, p.a);
@@ -1039,16 +1087,7 @@ void SoftwareCanvas::FlushLight() {
   int x0 = std::max(clip_.x0, d.x0 * k - k), x1 = std::min(clip_.x1, d.x1 * k + k);
   int y0 = std::max(clip_.y0, d.y0 * k - k), y1 = std::min(clip_.y1, d.y1 * k + k);
   if (x0 >= x1 || y0 >= y1) return;
-  // Light coordinate of each pixel centre: between light pixels l and l + 1, w / 256 of
-  // the way (clamped at the layer's edges).
-  auto place = [&](int pixel, int size, int& l, uint32_t& w) {
-    double f = (pixel + 0.5) / k - 0.5;
-    l = static_cast<int>(std::floor(f));
-    w = static_cast<uint32_t>(std::lround((f - l) * 256));
-    if (l < 0) l = 0, w = 0;
-    if (l >= size - 1) l = size - 1, w = 0;
-  };
-  for (int x = x0; x < x1; ++x) place(x, lightWidth_, lightColumn_[x], lightWeight_[x]);
+  const auto place = LightPlace;
   const int n = x1 - x0;
   // Light rows enlarged across first, each once, into the target's byte order (blue,
   // green, red, none) at 8 fractional bits; then every target row is a blend of two of

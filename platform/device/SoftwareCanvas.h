@@ -24,9 +24,14 @@
 // over the sky, a flat light over the whole scene) go four pixels at a time. The target
 // stays opaque. Every shape is clipped to the clip rectangle row by row, so a shape far larger than
 // the target costs no more than the pixels it covers there, and nothing is allocated while drawing.
+// A canvas may be given a band of the target's rows: it draws only there, and gathers light and
+// smoke only into the layer rows its own rows are blended from, so that canvases on several
+// threads, one band each and every shape given to all, draw the picture one canvas draws, to the
+// bit; a shape wholly beyond a band's reach costs that band a comparison.
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -90,22 +95,39 @@ struct CanvasRect {
 bool FindParallelogram(const CanvasVertex* v, const uint32_t* t, uint32_t& origin, uint32_t& side1,
                        uint32_t& side2);
 
+// One shape of a batch as the canvas draws it: a parallelogram (its corner `origin` and the
+// two next to it, as FindParallelogram gives them) or a triangle (its corners), and the
+// rows it spans.
+struct CanvasShape {
+  uint32_t corner[3] = {0, 0, 0};
+  bool parallelogram = false;
+  float top = 0, bottom = 0;
+};
+
+// The shapes triangles `indices[0..count)` make, in the order they are drawn, appended:
+// found once when a frame is drawn as bands, drawn by every band.
+void FindShapes(const CanvasVertex* vertices, const uint32_t* indices, size_t count,
+                std::vector<CanvasShape>& shapes);
+
 class SoftwareCanvas {
  public:
   // Draws into `pixels` (0xAARRGGBB or 0x00RRGGBB words; `pitch` in words per row), which
-  // must outlive the drawing. The clip rectangle becomes the whole target.
-  void Bind(uint32_t* pixels, int width, int height, int pitch);
+  // must outlive the drawing. The clip rectangle becomes the whole target. Only rows
+  // [firstRow, endRow) are drawn, as if the rest were clipped away, with the same pixels
+  // there as drawing the whole target: a frame shared among threads gives each one a canvas
+  // with a band of rows.
+  void Bind(uint32_t* pixels, int width, int height, int pitch, int firstRow = 0,
+            int endRow = std::numeric_limits<int>::max());
   void SetClip(CanvasRect clip);
-  // Only target rows [y0, y1) are drawn, as if the rest were clipped away, with the same
-  // pixels there as drawing the whole target: a frame shared among threads gives each one
-  // a canvas with a band of rows. The whole target again on Bind.
-  void SetRows(int y0, int y1);
   // Every pixel of the target in its rows, clip or not.
   void Fill(uint32_t argb);
 
   // Triangles `indices[0..count)` over `vertices`; no texture: flat colours.
   void DrawTriangles(const CanvasTexture* texture, BlendMode blend, const CanvasVertex* vertices,
                      const uint32_t* indices, size_t count);
+  // The same, as the shapes FindShapes found in them.
+  void DrawShapes(const CanvasTexture* texture, BlendMode blend, const CanvasVertex* vertices,
+                  const CanvasShape* shapes, size_t count);
   // Adds the gathered light to the picture; call once the last triangles are drawn.
   void Finish() { FlushLight(); }
 
@@ -147,6 +169,8 @@ class SoftwareCanvas {
   CanvasRect wholeClip_;  // as set
   CanvasRect rows_;       // the band drawn here
   CanvasRect clip_;       // both: what is drawn here
+  float reachTop_ = 0, reachBottom_ = 0;  // shapes wholly above or below are not seen here
+  std::vector<CanvasShape> shapes_;       // of the triangles being drawn
   // The light layer: red, green, blue per light pixel, 255 * 256 = full.
   int lightWidth_ = 0, lightHeight_ = 0;
   int lightRow0_ = 0, lightRow1_ = 0;  // the light rows kept: those the band's rows blend

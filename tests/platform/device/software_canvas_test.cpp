@@ -3,7 +3,10 @@
 // texel for texel) must look like drawing every pixel the long way, and shapes that share an edge
 // must cover its pixels once.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <random>
 #include <cstdint>
 #include <vector>
 
@@ -364,64 +367,69 @@ TEST(SoftwareCanvas, NothingIsDrawnOutsideTheClip) {
 
 // A frame shared among threads is drawn band by band, each band by a canvas of its own that
 // sees every shape: the bands together must be the picture drawn whole, to the bit, light and
-// smoke gathered across a band's edge included.
+// smoke gathered across a band's edge included. Scenes and bands at random (seeded): big light,
+// small round pictures, smoke and flat shapes, turned or upright, partly off the target; bands
+// of any height, a canvas drawing another band each frame, as the renderer's do.
 TEST(SoftwareCanvas, BandsOfRowsDrawTheSamePictureAsTheWhole) {
-  auto glow = Glow(128);
-  auto smoke = Glow(96);
+  constexpr int kW = 270, kH = 480;
+  auto glow = Glow(128), dot = Glow(16), smoke = Glow(64);
   smoke->soft = true;
-  fl::Pixels checks(8, 8);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x)
-      checks.Set(x, y, {static_cast<uint8_t>(x * 30), static_cast<uint8_t>(y * 30), 90, 255});
-  auto opaque = CanvasTexture::FromPixels(checks);
-  auto draw = [&](SoftwareCanvas& canvas) {
-    auto quad = [&](const CanvasTexture* texture, BlendMode blend, float cx, float cy, float side,
-                    float degrees, uint8_t alpha) {
-      float c = std::cos(degrees * 3.14159265f / 180), s = std::sin(degrees * 3.14159265f / 180);
-      auto corner = [&](float x, float y, float u, float v) {
-        float h = side / 2;
-        return CanvasVertex{cx + (x * c - y * s) * h, cy + (x * s + y * c) * h, u, v, 250, 180,
-                            90, alpha};
-      };
-      CanvasVertex v[4] = {corner(-1, 1, 0, 1), corner(1, 1, 1, 1), corner(1, -1, 1, 0),
-                           corner(-1, -1, 0, 0)};
-      const uint32_t idx[6] = {0, 1, 2, 0, 2, 3};
-      canvas.DrawTriangles(texture, blend, v, idx, 6);
-    };
-    quad(opaque.get(), BlendMode::Alpha, 200, 200, 420, 0, 255);  // the backdrop
-    for (int i = 0; i < 6; ++i)  // big light, gathered at a quarter of the resolution
-      quad(glow.get(), BlendMode::Additive, 90 + 47.0f * i, 110 + 31.0f * i, 150 + 20.0f * i, 0,
-           200);
-    for (int i = 0; i < 9; ++i)  // a pile of smoke, composed at half the resolution
-      quad(smoke.get(), BlendMode::Alpha, 60 + 35.0f * i, 300 - 17.0f * i, 70 + 9.0f * i, 20.0f * i,
-           120);
-    for (int i = 0; i < 20; ++i)  // sparks, turned, over everything
-      quad(glow.get(), i % 2 ? BlendMode::Additive : BlendMode::Alpha, 30 + 17.0f * i,
-           40 + 19.0f * i, 12 + i, 13.0f * i, 230);
-    const CanvasVertex fan[3] = {{20, 380, 0, 0, 255, 0, 0, 255},
-                                 {380, 390, 0, 0, 0, 255, 0, 128},
-                                 {200, 150, 0, 0, 0, 0, 255, 64}};
-    const uint32_t one[3] = {0, 1, 2};
-    canvas.DrawTriangles(nullptr, BlendMode::Alpha, fan, one, 3);
-    canvas.Finish();
+  const CanvasTexture* pictures[] = {glow.get(), dot.get(), smoke.get(), nullptr};
+  std::mt19937 random(7);
+  auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
   };
-  Target whole;
-  whole.canvas.SetClip({3, 5, 397, 391});
-  draw(whole.canvas);
-  // Bands of every kind of height: a row, a few, more than the light reaches, uneven.
-  const int edges[] = {0, 1, 2, 5, 6, 7, 37, 38, 40, 93, 200, 203, 331, 399, kSize};
-  Target banded;
-  for (size_t i = 0; i + 1 < std::size(edges); ++i) {
-    SoftwareCanvas band;
-    band.Bind(banded.pixels.data(), kSize, kSize, kSize);
-    band.SetRows(edges[i], edges[i + 1]);
-    band.SetClip({3, 5, 397, 391});
-    draw(band);
+  struct Batch {
+    const CanvasTexture* texture;
+    BlendMode blend;
+    std::vector<CanvasVertex> vertices;
+    std::vector<uint32_t> indices;
+  };
+  std::vector<SoftwareCanvas> bands(16);
+  int differingFrames = 0, drawn = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    std::vector<Batch> batches(1 + random() % 8);
+    for (Batch& b : batches) {
+      const int kind = static_cast<int>(random() % 4);
+      b.texture = pictures[kind];
+      // Smoke and flat shapes are blended over; the rest either way.
+      b.blend = kind < 2 && random() % 2 ? BlendMode::Additive : BlendMode::Alpha;
+      for (int n = 1 + static_cast<int>(random() % 30); n > 0; --n) {
+        const float cx = uniform(-50, kW + 50), cy = uniform(-50, kH + 50);
+        const float h = uniform(1, 150), turn = random() % 3 ? uniform(0, 6.2832f) : 0.0f;
+        const float c = std::cos(turn), s = std::sin(turn);
+        const auto alpha = static_cast<uint8_t>(40 + random() % 215);
+        const auto base = static_cast<uint32_t>(b.vertices.size());
+        for (auto [x, y, u, v] : {std::array{-1.f, 1.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f},
+                                  {1.f, -1.f, 1.f, 0.f}, {-1.f, -1.f, 0.f, 0.f}})
+          b.vertices.push_back(
+              {cx + (x * c - y * s) * h, cy + (x * s + y * c) * h, u, v, 250, 180, 90, alpha});
+        for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) b.indices.push_back(base + k);
+      }
+    }
+    std::vector<uint32_t> whole(kW * kH, 0xFF102030u), banded = whole;
+    auto draw = [&](SoftwareCanvas& canvas) {
+      for (const Batch& b : batches)
+        canvas.DrawTriangles(b.texture, b.blend, b.vertices.data(), b.indices.data(),
+                             b.indices.size());
+      canvas.Finish();
+    };
+    SoftwareCanvas one;
+    one.Bind(whole.data(), kW, kH, kW);
+    draw(one);
+    std::vector<int> edges = {0, kH};
+    for (int n = static_cast<int>(random() % 16); n > 0; --n)
+      edges.push_back(static_cast<int>(random() % kH));
+    std::sort(edges.begin(), edges.end());
+    for (size_t i = 0; i + 1 < edges.size(); ++i) {
+      bands[i].Bind(banded.data(), kW, kH, kW, edges[i], edges[i + 1]);
+      draw(bands[i]);
+    }
+    differingFrames += whole != banded;
+    drawn += std::count_if(whole.begin(), whole.end(), [](uint32_t p) { return p != 0xFF102030u; });
   }
-  int differing = 0;
-  for (size_t i = 0; i < whole.pixels.size(); ++i) differing += whole.pixels[i] != banded.pixels[i];
-  EXPECT_EQ(differing, 0);
-  EXPECT_GT(whole.Red(200, 200), 0) << "nothing was drawn";
+  EXPECT_EQ(differingFrames, 0);
+  EXPECT_GT(drawn, 120 * kW * kH / 4) << "the scenes drew little";
 }
 
 }  // namespace

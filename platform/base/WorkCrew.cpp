@@ -1,0 +1,70 @@
+#include "platform/base/WorkCrew.h"
+
+#include <algorithm>
+
+namespace fl {
+
+WorkCrew::WorkCrew(int threads) {
+  for (int i = 1; i < threads; ++i) helpers_.emplace_back([this] { Help(); });
+}
+
+WorkCrew::~WorkCrew() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : helpers_) t.join();
+}
+
+int WorkCrew::ForThisMachine() {
+  constexpr int kMost = 4;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMost);
+}
+
+void WorkCrew::TakePieces(const std::function<void(int)>& task, int pieces) {
+  for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < pieces;
+       i = next_.fetch_add(1, std::memory_order_relaxed))
+    task(i);
+}
+
+void WorkCrew::Run(int pieces, const std::function<void(int)>& task) {
+  if (helpers_.empty() || pieces <= 1) {
+    for (int i = 0; i < pieces; ++i) task(i);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    task_ = &task;
+    pieces_ = pieces;
+    next_.store(0, std::memory_order_relaxed);
+    helping_ = static_cast<int>(helpers_.size());
+    ++job_;
+  }
+  wake_.notify_all();
+  TakePieces(task, pieces);
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [&] { return helping_ == 0; });
+  task_ = nullptr;
+}
+
+void WorkCrew::Help() {
+  uint64_t seen = 0;
+  for (;;) {
+    const std::function<void(int)>* task = nullptr;
+    int pieces = 0;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || job_ != seen; });
+      if (stopping_) return;
+      seen = job_;
+      task = task_;
+      pieces = pieces_;
+    }
+    TakePieces(*task, pieces);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--helping_ == 0) done_.notify_one();
+  }
+}
+
+}  // namespace fl
