@@ -20,6 +20,16 @@ Pixels FromSurface(SDL_Surface* surface) {
   return out;
 }
 
+void KeepPixelFormats() {
+  static const bool kept = [] {
+    for (Uint32 layout : {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888,
+                          SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_BGRA32})
+      SDL_AllocFormat(layout);  // never freed: one small struct each
+    return true;
+  }();
+  (void)kept;
+}
+
 SDL_Surface* ToSurface(const Pixels& pixels) {
   if (pixels.Empty()) return nullptr;
   SDL_Surface* s =
