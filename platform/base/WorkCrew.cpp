@@ -5,7 +5,7 @@
 namespace fl {
 
 WorkCrew::WorkCrew(int threads) {
-  for (int i = 1; i < threads; ++i) helpers_.emplace_back([this] { Help(); });
+  for (int i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { Help(i); });
 }
 
 WorkCrew::~WorkCrew() {
@@ -22,15 +22,15 @@ int WorkCrew::ForThisMachine() {
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMost);
 }
 
-void WorkCrew::TakePieces(const std::function<void(int)>& task, int pieces) {
+void WorkCrew::TakePieces(const Task& task, int pieces, int thread) {
   for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < pieces;
        i = next_.fetch_add(1, std::memory_order_relaxed))
-    task(i);
+    task(i, thread);
 }
 
-void WorkCrew::Run(int pieces, const std::function<void(int)>& task) {
+void WorkCrew::Run(int pieces, const Task& task) {
   if (helpers_.empty() || pieces <= 1) {
-    for (int i = 0; i < pieces; ++i) task(i);
+    for (int i = 0; i < pieces; ++i) task(i, 0);
     return;
   }
   {
@@ -42,16 +42,16 @@ void WorkCrew::Run(int pieces, const std::function<void(int)>& task) {
     ++job_;
   }
   wake_.notify_all();
-  TakePieces(task, pieces);
+  TakePieces(task, pieces, 0);
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [&] { return helping_ == 0; });
   task_ = nullptr;
 }
 
-void WorkCrew::Help() {
+void WorkCrew::Help(int thread) {
   uint64_t seen = 0;
   for (;;) {
-    const std::function<void(int)>* task = nullptr;
+    const Task* task = nullptr;
     int pieces = 0;
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -61,7 +61,7 @@ void WorkCrew::Help() {
       task = task_;
       pieces = pieces_;
     }
-    TakePieces(*task, pieces);
+    TakePieces(*task, pieces, thread);
     std::lock_guard<std::mutex> lock(mutex_);
     if (--helping_ == 0) done_.notify_one();
   }

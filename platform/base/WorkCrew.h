@@ -24,21 +24,24 @@ class WorkCrew {
   WorkCrew& operator=(const WorkCrew&) = delete;
 
   int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
-  // task(i) for every i in [0, pieces), each once, on any of the crew's threads; returns when
-  // all have returned. One job at a time, from one thread.
-  void Run(int pieces, const std::function<void(int)>& task);
+  // task(i, thread) for every i in [0, pieces), each once, on any of the crew's threads;
+  // `thread` tells which (0 the caller's, up to Threads() - 1), so that a task can use what
+  // that thread keeps for itself. Returns when all have returned. One job at a time, from
+  // one thread.
+  using Task = std::function<void(int piece, int thread)>;
+  void Run(int pieces, const Task& task);
 
   // Threads worth drawing with on this machine: its cores, up to a few (more bands than
   // that cost more in each band's own work than they share out).
   static int ForThisMachine();
 
  private:
-  void Help();
-  void TakePieces(const std::function<void(int)>& task, int pieces);
+  void Help(int thread);
+  void TakePieces(const Task& task, int pieces, int thread);
 
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  const std::function<void(int)>* task_ = nullptr;
+  const Task* task_ = nullptr;
   int pieces_ = 0;
   uint64_t job_ = 0;  // counts the jobs handed over
   int helping_ = 0;   // helpers still on the current job

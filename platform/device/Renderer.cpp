@@ -392,12 +392,12 @@ void Renderer::PlaceBands(int bands, int height) {
   }
   // Where a bang is, a few rows cost more than the rest of the screen: each band of the last
   // frame's cost spread over its rows, the edges go where every band gets an even share (a
-  // frame looks much like the one before it). A little cost on every row keeps bands over
-  // the quiet sky from growing without end.
+  // frame looks much like the one before it). A little cost on every row keeps a band over
+  // the quiet sky under a third of the screen (and its canvas's layers with it).
   double total = 0;
   for (double c : bandCost_) total += c;
   if (!(total > 0)) return;
-  const double floor = total * 0.1 / height;
+  const double floor = total * 0.25 / height;
   std::vector<double>& perRow = bandRowCost_;
   perRow.assign(height, floor);
   for (int i = 0; i < bands; ++i) {
@@ -427,14 +427,14 @@ void Renderer::DrawCpuBands(bool black, const CanvasRect& clip) {
   const int h = surface_->h;
   const int bands =
       std::clamp(threads == 1 ? 1 : threads * kBandsPerThread, 1, std::max(1, h / 4));
-  if (static_cast<int>(bands_.size()) < bands) bands_.resize(bands);
+  if (static_cast<int>(canvases_.size()) < threads) canvases_.resize(threads);
   PlaceBands(bands, h);
   auto* pixels = static_cast<uint32_t*>(surface_->pixels);
   // Every band sees every batch: each cuts the shapes to its own rows, and the pictures it
   // reads are not changed while the frame is drawn.
-  auto draw = [&](int i) {
+  auto draw = [&](int i, int thread) {
     const auto start = std::chrono::steady_clock::now();
-    SoftwareCanvas& canvas = bands_[i];
+    SoftwareCanvas& canvas = canvases_[thread];
     canvas.Bind(pixels, surface_->w, h, surface_->pitch / 4, bandEdges_[i], bandEdges_[i + 1]);
     canvas.SetClip(clip);
     if (black) canvas.Fill(0xFF000000u);
@@ -447,7 +447,7 @@ void Renderer::DrawCpuBands(bool black, const CanvasRect& clip) {
   if (crew_)
     crew_->Run(bands, draw);
   else
-    draw(0);
+    draw(0, 0);
 }
 
 size_t Renderer::CoveredUpTo(const DrawList& list, float scale, int x0, int y0, int x1, int y1) {

@@ -10,8 +10,8 @@
 // black; triangles are cut to the canvas before they are drawn (CanvasClip.h), so a picture
 // far larger than the screen costs no memory beyond the screen. On the CPU the batches are
 // gathered first and the frame is drawn as bands of rows on a few threads at once (WorkCrew),
-// a canvas per band; the bands are placed where the last frame's cost was, so that the rows
-// where a bang is are shared out too.
+// each thread drawing its bands with a canvas of its own; the bands are placed where the last
+// frame's cost was, so that the rows where a bang is are shared out too.
 //
 // Textures are rasterised from their TextureSource at the size they appear on screen (the
 // first one of a picture exactly, later ones rounded up to a size bucket at most 1/16
@@ -190,7 +190,7 @@ class Renderer {
   std::vector<CpuBatch> cpuBatches_;
   std::vector<CanvasShape> shapes_;  // of this frame's batches, in order
   std::unique_ptr<WorkCrew> crew_;
-  std::vector<SoftwareCanvas> bands_;  // one per band of rows
+  std::vector<SoftwareCanvas> canvases_;  // one per thread, drawing a band at a time
   std::vector<int> bandEdges_;         // band i draws rows [edge i, edge i + 1)
   std::vector<double> bandCost_;       // seconds each band took in the last frame
   std::vector<double> bandRowCost_;
