@@ -147,7 +147,10 @@ PcmClip MixerDevice::ToDeviceFormat(const PcmClip& pcm) {
 void MixerDevice::Adopt(const std::shared_ptr<const PcmClip>& pcm, PcmClip converted) {
   if (!pcm || chunks_.count(pcm)) return;
   Chunk made;
+  made.remade = pcm->sampleRate == kRate;
+  made.used = ++uses_;
   if (!converted.samples.empty()) {
+    bytes_ += converted.samples.size() * sizeof(float);
     made.samples = std::make_unique<PcmClip>(std::move(converted));
     // The chunk plays our samples where they lie; they go with it (DropUnused).
     made.chunk =
@@ -157,9 +160,34 @@ void MixerDevice::Adopt(const std::shared_ptr<const PcmClip>& pcm, PcmClip conve
   if (!made.chunk && !pcm->samples.empty()) {
     Log::Error(std::string("sound: a clip could not be handed to the mixer (") + Mix_GetError() +
                "); it stays silent");
+    if (made.samples) bytes_ -= made.samples->samples.size() * sizeof(float);
     made.samples.reset();
+    made.remade = false;  // refused: not tried again
   }
+  Mix_Chunk* chunk = made.chunk;
   chunks_.emplace(pcm, std::move(made));
+  Trim(chunk);
+}
+
+void MixerDevice::Trim(const Mix_Chunk* keep) {
+  while (bytes_ > kKeptBytes) {
+    const int channels = Mix_AllocateChannels(-1);
+    auto playing = [&](Mix_Chunk* chunk) {
+      for (int c = 0; c < channels; ++c)
+        if (Mix_Playing(c) && Mix_GetChunk(c) == chunk) return true;
+      return false;
+    };
+    auto oldest = chunks_.end();
+    for (auto it = chunks_.begin(); it != chunks_.end(); ++it) {
+      const Chunk& c = it->second;
+      if (!c.remade || !c.chunk || c.chunk == keep || playing(c.chunk)) continue;
+      if (oldest == chunks_.end() || c.used < oldest->second.used) oldest = it;
+    }
+    if (oldest == chunks_.end()) return;  // all playing, or dear to make again
+    Mix_FreeChunk(oldest->second.chunk);
+    bytes_ -= oldest->second.samples->samples.size() * sizeof(float);
+    chunks_.erase(oldest);
+  }
 }
 
 Mix_Chunk* MixerDevice::ChunkFor(const std::shared_ptr<const PcmClip>& pcm) {
@@ -179,6 +207,7 @@ void MixerDevice::DropUnused() {
     }
     // Mix_FreeChunk halts any channel still playing it first, so its samples can go after.
     if (it->second.chunk) Mix_FreeChunk(it->second.chunk);
+    if (it->second.samples) bytes_ -= it->second.samples->samples.size() * sizeof(float);
     it = chunks_.erase(it);
   }
 }
@@ -189,6 +218,7 @@ void MixerDevice::Start(int channel, const std::shared_ptr<const PcmClip>& pcm, 
   if (!pcm || pcm->samples.empty()) return;
   Mix_Chunk* chunk = ChunkFor(pcm);
   if (!chunk) return;
+  chunks_.find(pcm)->second.used = ++uses_;
   // Volume and place first: a channel must not sound for a buffer as its previous user did.
   Mix_Volume(channel, MixerVolume(gain));
   SetPan(channel, pan);

@@ -6,7 +6,11 @@
 // and that engine runs silent.
 //
 // Clips are converted to the device's format once, when they are prepared or first played, and
-// kept while the clip exists (DropUnused lets go of the ones nobody holds any more).
+// kept while the clip exists (DropUnused lets go of the ones nobody holds any more). The
+// device's copy is stereo: twice the clip's own samples for a mono one, which all of them
+// are. Beyond kKeptBytes of copies, the ones played longest ago that are only the clip laid
+// out in two channels (no resampling: a plain copy, a fraction of a millisecond to make
+// again) go until they play again.
 
 #include <atomic>
 #include <cstdint>
@@ -58,6 +62,9 @@ class MixerDevice final : public SoundOutput {
   // summed past it) and the largest it put out; for tests and diagnostics.
   float PeakIntoLimiter() const;
   float PeakOut() const;
+  // Bytes of the device's copies of clips held now.
+  size_t KeptBytes() const { return bytes_; }
+  static constexpr size_t kKeptBytes = 8u << 20;
 
  private:
   MixerDevice() = default;
@@ -70,7 +77,14 @@ class MixerDevice final : public SoundOutput {
   struct Chunk {
     Mix_Chunk* chunk = nullptr;
     std::unique_ptr<PcmClip> samples;  // what the chunk plays
+    uint64_t used = 0;                 // when it last started, on uses_
+    bool remade = false;               // cheap to make again: not resampled
   };
+  // Lets go of copies cheap to make again, played longest ago and not playing now (nor
+  // `keep`, about to), until the copies kept are within kKeptBytes.
+  void Trim(const Mix_Chunk* keep);
+  size_t bytes_ = 0;  // of every chunk's samples
+  uint64_t uses_ = 0;
   std::map<std::weak_ptr<const PcmClip>, Chunk, std::owner_less<>> chunks_;
   std::unique_ptr<MasterBus> bus_;  // runs on the device's thread
   uint32_t deviceId_ = 0;           // SDL's id of the device SDL_mixer opened; 0 if not found

@@ -149,6 +149,42 @@ TEST_F(Mixer, ASourcePannedLeftSoundsOnTheLeftOnly) {
   EXPECT_LT(right, left * 1e-6);
 }
 
+// The device's copy of a clip is stereo, twice its own size: past a few megabytes, the copies
+// played longest ago go, and a clip let go plays as before when it plays again.
+TEST_F(Mixer, CopiesPlayedLongAgoAreLetGoAndPlayAsBeforeWhenPlayedAgain) {
+  auto* device =
+      const_cast<fl::MixerDevice*>(dynamic_cast<const fl::MixerDevice*>(audio->Output()));
+  ASSERT_NE(device, nullptr);
+  auto tone = [](double hz) {
+    auto pcm = std::make_shared<fl::PcmClip>();
+    pcm->sampleRate = 44100;
+    for (int i = 0; i < 3 * 44100; ++i)
+      pcm->samples.push_back(0.5f * static_cast<float>(std::sin(2.0 * M_PI * hz * i / 44100)));
+    return std::shared_ptr<const fl::PcmClip>(pcm);
+  };
+  std::vector<std::shared_ptr<const fl::PcmClip>> clips;
+  for (int i = 0; i < 12; ++i) {  // 3 s each: about a megabyte as the device plays it
+    clips.push_back(tone(400.0 + 50.0 * i));
+    device->Prepare(clips.back());
+    EXPECT_LE(device->KeptBytes(), fl::MixerDevice::kKeptBytes) << "after clip " << i;
+  }
+  EXPECT_GT(device->KeptBytes(), fl::MixerDevice::kKeptBytes / 2) << "the newest are kept";
+  MarkStart();
+  device->Start(0, clips[0], false, 1.0f, 0.0f);  // the oldest: let go of long since
+  const fl::PcmClip out = Capture(1.0);
+  int rises = 0;
+  size_t first = 0, last = 0;
+  for (size_t f = 1; f < out.samples.size() / 2; ++f) {
+    if (std::fabs(out.samples[2 * f]) > 0.05f) {
+      if (!first) first = f;
+      last = f;
+    }
+    rises += first && out.samples[2 * (f - 1)] < 0.0f && out.samples[2 * f] >= 0.0f;
+  }
+  ASSERT_GT(last, first) << "nothing was heard";
+  EXPECT_NEAR(rises / (static_cast<double>(last - first) / 44100.0), 400.0, 10.0);
+}
+
 // The music is rendered at 32 kHz; its conversion is made on the sound worker and handed over.
 TEST_F(Mixer, AClipOfAnotherRateConvertedOnAnotherThreadKeepsItsPitchAndLength) {
   fl::PcmClip tone;
