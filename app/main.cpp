@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#if defined(__GLIBC__)  // <cstdio> tells
+#include <malloc.h>
+#endif
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
@@ -228,6 +231,13 @@ int RunGame(const CommandLine& cl) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Pictures and sounds come and go in blocks of hundreds of kilobytes, many made on the
+  // worker threads. Left to itself the allocator raises its threshold for mapping such a block
+  // on its own each time one is freed, and then keeps what the freed ones held: the game
+  // held a third more memory than it used. Mapped, a freed block goes back at once.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
   std::string error;
   auto cl = CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc), error);
   if (!cl) {
