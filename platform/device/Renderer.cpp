@@ -425,8 +425,15 @@ void Renderer::PlaceBands(int bands, int height) {
 void Renderer::DrawCpuBands(bool black, const CanvasRect& clip) {
   const int threads = DrawingThreads();
   const int h = surface_->h;
-  const int bands =
-      std::clamp(threads == 1 ? 1 : threads * kBandsPerThread, 1, std::max(1, h / 4));
+  // A frame like one that cost little (a play area waiting for the player) is drawn on this
+  // thread alone: waking the crew and every band's own work would cost more than it shares
+  // out. A frame with many more shapes than the last (a bang's first) is not like it.
+  double lastCost = 0;
+  for (double c : bandCost_) lastCost += c;
+  const bool alone = threads == 1 || (!bandCost_.empty() && lastCost < kAloneBelow &&
+                                      shapes_.size() <= lastShapes_ + kFewMoreShapes);
+  lastShapes_ = shapes_.size();
+  const int bands = alone ? 1 : std::clamp(threads * kBandsPerThread, 1, std::max(1, h / 4));
   if (static_cast<int>(canvases_.size()) < threads) canvases_.resize(threads);
   PlaceBands(bands, h);
   auto* pixels = static_cast<uint32_t*>(surface_->pixels);

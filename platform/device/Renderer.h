@@ -195,6 +195,9 @@ class Renderer {
   std::vector<double> bandCost_;       // seconds each band took in the last frame
   std::vector<double> bandRowCost_;
   static constexpr int kBandsPerThread = 4;
+  static constexpr double kAloneBelow = 0.0015;  // seconds of drawing
+  static constexpr size_t kFewMoreShapes = 32;
+  size_t lastShapes_ = 0;  // in the last frame drawn on the CPU
   bool cpuCoveredFrom_ = false;  // the last frame found a command that covers the canvas
   std::vector<CanvasVertex> canvasVertices_;
   RenderStats stats_;
