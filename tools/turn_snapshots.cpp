@@ -75,6 +75,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   AutoplayResult result = Autoplay(engine, cracker, 4000, 1.0f / 60.0f, [&](int64_t frame) {
+    if (!window) {
+      // Every frame is drawn and prepared, as a player's screen does, so that a picture
+      // shows what the player sees then, whichever frames are asked for.
+      shot.Render(engine);
+      shot.Prepare(engine);
+    }
     if (!frames.count(frame)) return;
     std::string path = prefix + std::to_string(frame) + ".png", error;
     if (window) {
@@ -83,7 +89,6 @@ int main(int argc, char** argv) {
       if (!window->Capture(path, error)) fl::Log::Error(error);
       return;
     }
-    shot.Render(engine);
     if (!shot.SavePng(path, error)) fl::Log::Error(error);
   });
   std::printf("%s\n", result.report.dump().c_str());

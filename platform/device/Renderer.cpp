@@ -203,6 +203,7 @@ Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSou
   std::vector<CachedTexture>& sizes = cache_[source->Key()];
   if (CachedTexture* best = Fitting(sizes, needW, needH, false)) {
     best->lastUsed = frame_;
+    if (source->Lineage() && best->Made()) Made(*source);
     if (!target_ && (best->width != needW || best->height != needH))
       WantExactWhenSteady(source, needW, needH);
     return best->Made() ? RefTo(*best) : Placeholder();
@@ -219,6 +220,13 @@ Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSou
     near->lastUsed = frame_;
     Want(source, w, h);
     return RefTo(*near);
+  }
+  // A label whose words changed shows the newest picture made of it meanwhile (a count
+  // running up changes every frame: made as it shows, it would cost every frame a picture).
+  if (CachedTexture* last = NewestOfLineage(*source, needW, needH)) {
+    last->lastUsed = frame_;
+    Want(source, w, h);
+    return RefTo(*last);
   }
   // Light never seen before (a bang's glow, its pool on the ground) and soft pictures (a
   // big puff of smoke) come and go fast and lose nothing enlarged: a small stand-in made
@@ -243,7 +251,31 @@ Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSou
   Pixels raster = source->Rasterize(w, h);
   ++stats_.rasterized;
   sizes.push_back(Make(raster, w, h, source->Key(), source->Soft()));
+  Made(*source);
   return sizes.back().Made() ? RefTo(sizes.back()) : Placeholder();
+}
+
+void Renderer::Made(const TextureSource& source) {
+  const uint64_t line = source.Lineage();
+  if (!line) return;
+  std::string& newest = newest_[line];
+  if (newest != source.Key()) newest = source.Key();
+}
+
+Renderer::CachedTexture* Renderer::NewestOfLineage(const TextureSource& source, int needW,
+                                                   int needH) {
+  const uint64_t line = source.Lineage();
+  if (!line) return nullptr;
+  // Only for other words: the same words at another size are made at once (a stretched
+  // picture of them would show for as long as they keep changing size).
+  auto newest = newest_.find(line);
+  if (newest == newest_.end() || newest->second == source.Key()) return nullptr;
+  auto sizes = cache_.find(newest->second);
+  if (sizes == cache_.end()) return nullptr;
+  // Shown the frame before, near the size asked: the label is changing as it shows. A label
+  // shown again after a while gets its own words at once.
+  CachedTexture* last = Fitting(sizes->second, needW, needH, true);
+  return last && last->Made() && last->lastUsed + 1 >= frame_ ? last : nullptr;
 }
 
 void Renderer::WantExactWhenSteady(const std::shared_ptr<const TextureSource>& source, int w,
@@ -264,6 +296,22 @@ void Renderer::WantExactWhenSteady(const std::shared_ptr<const TextureSource>& s
 void Renderer::Want(const std::shared_ptr<const TextureSource>& source, int w, int h) {
   std::string key = source->Key() + "@" + std::to_string(w) + "x" + std::to_string(h);
   if (!asked_.insert(key).second) return;  // asked for already (made, or on its way)
+  // Only the newest words of a label are worth making: what it said a frame ago is gone, and
+  // the new words take its place in the queue. Words go before pictures only waiting for a
+  // better size (the label shows other words until they are made), in the order asked, so
+  // that labels counting up together take turns.
+  if (const uint64_t line = source->Lineage(); line && newest_.count(line) &&
+                                               newest_[line] != source->Key()) {
+    auto words = [](const Wanted& q) { return q.words; };
+    for (Wanted& q : wanted_)
+      if (q.words && q.source->Lineage() == line) {
+        asked_.erase(q.source->Key() + "@" + std::to_string(q.w) + "x" + std::to_string(q.h));
+        q = {source, w, h, true};
+        return;
+      }
+    wanted_.insert(std::find_if_not(wanted_.begin(), wanted_.end(), words), {source, w, h, true});
+    return;
+  }
   wanted_.push_back({source, w, h});
 }
 
@@ -327,6 +375,7 @@ int Renderer::Prepare(Engine& engine, int budget) {
     ++stats_.rasterized;
     ++made;
     sizes.push_back(Make(raster, q.w, q.h, q.source->Key(), q.source->Soft()));
+    Made(*q.source);
     DropSuperseded(q.source->Key(), sizes);
   }
   return made;
@@ -362,6 +411,8 @@ void Renderer::Evict() {
       return true;
     });
     if (sizes.empty()) steady_.erase(it->first);
+    if (sizes.empty())
+      std::erase_if(newest_, [&](const auto& line) { return line.second == it->first; });
     it = sizes.empty() ? cache_.erase(it) : std::next(it);
   }
 }

@@ -20,7 +20,9 @@
 // than text and backdrops are rasterised at that share of their size. On the CPU a
 // picture that keeps a size for a while gets a texture of exactly that size (copied, not
 // filtered). Light (additive) never seen before shows a small stand-in, enlarged, for the
-// frames the worker takes to make it. Sizes are capped at the
+// frames the worker takes to make it. A label whose words changed (a count running up) shows
+// the newest picture made of it until Prepare has made the new words; only the newest words of
+// a label are made. Sizes are capped at the
 // renderer's largest texture. A source that gives no pixels is drawn with a placeholder (magenta
 // and dark checks with a cross). Textures not drawn for a while are released.
 //
@@ -132,6 +134,10 @@ class Renderer {
   void Want(const std::shared_ptr<const TextureSource>& source, int w, int h);
   void WantExactWhenSteady(const std::shared_ptr<const TextureSource>& source, int w, int h);
   TextureRef Placeholder();
+  // Notes that a picture of `source`'s lineage was made (or shown as its own).
+  void Made(const TextureSource& source);
+  // The newest picture made of `source`'s lineage, at the size nearest to the one asked.
+  CachedTexture* NewestOfLineage(const TextureSource& source, int needW, int needH);
   CachedTexture Make(const Pixels& pixels, int width, int height, const std::string& key,
                      bool soft = false);
   void Release(CachedTexture& entry);
@@ -158,9 +164,11 @@ class Renderer {
   struct Wanted {
     std::shared_ptr<const TextureSource> source;
     int w, h;
+    bool words = false;  // a label's new words: ahead of the rest
   };
   std::vector<Wanted> wanted_;             // textures Prepare is to make, oldest first
   std::unordered_set<std::string> asked_;  // "key@WxH" ever wanted
+  std::unordered_map<uint64_t, std::string> newest_;  // lineage: key of its newest picture
   // The size each picture shown through an inexact texture has kept, since which frame.
   struct Steady {
     int w = 0, h = 0;

@@ -40,6 +40,10 @@ class TextureSource {
   // Whether Rasterize may run on another thread than the main one, at the same time as
   // anything else (it reads only what the source holds, or services that allow it).
   virtual bool RasterizesAnywhere() const { return false; }
+  // Nonzero: the pictures of one lineage replace one another (a label's words as they
+  // change): one not made yet may be shown as the newest made of its lineage for the frame
+  // or two it takes to make it, so that a count running up changes no frame's time.
+  virtual uint64_t Lineage() const { return 0; }
 };
 
 struct Vertex {

@@ -59,7 +59,13 @@ float VerticalFactor(TextAnchor a) {
 
 }  // namespace
 
-Text::Text() {
+namespace {
+// Labels are made and dropped on the main thread and the count only ever grows, so a label
+// made where a dead one was never shows the dead one's words.
+uint64_t g_lineages = 0;
+}  // namespace
+
+Text::Text() : lineage_(++g_lineages) {
   raycastTarget = false;
 }
 
@@ -117,7 +123,7 @@ std::shared_ptr<const TextTexture> Text::Texture() {
   Color rgb{color.r, color.g, color.b, 1.0f};
   TextEffects fx = CurrentEffects();
   if (!texture_ || !(textureColor_ == rgb) || !(textureEffects_ == fx)) {
-    texture_ = std::make_shared<TextTexture>(layout, rgb, fx, fonts_);
+    texture_ = std::make_shared<TextTexture>(layout, rgb, fx, fonts_, lineage_);
     textureColor_ = rgb;
     textureEffects_ = fx;
   }

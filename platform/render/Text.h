@@ -97,6 +97,7 @@ class Text : public Graphic {
   bool fontsAsked_ = false;
   Color textureColor_{};
   TextEffects textureEffects_{};
+  const uint64_t lineage_;  // of this label's pictures, unique in the program
 };
 
 }  // namespace fl

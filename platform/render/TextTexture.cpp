@@ -102,11 +102,12 @@ std::string Hex(Color c) {
 }  // namespace
 
 TextTexture::TextTexture(TextLayout layout, Color baseColor, TextEffects effects,
-                         std::shared_ptr<Fonts> fonts)
+                         std::shared_ptr<Fonts> fonts, uint64_t lineage)
     : layout_(std::move(layout)),
       baseColor_(baseColor),
       effects_(effects),
-      fonts_(std::move(fonts)) {
+      fonts_(std::move(fonts)),
+      lineage_(lineage) {
   baseColor_.a = 1.0f;
   float pad = kSidePad * layout_.fontSize;
   float outline = std::max(0.0f, effects_.outlineWidth);

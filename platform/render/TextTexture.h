@@ -35,14 +35,16 @@ class TextTexture : public TextureSource {
   // `baseColor`: the colour of runs without a colour tag (its alpha is ignored: the
   // label's alpha is applied when drawing, so fades do not redraw the text). `fonts` draw
   // the letters; without them the picture is empty.
+  // `lineage`: the label's, so that its pictures replace one another (TextureSource).
   TextTexture(TextLayout layout, Color baseColor, TextEffects effects,
-              std::shared_ptr<Fonts> fonts);
+              std::shared_ptr<Fonts> fonts, uint64_t lineage = 0);
 
   const std::string& Key() const override { return key_; }
   // The block plus the margins.
   Vec2 NativeSize() const override;
   Pixels Rasterize(int width, int height) const override;
   bool KeepsResolution() const override { return true; }
+  uint64_t Lineage() const override { return lineage_; }
 
   const TextLayout& Layout() const { return layout_; }
   const TextMargins& Margins() const { return margins_; }
@@ -54,6 +56,7 @@ class TextTexture : public TextureSource {
   TextMargins margins_;
   std::shared_ptr<Fonts> fonts_;
   std::string key_;
+  uint64_t lineage_;
 };
 
 }  // namespace fl

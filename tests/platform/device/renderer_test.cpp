@@ -654,6 +654,75 @@ TEST_F(Preparing, HiddenPicturesAreReadyBeforeTheyShow) {
   EXPECT_TRUE(Near(AtWorld(shot, {-300, -250}), 0x30, 0x50, 0xff));
 }
 
+// The rupees counted up on the well-done panel, and the coins beside them: new words every
+// frame. The frames themselves make none of their pictures (the newest made shows meanwhile),
+// Prepare makes only the newest words, one a call, and once the counts stop the labels show
+// their last words exactly.
+TEST_F(Preparing, CountsRunningUpShowTheirNewestPicturesAndEndOnTheirLastWords) {
+  WriteSvg("test/panel",
+           fltest::Svg(400, 300, "<rect width=\"400\" height=\"300\" fill=\"#3050ff\"/>"));
+  fl::Image* panel = AddImage("Panel", {}, {800, 600}, Color::White(), "test/panel");
+  std::vector<fl::Text*> counts;
+  for (int i = 0; i < 2; ++i) {
+    fl::Object* o = engine->CreateObject("Count" + std::to_string(i), &panel->Owner());
+    o->transform.size = {600, 100};
+    o->transform.anchoredPosition = {0, 100.0f * i};
+    counts.push_back(o->AddComponent<fl::Text>());
+  }
+  counts[0]->SetText("₹ 0");
+  counts[1]->SetText("0 coins");
+  // And meanwhile the panel's title popping in (new sizes wanted now and then) and a page of
+  // hidden labels waiting to be made ahead of need.
+  fl::Object* title = engine->CreateObject("Title", &panel->Owner());
+  title->transform.size = {600, 100};
+  title->transform.anchoredPosition = {0, -200};
+  title->AddComponent<fl::Text>()->SetText("Well Done!");
+  fl::Object* page = engine->CreateObject("Page");
+  for (int i = 0; i < 40; ++i) {
+    fl::Object* o = engine->CreateObject("Line" + std::to_string(i), page);
+    o->transform.size = {600, 100};
+    o->AddComponent<fl::Text>()->SetText("Line " + std::to_string(i));
+  }
+  page->SetActive(false);
+  fl::Screenshot shot(540, 960);
+  shot.Render(*engine);
+  int madeByFrames = 0, mostPrepared = 0;
+  for (int rupees = 5; rupees <= 100; rupees += 5) {
+    const float grown = 1.0f + 0.006f * static_cast<float>(rupees);  // to 1.6 times
+    title->transform.localScale = {grown, grown, 1};
+    counts[0]->SetText("₹ " + std::to_string(rupees));
+    counts[1]->SetText(std::to_string(rupees / 5) + " coins");
+    shot.Render(*engine);
+    madeByFrames += shot.GetRenderer().Stats().rasterized;
+    mostPrepared = std::max(mostPrepared, shot.Prepare(*engine));
+  }
+  EXPECT_EQ(madeByFrames, 0);
+  EXPECT_EQ(mostPrepared, 1);
+  // Stopped at 100: the next two calls make the last words of both, before anything else.
+  for (int i = 0; i < 2; ++i) {
+    shot.Render(*engine);
+    shot.Prepare(*engine);
+  }
+  shot.Render(*engine);
+  EXPECT_EQ(shot.GetRenderer().Stats().rasterized, 0);
+  // The title is left out of the comparison: grown, it has a texture of a size bucket.
+  engine->Destroy(title);
+  engine->Frame(1.0f / 60.0f);
+  shot.Render(*engine);
+  const fl::Pixels shown = shot.Picture();
+  fl::Screenshot fresh(540, 960);
+  fresh.Render(*engine);
+  EXPECT_TRUE(shown.rgba == fresh.Picture().rgba) << "the count shows other words than its last";
+  // A new label in the place of a dropped one shows nothing of the dropped one's words.
+  for (fl::Text* c : counts) engine->Destroy(&c->Owner());
+  engine->Frame(1.0f / 60.0f);  // destroyed at the end of the frame
+  fl::Object* next = engine->CreateObject("Next", &panel->Owner());
+  next->transform.size = {600, 100};
+  next->AddComponent<fl::Text>()->SetText("Next");
+  shot.Render(*engine);
+  EXPECT_EQ(shot.GetRenderer().Stats().rasterized, 1) << "its own words, made at once";
+}
+
 TEST_F(Preparing, APictureThatGrowsShowsWhatItHasUntilTheNewSizeIsMade) {
   WriteSvg("test/dot",
            fltest::Svg(100, 100, "<circle cx=\"50\" cy=\"50\" r=\"50\" fill=\"#ff0000\"/>"));
