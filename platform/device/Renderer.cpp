@@ -473,6 +473,23 @@ void Renderer::PlaceBands(int bands, int height) {
                                 height - (bands - band) * kFewestRows);
 }
 
+void Renderer::FindBatchShapes() {
+  if (batchShapes_.size() < cpuBatches_.size()) batchShapes_.resize(cpuBatches_.size());
+  auto find = [&](int b, int) {
+    std::vector<CanvasShape>& shapes = batchShapes_[b];
+    shapes.clear();
+    FindShapes(canvasVertices_.data(), indices_.data() + cpuBatches_[b].begin,
+               cpuBatches_[b].count, shapes);
+  };
+  const auto batches = static_cast<int>(cpuBatches_.size());
+  if (crew_ && crew_->Threads() > 1 && indices_.size() >= kShareFrom)
+    crew_->Run(batches, find);
+  else
+    for (int b = 0; b < batches; ++b) find(b, 0);
+  shapesFound_ = 0;
+  for (int b = 0; b < batches; ++b) shapesFound_ += batchShapes_[b].size();
+}
+
 void Renderer::DrawCpuBands(bool black, const CanvasRect& clip) {
   const int threads = DrawingThreads();
   const int h = surface_->h;
@@ -482,8 +499,8 @@ void Renderer::DrawCpuBands(bool black, const CanvasRect& clip) {
   double lastCost = 0;
   for (double c : bandCost_) lastCost += c;
   const bool alone = threads == 1 || (!bandCost_.empty() && lastCost < kAloneBelow &&
-                                      shapes_.size() <= lastShapes_ + kFewMoreShapes);
-  lastShapes_ = shapes_.size();
+                                      shapesFound_ <= lastShapes_ + kFewMoreShapes);
+  lastShapes_ = shapesFound_;
   const int bands = alone ? 1 : std::clamp(threads * kBandsPerThread, 1, std::max(1, h / 4));
   if (static_cast<int>(canvases_.size()) < threads) canvases_.resize(threads);
   PlaceBands(bands, h);
@@ -496,9 +513,9 @@ void Renderer::DrawCpuBands(bool black, const CanvasRect& clip) {
     canvas.Bind(pixels, surface_->w, h, surface_->pitch / 4, bandEdges_[i], bandEdges_[i + 1]);
     canvas.SetClip(clip);
     if (black) canvas.Fill(0xFF000000u);
-    for (const CpuBatch& b : cpuBatches_)
-      canvas.DrawShapes(b.texture, b.blend, canvasVertices_.data(), shapes_.data() + b.begin,
-                        b.count);
+    for (size_t b = 0; b < cpuBatches_.size(); ++b)
+      canvas.DrawShapes(cpuBatches_[b].texture, cpuBatches_[b].blend, canvasVertices_.data(),
+                        batchShapes_[b].data(), batchShapes_[b].size());
     canvas.Finish();
     bandCost_[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
@@ -613,7 +630,6 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
   if (cpu) {
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     cpuBatches_.clear();
-    shapes_.clear();
   } else {
     SDL_RenderSetClipRect(target_, nullptr);
     SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
@@ -624,17 +640,28 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
 
   const std::vector<Vertex>& source = list.Vertices();
   canvasVertices_.resize(source.size());
-  for (size_t i = 0; i < source.size(); ++i) {
-    const Vertex& v = source[i];
-    Vec2 p = camera.WorldToScreen(v.position);
-    canvasVertices_[i] = CanvasVertex{p.x,
-                                      p.y,
-                                      v.uv.x,
-                                      v.uv.y,
-                                      ToByte(v.color.r),
-                                      ToByte(v.color.g),
-                                      ToByte(v.color.b),
-                                      ToByte(v.color.a)};
+  auto place = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      const Vertex& v = source[i];
+      Vec2 p = camera.WorldToScreen(v.position);
+      canvasVertices_[i] = CanvasVertex{p.x,
+                                        p.y,
+                                        v.uv.x,
+                                        v.uv.y,
+                                        ToByte(v.color.r),
+                                        ToByte(v.color.g),
+                                        ToByte(v.color.b),
+                                        ToByte(v.color.a)};
+    }
+  };
+  // Thousands of sparks: their corners are placed on the crew too.
+  if (crew_ && crew_->Threads() > 1 && source.size() >= kShareFrom) {
+    const int pieces = crew_->Threads() * 2;
+    crew_->Run(pieces, [&](int i, int) {
+      place(source.size() * i / pieces, source.size() * (i + 1) / pieces);
+    });
+  } else {
+    place(0, source.size());
   }
 
   const std::vector<DrawCommand>& commands = list.Commands();
@@ -685,10 +712,7 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
     i = j;
     if (count == 0) continue;
     if (cpu) {
-      const auto shapes = static_cast<uint32_t>(shapes_.size());
-      FindShapes(canvasVertices_.data(), indices_.data() + begin, count, shapes_);
-      cpuBatches_.push_back(
-          {texture.cpu, first.blend, shapes, static_cast<uint32_t>(shapes_.size()) - shapes});
+      cpuBatches_.push_back({texture.cpu, first.blend, begin, count});
       ++stats_.drawCalls;
       stats_.triangles += static_cast<int>(count / 3);
     } else {
@@ -696,6 +720,7 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
     }
   }
   if (cpu) {
+    FindBatchShapes();
     DrawCpuBands(black, clip);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   } else {

@@ -146,6 +146,8 @@ class Renderer {
   void DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);
   // The frame's batches, gathered in order, drawn band by band on the crew.
   void DrawCpuBands(bool black, const CanvasRect& clip);
+  // Each batch's shapes (FindShapes), on the crew when there are many.
+  void FindBatchShapes();
   // This frame's band edges, from what the last frame's bands took.
   void PlaceBands(int bands, int height);
   // The last command that hides everything before it inside the canvas rectangle (an
@@ -193,10 +195,13 @@ class Renderer {
   struct CpuBatch {
     const CanvasTexture* texture;
     BlendMode blend;
-    uint32_t begin, count;  // in shapes_
+    uint32_t begin, count;  // in indices_
   };
   std::vector<CpuBatch> cpuBatches_;
-  std::vector<CanvasShape> shapes_;  // of this frame's batches, in order
+  std::vector<std::vector<CanvasShape>> batchShapes_;  // each batch's, found on the crew
+  size_t shapesFound_ = 0;                            // in this frame's batches
+  // Vertices or indices from which a frame's preparing is shared among the crew too.
+  static constexpr size_t kShareFrom = 8000;
   std::unique_ptr<WorkCrew> crew_;
   std::vector<SoftwareCanvas> canvases_;  // one per thread, drawing a band at a time
   std::vector<int> bandEdges_;         // band i draws rows [edge i, edge i + 1)
