@@ -386,10 +386,10 @@ void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch, in
   clip_ = {0, rows_.y0, width, rows_.y1};
   lightWidth_ = (width + kLightScale - 1) / kLightScale;
   lightHeight_ = (height + kLightScale - 1) / kLightScale;
-  lightColumn_.resize(width);
-  lightWeight_.resize(width);
-  for (int x = 0; x < width; ++x) LightPlace(x, lightWidth_, lightColumn_[x], lightWeight_[x]);
   lightDirty_ = {};
+  // Where each target column falls between two columns of each layer: the same for every
+  // frame (and band) of a target as wide as the last.
+  const bool sameColumns = static_cast<int>(lightColumn_.size()) == width;
   int sw = (width + kSoftScale - 1) / kSoftScale, sh = (height + kSoftScale - 1) / kSoftScale;
   if (sw != softWidth_ || sh != softHeight_) {
     softWidth_ = sw;
@@ -398,17 +398,21 @@ void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch, in
     softFrom_.assign(sh, sw);
     softTo_.assign(sh, 0);
   }
-  // Where each target column falls between two layer columns.
-  softColumn_.resize(width);
-  softWeight_.resize(width);
-  for (int x = 0; x < width; ++x) {
-    float f = (static_cast<float>(x) + 0.5f) / kSoftScale - 0.5f;
-    int l = static_cast<int>(std::floor(f));
-    float w = f - static_cast<float>(l);
-    if (l < 0) l = 0, w = 0;
-    if (l >= sw - 1) l = sw - 1, w = 0;
-    softColumn_[x] = l;
-    softWeight_[x] = w;
+  if (!sameColumns) {
+    lightColumn_.resize(width);
+    lightWeight_.resize(width);
+    for (int x = 0; x < width; ++x) LightPlace(x, lightWidth_, lightColumn_[x], lightWeight_[x]);
+    softColumn_.resize(width);
+    softWeight_.resize(width);
+    for (int x = 0; x < width; ++x) {
+      float f = (static_cast<float>(x) + 0.5f) / kSoftScale - 0.5f;
+      int l = static_cast<int>(std::floor(f));
+      float w = f - static_cast<float>(l);
+      if (l < 0) l = 0, w = 0;
+      if (l >= sw - 1) l = sw - 1, w = 0;
+      softColumn_[x] = l;
+      softWeight_[x] = w;
+    }
   }
   softDirty_ = {};
   KeepLayerRows();
