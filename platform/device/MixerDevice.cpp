@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -97,6 +98,7 @@ MixerDevice::~MixerDevice() {
   for (auto& [key, made] : chunks_)
     if (made.chunk) Mix_FreeChunk(made.chunk);
   chunks_.clear();
+  if (stream_.music) Mix_FreeMusic(stream_.music);  // halts it first
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_deviceInUse = false;
@@ -110,12 +112,18 @@ int MixerDevice::ChannelCount() const {
   return Mix_AllocateChannels(-1);
 }
 
+bool MixerDevice::Streamed(const PcmClip& pcm) {
+  constexpr double kStreamFromSeconds = 10.0;
+  return pcm.sampleRate != kRate && pcm.sampleRate > 0 &&
+         static_cast<double>(pcm.FrameCount()) / pcm.sampleRate >= kStreamFromSeconds;
+}
+
 PcmClip MixerDevice::ToDeviceFormat(const PcmClip& pcm) {
   PcmClip out;
   out.sampleRate = kRate;
   out.channels = kOutputChannels;
   const size_t frames = static_cast<size_t>(pcm.FrameCount());
-  if (frames == 0) return out;
+  if (frames == 0 || Streamed(pcm)) return out;
   if (pcm.sampleRate == kRate && (pcm.channels == 1 || pcm.channels == kOutputChannels)) {
     // Only the channels to lay out: far quicker than SDL's general conversion.
     if (pcm.channels == kOutputChannels) {
@@ -145,7 +153,7 @@ PcmClip MixerDevice::ToDeviceFormat(const PcmClip& pcm) {
 }
 
 void MixerDevice::Adopt(const std::shared_ptr<const PcmClip>& pcm, PcmClip converted) {
-  if (!pcm || chunks_.count(pcm)) return;
+  if (!pcm || chunks_.count(pcm) || Streamed(*pcm)) return;
   Chunk made;
   made.remade = pcm->sampleRate == kRate;
   made.used = ++uses_;
@@ -191,6 +199,7 @@ void MixerDevice::Trim(const Mix_Chunk* keep) {
 }
 
 Mix_Chunk* MixerDevice::ChunkFor(const std::shared_ptr<const PcmClip>& pcm) {
+  if (Streamed(*pcm)) return nullptr;
   auto it = chunks_.find(pcm);
   if (it == chunks_.end()) {
     Adopt(pcm, ToDeviceFormat(*pcm));
@@ -200,6 +209,11 @@ Mix_Chunk* MixerDevice::ChunkFor(const std::shared_ptr<const PcmClip>& pcm) {
 }
 
 void MixerDevice::DropUnused() {
+  if (stream_.music && stream_.pcm.expired()) {
+    Mix_FreeMusic(stream_.music);  // halts it first
+    stream_ = {};
+    streamChannel_ = -1;
+  }
   for (auto it = chunks_.begin(); it != chunks_.end();) {
     if (!it->first.expired()) {
       ++it;
@@ -215,7 +229,12 @@ void MixerDevice::DropUnused() {
 void MixerDevice::Start(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop,
                         float gain, float pan) {
   Mix_HaltChannel(channel);
+  if (channel == streamChannel_) HaltStream();
   if (!pcm || pcm->samples.empty()) return;
+  if (Streamed(*pcm)) {
+    StartStream(channel, pcm, loop, gain);
+    return;
+  }
   Mix_Chunk* chunk = ChunkFor(pcm);
   if (!chunk) return;
   chunks_.find(pcm)->second.used = ++uses_;
@@ -225,7 +244,49 @@ void MixerDevice::Start(int channel, const std::shared_ptr<const PcmClip>& pcm, 
   Mix_PlayChannel(channel, chunk, loop ? -1 : 0);
 }
 
+void MixerDevice::StartStream(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop,
+                              float gain) {
+  if (streamChannel_ >= 0) HaltStream();
+  if (stream_.pcm.lock() != pcm) {
+    if (stream_.music) Mix_FreeMusic(stream_.music);
+    stream_ = {};
+    // A WAV file in memory, 16-bit at the clip's own rate and channels.
+    const auto channels = static_cast<uint16_t>(pcm->channels);
+    const auto rate = static_cast<uint32_t>(pcm->sampleRate);
+    const auto data = static_cast<uint32_t>(pcm->samples.size() * 2);
+    std::vector<uint8_t>& wav = stream_.wav;
+    auto put = [&](uint32_t v, int bytes) {
+      for (int i = 0; i < bytes; ++i) wav.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto tag = [&](const char* t) { wav.insert(wav.end(), t, t + 4); };
+    tag("RIFF"), put(36 + data, 4), tag("WAVE"), tag("fmt "), put(16, 4), put(1, 2);
+    put(channels, 2), put(rate, 4), put(rate * channels * 2, 4), put(channels * 2u, 2);
+    put(16, 2), tag("data"), put(data, 4);
+    const size_t head = wav.size();
+    wav.resize(head + data);
+    for (size_t i = 0; i < pcm->samples.size(); ++i) {
+      const auto v =
+          static_cast<int16_t>(std::lround(std::clamp(pcm->samples[i], -1.0f, 1.0f) * 32767.0f));
+      std::memcpy(wav.data() + head + 2 * i, &v, 2);  // little-endian, as the file wants
+    }
+    stream_.pcm = pcm;
+    stream_.music = Mix_LoadMUS_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+    if (!stream_.music)
+      Log::Error(std::string("sound: a long clip could not be streamed (") + Mix_GetError() +
+                 "); it stays silent");
+  }
+  if (!stream_.music) return;
+  Mix_VolumeMusic(MixerVolume(gain));
+  if (Mix_PlayMusic(stream_.music, loop ? -1 : 1) == 0) streamChannel_ = channel;
+}
+
+void MixerDevice::HaltStream() {
+  Mix_HaltMusic();
+  streamChannel_ = -1;
+}
+
 void MixerDevice::SetPan(int channel, float pan) {
+  if (channel == streamChannel_) return;  // streamed in the middle
   const PanGains g = PanLaw(pan);
   auto level = [](float v) { return static_cast<Uint8>(std::lround(255.0f * v)); };
   // Both at 255 takes the panning effect off the channel altogether.
@@ -233,18 +294,22 @@ void MixerDevice::SetPan(int channel, float pan) {
 }
 
 void MixerDevice::SetGain(int channel, float gain) {
+  if (channel == streamChannel_) Mix_VolumeMusic(MixerVolume(gain));
   Mix_Volume(channel, MixerVolume(gain));
 }
 
 float MixerDevice::Gain(int channel) const {
+  if (channel == streamChannel_) return static_cast<float>(Mix_VolumeMusic(-1)) / MIX_MAX_VOLUME;
   return static_cast<float>(Mix_Volume(channel, -1)) / MIX_MAX_VOLUME;
 }
 
 void MixerDevice::Halt(int channel) {
   Mix_HaltChannel(channel);
+  if (channel == streamChannel_) HaltStream();
 }
 
 bool MixerDevice::Busy(int channel) const {
+  if (channel == streamChannel_ && Mix_PlayingMusic()) return true;
   return Mix_Playing(channel) != 0;
 }
 

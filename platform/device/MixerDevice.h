@@ -18,11 +18,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio/MasterBus.h"
 #include "platform/audio/SoundOutput.h"
 
 struct Mix_Chunk;
+typedef struct _Mix_Music Mix_Music;
 
 namespace fl {
 
@@ -51,8 +53,14 @@ class MixerDevice final : public SoundOutput {
   // Resampled (SDL's converter) and laid out as the device's stereo float, on any thread.
   Converter ConverterForWorkers() const override { return &ToDeviceFormat; }
   void Adopt(const std::shared_ptr<const PcmClip>& pcm, PcmClip converted) override;
-  // `pcm` as the device plays it: 44.1 kHz stereo float. Empty when SDL cannot convert it.
+  // `pcm` as the device plays it: 44.1 kHz stereo float. Empty when SDL cannot convert it,
+  // and for a streamed clip.
   static PcmClip ToDeviceFormat(const PcmClip& pcm);
+  // A long clip of another rate (the music loop) is not copied for the device: its stereo
+  // float copy at 44.1 kHz would be several times its own size (11 MB for the 32-second
+  // loop). It plays through the mixer's music stream from a 16-bit copy at its own rate,
+  // resampled as it plays; one at a time, on the channel it was started on.
+  static bool Streamed(const PcmClip& pcm);
   void DropUnused() override;
 
   // Runs `starts` with the mixing held, so every channel it starts begins in the same buffer.
@@ -86,6 +94,16 @@ class MixerDevice final : public SoundOutput {
   size_t bytes_ = 0;  // of every chunk's samples
   uint64_t uses_ = 0;
   std::map<std::weak_ptr<const PcmClip>, Chunk, std::owner_less<>> chunks_;
+  // The streamed clip playing or last played: its 16-bit copy and the mixer's stream of it.
+  struct Stream {
+    std::weak_ptr<const PcmClip> pcm;
+    std::vector<uint8_t> wav;
+    Mix_Music* music = nullptr;
+  };
+  Stream stream_;
+  int streamChannel_ = -1;  // the channel the stream stands for; -1: none
+  void StartStream(int channel, const std::shared_ptr<const PcmClip>& pcm, bool loop, float gain);
+  void HaltStream();
   std::unique_ptr<MasterBus> bus_;  // runs on the device's thread
   uint32_t deviceId_ = 0;           // SDL's id of the device SDL_mixer opened; 0 if not found
   std::atomic<float> peakIn_{0.0f};

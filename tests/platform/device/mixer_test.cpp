@@ -185,6 +185,40 @@ TEST_F(Mixer, CopiesPlayedLongAgoAreLetGoAndPlayAsBeforeWhenPlayedAgain) {
   EXPECT_NEAR(rises / (static_cast<double>(last - first) / 44100.0), 400.0, 10.0);
 }
 
+// The music loop is long and rendered at 32 kHz: it is streamed, resampled as it plays, with no
+// copy for the device, and sounds at its own pitch; as a loop it plays on past its end.
+TEST_F(Mixer, ALongClipOfAnotherRateStreamsAtItsPitchAndLoops) {
+  fl::PcmClip tone;
+  tone.sampleRate = 32000;
+  for (int i = 0; i < 12 * 32000; ++i)
+    tone.samples.push_back(0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / 32000)));
+  ASSERT_TRUE(fl::MixerDevice::Streamed(tone));
+  auto* device =
+      const_cast<fl::MixerDevice*>(dynamic_cast<const fl::MixerDevice*>(audio->Output()));
+  ASSERT_NE(device, nullptr);
+  auto pcm = std::make_shared<const fl::PcmClip>(tone);
+  device->Prepare(pcm);
+  MarkStart();
+  device->Start(3, pcm, true, 1.0f, 0.0f);
+  EXPECT_TRUE(device->Busy(3));
+  EXPECT_EQ(device->KeptBytes(), 0u) << "no copy made for the device";
+  device->SetGain(3, 0.5f);
+  EXPECT_NEAR(device->Gain(3), 0.5f, 0.01f);
+  const fl::PcmClip out = Capture(1.5);
+  size_t first = 0, last = 0;
+  int rises = 0;
+  for (size_t f = 1; f < out.samples.size() / 2; ++f) {
+    if (std::fabs(out.samples[2 * f]) > 0.05f) {
+      if (!first) first = f;
+      last = f;
+    }
+    rises += first && out.samples[2 * (f - 1)] < 0.0f && out.samples[2 * f] >= 0.0f;
+  }
+  ASSERT_GT(last, first) << "nothing was heard";
+  EXPECT_NEAR(rises / (static_cast<double>(last - first) / 44100.0), 1000.0, 20.0)
+      << "played at 44.1 kHz unconverted it would sound at 1378 Hz";
+}
+
 // The music is rendered at 32 kHz; its conversion is made on the sound worker and handed over.
 TEST_F(Mixer, AClipOfAnotherRateConvertedOnAnotherThreadKeepsItsPitchAndLength) {
   fl::PcmClip tone;
