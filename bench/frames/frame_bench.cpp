@@ -269,9 +269,9 @@ int main(int argc, char** argv) {
               "%5d %6d | %6.1f%s\n",
               cracker, f.kind.c_str(), static_cast<long long>(f.frames), f.total.p50, f.total.p95,
               f.total.p99, f.total.max, f.draw.p99, f.update.p99, f.cpuPerFrame,
-              static_cast<long long>(f.slowest),
-              static_cast<long long>(f.report), f.peakParticles, f.peakDrawCalls, f.mostRasterized,
-              f.firstPicture, f.finished ? "" : "  (turn did not finish)");
+              static_cast<long long>(f.slowest), static_cast<long long>(f.report), f.peakParticles,
+              f.peakDrawCalls, f.mostRasterized, f.firstPicture,
+              f.finished ? "" : "  (turn did not finish)");
         }
         std::fflush(stdout);
       }

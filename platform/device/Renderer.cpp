@@ -300,8 +300,8 @@ void Renderer::Want(const std::shared_ptr<const TextureSource>& source, int w, i
   // the new words take its place in the queue. Words go before pictures only waiting for a
   // better size (the label shows other words until they are made), in the order asked, so
   // that labels counting up together take turns.
-  if (const uint64_t line = source->Lineage(); line && newest_.count(line) &&
-                                               newest_[line] != source->Key()) {
+  if (const uint64_t line = source->Lineage();
+      line && newest_.count(line) && newest_[line] != source->Key()) {
     auto words = [](const Wanted& q) { return q.words; };
     for (Wanted& q : wanted_)
       if (q.words && q.source->Lineage() == line) {
@@ -433,8 +433,7 @@ void Renderer::DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint
 
 void Renderer::PlaceBands(int bands, int height) {
   const bool fresh = static_cast<int>(bandEdges_.size()) != bands + 1 ||
-                     bandEdges_.back() != height ||
-                     static_cast<int>(bandCost_.size()) != bands;
+                     bandEdges_.back() != height || static_cast<int>(bandCost_.size()) != bands;
   if (fresh) {
     bandEdges_.resize(bands + 1);
     for (int i = 0; i <= bands; ++i) bandEdges_[i] = height * i / bands;
@@ -469,8 +468,8 @@ void Renderer::PlaceBands(int bands, int height) {
     }
   }
   for (; band < bands; ++band)
-    bandEdges_[band] = std::max(bandEdges_[band - 1] + kFewestRows,
-                                height - (bands - band) * kFewestRows);
+    bandEdges_[band] =
+        std::max(bandEdges_[band - 1] + kFewestRows, height - (bands - band) * kFewestRows);
 }
 
 void Renderer::FindBatchShapes() {
@@ -478,8 +477,8 @@ void Renderer::FindBatchShapes() {
   auto find = [&](int b, int) {
     std::vector<CanvasShape>& shapes = batchShapes_[b];
     shapes.clear();
-    FindShapes(canvasVertices_.data(), indices_.data() + cpuBatches_[b].begin,
-               cpuBatches_[b].count, shapes);
+    FindShapes(canvasVertices_.data(), indices_.data() + cpuBatches_[b].begin, cpuBatches_[b].count,
+               shapes);
   };
   const auto batches = static_cast<int>(cpuBatches_.size());
   if (crew_ && crew_->Threads() > 1 && indices_.size() >= kShareFrom)

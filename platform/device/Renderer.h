@@ -168,8 +168,8 @@ class Renderer {
     int w, h;
     bool words = false;  // a label's new words: ahead of the rest
   };
-  std::vector<Wanted> wanted_;             // textures Prepare is to make, oldest first
-  std::unordered_set<std::string> asked_;  // "key@WxH" ever wanted
+  std::vector<Wanted> wanted_;                        // textures Prepare is to make, oldest first
+  std::unordered_set<std::string> asked_;             // "key@WxH" ever wanted
   std::unordered_map<uint64_t, std::string> newest_;  // lineage: key of its newest picture
   // The size each picture shown through an inexact texture has kept, since which frame.
   struct Steady {
@@ -199,18 +199,18 @@ class Renderer {
   };
   std::vector<CpuBatch> cpuBatches_;
   std::vector<std::vector<CanvasShape>> batchShapes_;  // each batch's, found on the crew
-  size_t shapesFound_ = 0;                            // in this frame's batches
+  size_t shapesFound_ = 0;                             // in this frame's batches
   // Vertices or indices from which a frame's preparing is shared among the crew too.
   static constexpr size_t kShareFrom = 8000;
   std::unique_ptr<WorkCrew> crew_;
   std::vector<SoftwareCanvas> canvases_;  // one per thread, drawing a band at a time
-  std::vector<int> bandEdges_;         // band i draws rows [edge i, edge i + 1)
-  std::vector<double> bandCost_;       // seconds each band took in the last frame
+  std::vector<int> bandEdges_;            // band i draws rows [edge i, edge i + 1)
+  std::vector<double> bandCost_;          // seconds each band took in the last frame
   std::vector<double> bandRowCost_;
   static constexpr int kBandsPerThread = 4;
   static constexpr double kAloneBelow = 0.0015;  // seconds of drawing
   static constexpr size_t kFewMoreShapes = 32;
-  size_t lastShapes_ = 0;  // in the last frame drawn on the CPU
+  size_t lastShapes_ = 0;        // in the last frame drawn on the CPU
   bool cpuCoveredFrom_ = false;  // the last frame found a command that covers the canvas
   std::vector<CanvasVertex> canvasVertices_;
   RenderStats stats_;

@@ -166,9 +166,9 @@ class SoftwareCanvas {
   int width_ = 0;
   int height_ = 0;
   int pitch_ = 0;
-  CanvasRect wholeClip_;  // as set
-  CanvasRect rows_;       // the band drawn here
-  CanvasRect clip_;       // both: what is drawn here
+  CanvasRect wholeClip_;                  // as set
+  CanvasRect rows_;                       // the band drawn here
+  CanvasRect clip_;                       // both: what is drawn here
   float reachTop_ = 0, reachBottom_ = 0;  // shapes wholly above or below are not seen here
   std::vector<CanvasShape> shapes_;       // of the triangles being drawn
   // The light layer: red, green, blue per light pixel, 255 * 256 = full.

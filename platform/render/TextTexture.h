@@ -36,8 +36,8 @@ class TextTexture : public TextureSource {
   // label's alpha is applied when drawing, so fades do not redraw the text). `fonts` draw
   // the letters; without them the picture is empty.
   // `lineage`: the label's, so that its pictures replace one another (TextureSource).
-  TextTexture(TextLayout layout, Color baseColor, TextEffects effects,
-              std::shared_ptr<Fonts> fonts, uint64_t lineage = 0);
+  TextTexture(TextLayout layout, Color baseColor, TextEffects effects, std::shared_ptr<Fonts> fonts,
+              uint64_t lineage = 0);
 
   const std::string& Key() const override { return key_; }
   // The block plus the margins.

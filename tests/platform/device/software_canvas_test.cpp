@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <random>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -400,8 +400,10 @@ TEST(SoftwareCanvas, BandsOfRowsDrawTheSamePictureAsTheWhole) {
         const float c = std::cos(turn), s = std::sin(turn);
         const auto alpha = static_cast<uint8_t>(40 + random() % 215);
         const auto base = static_cast<uint32_t>(b.vertices.size());
-        for (auto [x, y, u, v] : {std::array{-1.f, 1.f, 0.f, 1.f}, {1.f, 1.f, 1.f, 1.f},
-                                  {1.f, -1.f, 1.f, 0.f}, {-1.f, -1.f, 0.f, 0.f}})
+        for (auto [x, y, u, v] : {std::array{-1.f, 1.f, 0.f, 1.f},
+                                  {1.f, 1.f, 1.f, 1.f},
+                                  {1.f, -1.f, 1.f, 0.f},
+                                  {-1.f, -1.f, 0.f, 0.f}})
           b.vertices.push_back(
               {cx + (x * c - y * s) * h, cy + (x * s + y * c) * h, u, v, 250, 180, 90, alpha});
         for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) b.indices.push_back(base + k);
