@@ -203,7 +203,7 @@ Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSou
   std::vector<CachedTexture>& sizes = cache_[source->Key()];
   if (CachedTexture* best = Fitting(sizes, needW, needH, false)) {
     best->lastUsed = frame_;
-    if (source->Lineage() && best->Made()) Made(*source);
+    if (source->Lineage() && best->Made()) NoteNewest(*source);
     if (!target_ && (best->width != needW || best->height != needH))
       WantExactWhenSteady(source, needW, needH);
     return best->Made() ? RefTo(*best) : Placeholder();
@@ -251,11 +251,11 @@ Renderer::TextureRef Renderer::TextureFor(const std::shared_ptr<const TextureSou
   Pixels raster = source->Rasterize(w, h);
   ++stats_.rasterized;
   sizes.push_back(Make(raster, w, h, source->Key(), source->Soft()));
-  Made(*source);
+  NoteNewest(*source);
   return sizes.back().Made() ? RefTo(sizes.back()) : Placeholder();
 }
 
-void Renderer::Made(const TextureSource& source) {
+void Renderer::NoteNewest(const TextureSource& source) {
   const uint64_t line = source.Lineage();
   if (!line) return;
   std::string& newest = newest_[line];
@@ -375,7 +375,7 @@ int Renderer::Prepare(Engine& engine, int budget) {
     ++stats_.rasterized;
     ++made;
     sizes.push_back(Make(raster, q.w, q.h, q.source->Key(), q.source->Soft()));
-    Made(*q.source);
+    NoteNewest(*q.source);
     DropSuperseded(q.source->Key(), sizes);
   }
   return made;

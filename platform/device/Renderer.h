@@ -135,7 +135,7 @@ class Renderer {
   void WantExactWhenSteady(const std::shared_ptr<const TextureSource>& source, int w, int h);
   TextureRef Placeholder();
   // Notes that a picture of `source`'s lineage was made (or shown as its own).
-  void Made(const TextureSource& source);
+  void NoteNewest(const TextureSource& source);
   // The newest picture made of `source`'s lineage, at the size nearest to the one asked.
   CachedTexture* NewestOfLineage(const TextureSource& source, int needW, int needH);
   CachedTexture Make(const Pixels& pixels, int width, int height, const std::string& key,

@@ -90,6 +90,35 @@ class Mixer : public fltest::TestWorld {
     return out;
   }
 
+  // A sine at `hz`, half of full scale.
+  static fl::PcmClip Tone(double hz, int rate, double seconds) {
+    fl::PcmClip tone;
+    tone.sampleRate = rate;
+    for (int i = 0; i < static_cast<int>(seconds * rate); ++i)
+      tone.samples.push_back(0.5f * static_cast<float>(std::sin(2.0 * M_PI * hz * i / rate)));
+    return tone;
+  }
+
+  // How long the left side of what the driver wrote sounds, and how often it crosses zero
+  // upwards a second while it does.
+  struct Heard {
+    double seconds = 0.0, hz = 0.0;
+  };
+  static Heard Listen(const fl::PcmClip& out) {
+    size_t first = 0, last = 0;
+    for (size_t f = 0; f < out.samples.size() / 2; ++f)
+      if (std::fabs(out.samples[2 * f]) > 0.05f) {
+        if (!first) first = f;
+        last = f;
+      }
+    if (last <= first) return {};
+    int rises = 0;
+    for (size_t f = first + 1; f <= last; ++f)
+      rises += out.samples[2 * (f - 1)] < 0.0f && out.samples[2 * f] >= 0.0f;
+    const double seconds = static_cast<double>(last - first) / 44100.0;
+    return {seconds, rises / seconds};
+  }
+
   static fl::AudioClip Recipe(const std::string& name) {
     std::string error;
     auto pcm = fl::SynthesizeRecipeFile(
@@ -155,43 +184,24 @@ TEST_F(Mixer, CopiesPlayedLongAgoAreLetGoAndPlayAsBeforeWhenPlayedAgain) {
   auto* device =
       const_cast<fl::MixerDevice*>(dynamic_cast<const fl::MixerDevice*>(audio->Output()));
   ASSERT_NE(device, nullptr);
-  auto tone = [](double hz) {
-    auto pcm = std::make_shared<fl::PcmClip>();
-    pcm->sampleRate = 44100;
-    for (int i = 0; i < 3 * 44100; ++i)
-      pcm->samples.push_back(0.5f * static_cast<float>(std::sin(2.0 * M_PI * hz * i / 44100)));
-    return std::shared_ptr<const fl::PcmClip>(pcm);
-  };
   std::vector<std::shared_ptr<const fl::PcmClip>> clips;
   for (int i = 0; i < 12; ++i) {  // 3 s each: about a megabyte as the device plays it
-    clips.push_back(tone(400.0 + 50.0 * i));
+    clips.push_back(std::make_shared<const fl::PcmClip>(Tone(400.0 + 50.0 * i, 44100, 3.0)));
     device->Prepare(clips.back());
     EXPECT_LE(device->KeptBytes(), fl::MixerDevice::kKeptBytes) << "after clip " << i;
   }
   EXPECT_GT(device->KeptBytes(), fl::MixerDevice::kKeptBytes / 2) << "the newest are kept";
   MarkStart();
   device->Start(0, clips[0], false, 1.0f, 0.0f);  // the oldest: let go of long since
-  const fl::PcmClip out = Capture(1.0);
-  int rises = 0;
-  size_t first = 0, last = 0;
-  for (size_t f = 1; f < out.samples.size() / 2; ++f) {
-    if (std::fabs(out.samples[2 * f]) > 0.05f) {
-      if (!first) first = f;
-      last = f;
-    }
-    rises += first && out.samples[2 * (f - 1)] < 0.0f && out.samples[2 * f] >= 0.0f;
-  }
-  ASSERT_GT(last, first) << "nothing was heard";
-  EXPECT_NEAR(rises / (static_cast<double>(last - first) / 44100.0), 400.0, 10.0);
+  const Heard heard = Listen(Capture(1.0));
+  ASSERT_GT(heard.seconds, 0.0) << "nothing was heard";
+  EXPECT_NEAR(heard.hz, 400.0, 10.0);
 }
 
 // The music loop is long and rendered at 32 kHz: it is streamed, resampled as it plays, with no
-// copy for the device, and sounds at its own pitch; as a loop it plays on past its end.
-TEST_F(Mixer, ALongClipOfAnotherRateStreamsAtItsPitchAndLoops) {
-  fl::PcmClip tone;
-  tone.sampleRate = 32000;
-  for (int i = 0; i < 12 * 32000; ++i)
-    tone.samples.push_back(0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / 32000)));
+// copy for the device, and sounds at its own pitch, at the volume asked.
+TEST_F(Mixer, ALongClipOfAnotherRateStreamsAtItsPitch) {
+  const fl::PcmClip tone = Tone(1000.0, 32000, 12.0);
   ASSERT_TRUE(fl::MixerDevice::Streamed(tone));
   auto* device =
       const_cast<fl::MixerDevice*>(dynamic_cast<const fl::MixerDevice*>(audio->Output()));
@@ -204,28 +214,14 @@ TEST_F(Mixer, ALongClipOfAnotherRateStreamsAtItsPitchAndLoops) {
   EXPECT_EQ(device->KeptBytes(), 0u) << "no copy made for the device";
   device->SetGain(3, 0.5f);
   EXPECT_NEAR(device->Gain(3), 0.5f, 0.01f);
-  const fl::PcmClip out = Capture(1.5);
-  size_t first = 0, last = 0;
-  int rises = 0;
-  for (size_t f = 1; f < out.samples.size() / 2; ++f) {
-    if (std::fabs(out.samples[2 * f]) > 0.05f) {
-      if (!first) first = f;
-      last = f;
-    }
-    rises += first && out.samples[2 * (f - 1)] < 0.0f && out.samples[2 * f] >= 0.0f;
-  }
-  ASSERT_GT(last, first) << "nothing was heard";
-  EXPECT_NEAR(rises / (static_cast<double>(last - first) / 44100.0), 1000.0, 20.0)
-      << "played at 44.1 kHz unconverted it would sound at 1378 Hz";
+  const Heard heard = Listen(Capture(1.5));
+  ASSERT_GT(heard.seconds, 0.0) << "nothing was heard";
+  EXPECT_NEAR(heard.hz, 1000.0, 20.0) << "played at 44.1 kHz unconverted it would sound at 1378 Hz";
 }
 
 // The music is rendered at 32 kHz; its conversion is made on the sound worker and handed over.
 TEST_F(Mixer, AClipOfAnotherRateConvertedOnAnotherThreadKeepsItsPitchAndLength) {
-  fl::PcmClip tone;
-  tone.sampleRate = 32000;
-  for (int i = 0; i < 32000; ++i)
-    tone.samples.push_back(0.5f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / 32000)));
-  const fl::AudioClip clip = fl::AudioClip::FromPcm("tone", tone);
+  const fl::AudioClip clip = fl::AudioClip::FromPcm("tone", Tone(1000.0, 32000, 1.0));
   auto convert = audio->Converter();
   ASSERT_TRUE(convert);
   fl::PcmClip converted;
@@ -236,21 +232,10 @@ TEST_F(Mixer, AClipOfAnotherRateConvertedOnAnotherThreadKeepsItsPitchAndLength) 
 
   MarkStart();
   Play(clip, 1.0f);
-  const fl::PcmClip out = Capture(1.5);
-  // Where it sounds, and how often the left side crosses zero upwards while it does.
-  size_t first = 0, last = 0;
-  for (size_t f = 0; f < out.samples.size() / 2; ++f)
-    if (std::fabs(out.samples[2 * f]) > 0.05f) {
-      if (!first) first = f;
-      last = f;
-    }
-  ASSERT_GT(last, first);
-  int rises = 0;
-  for (size_t f = first + 1; f <= last; ++f)
-    rises += out.samples[2 * (f - 1)] < 0.0f && out.samples[2 * f] >= 0.0f;
-  const double seconds = static_cast<double>(last - first) / 44100.0;
-  EXPECT_NEAR(seconds, 1.0, 0.02) << "played at 44.1 kHz unconverted it would last 0.73 s";
-  EXPECT_NEAR(rises / seconds, 1000.0, 20.0) << "and sound at 1378 Hz";
+  const Heard heard = Listen(Capture(1.5));
+  ASSERT_GT(heard.seconds, 0.0);
+  EXPECT_NEAR(heard.seconds, 1.0, 0.02) << "played at 44.1 kHz unconverted it would last 0.73 s";
+  EXPECT_NEAR(heard.hz, 1000.0, 20.0) << "and sound at 1378 Hz";
 }
 
 }  // namespace
