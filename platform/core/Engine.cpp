@@ -215,6 +215,11 @@ void Engine::Frame(float deltaSeconds) {
   ApplyRemovals();
   ApplySceneChange();
   for (auto& s : systems_) s->AfterFrame(*this);
+  // A write the disk refused is tried again once a second, whatever the game is doing.
+  if (prefs_->Owed() > 0 && time_.unscaledTime - prefsRetriedAt_ >= 1.0) {
+    prefsRetriedAt_ = time_.unscaledTime;
+    prefs_->RetryOwed();
+  }
 }
 
 // ---------------------------------------------------------------- objects

@@ -258,6 +258,7 @@ class Engine {
   Time time_;
   Quality quality_;
   std::unique_ptr<PrefStore> prefs_;
+  double prefsRetriedAt_ = 0.0;  // unscaled time of the last try at saving owed preferences
   MainThreadQueue mainQueue_;
   Camera camera_;
   Resources resources_;

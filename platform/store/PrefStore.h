@@ -5,15 +5,20 @@
 //
 // Backed by an SQLite file "prefs.sqlite3" in the data folder the caller names. All values are
 // loaded into memory when the store opens, so reads never touch the disk and are cheap enough for
-// every frame. Each Set*/Delete* is its own transaction: once the call returns, the value survives
-// the process being killed at any moment (and, with powerLossDurable, a power loss as well).
-// Setting a key to the value and type it already holds does no disk work.
+// every frame. Each Set*/Delete* is its own transaction, and a Transaction makes several writes
+// one: once the call (or the Transaction) ends, what it wrote survives the process being killed
+// at any moment (and, with powerLossDurable, a power loss as well). Setting a key to the value
+// and type it already holds does no disk work.
 //
-// Nothing here fails loudly. A damaged database is moved aside and a fresh one started; a data
-// folder that cannot be used gives an in-memory store (IsPersistent() false) so the game still
-// runs; a failed write logs one error line and the new value stays in memory for the session. A
-// failed write or delete is tried again at the next Flush, and a failed delete also after the
-// next write that succeeds and when the store closes, so a deleted key does not come back.
+// Nothing here fails loudly, and nothing is reported as saved that is not. A damaged database is
+// moved aside and a fresh one started. A write the disk refuses (full, read-only, locked by
+// another program) stays in memory and is owed: Owed() counts it, one error line says so, and
+// every owed write goes to the disk in one transaction with the next one that succeeds
+// (RetryOwed, which the engine calls once a second while anything is owed, Flush, or closing the
+// store), so the file only ever holds a state the game really passed through: a purchase is
+// never half saved. A file that can be read but not written is read, so the game never shows less
+// than it holds; a folder that cannot be used at all starts empty. Either way the store goes on
+// trying to save.
 //
 // Reading a key with a type other than the one it holds:
 //   stored float, read as int   -> the float truncated toward zero, saturated to the int32 range;
@@ -42,6 +47,9 @@ namespace fl {
 
 struct PrefStoreOptions {
   bool powerLossDurable = false;  // true: also survive power loss (synchronous=FULL; slower writes)
+  // For tests that kill the game between two writes: the process stops itself (SIGSTOP) just
+  // before the n-th transaction it sends to the disk. 0: never.
+  int stopBeforeWrite = 0;
 };
 
 class PrefStore {
@@ -49,7 +57,7 @@ class PrefStore {
   // Opens <folder>/prefs.sqlite3, creating the folder and the file if needed. Never fails; see the
   // top of this file for what happens with a damaged file or an unusable folder.
   static std::unique_ptr<PrefStore> Open(const std::string& folder, PrefStoreOptions options = {});
-  // A store that keeps everything in memory only (tools and throw-away runs).
+  // A store that keeps everything in memory only (tools and throw-away runs); it never owes.
   static std::unique_ptr<PrefStore> OpenInMemory();
   ~PrefStore();
   PrefStore(const PrefStore&) = delete;
@@ -66,45 +74,75 @@ class PrefStore {
   void DeleteKey(std::string_view key);
   void DeleteAll();
 
+  // While one lives, writes are read back at once but go to the disk only when the outermost
+  // Transaction ends, all in one SQLite transaction: both or neither.
+  class Transaction {
+   public:
+    explicit Transaction(PrefStore& store);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+   private:
+    PrefStore& store_;
+  };
+
   // Moves everything written so far into the main database file and syncs it to the device, and
-  // retries any write that failed earlier in the session. For values that must not be lost even
-  // to a power cut right after they are written (the daily-gift time).
+  // tries again to save what is owed. For values that must not be lost even to a power cut right
+  // after they are written (the daily-gift time).
   void Flush();
 
+  // How many keys hold a value (or a deletion) that the disk does not have yet.
+  size_t Owed() const { return owed_.size() + (wipeOwed_ ? 1 : 0); }
+  // Tries to save what is owed; true when nothing is owed afterwards. Cheap when nothing is.
+  bool RetryOwed();
+
+  // Whether the file is open for writing now (an in-memory store, or one whose file cannot be
+  // written yet, is not).
   bool IsPersistent() const { return db_ != nullptr; }
-  // The database file; empty for an in-memory store.
+  // The database file, whether or not it could be opened; empty for an in-memory store.
   const std::string& Path() const { return path_; }
 
  private:
   using Value = std::variant<int32_t, float, std::string>;
-  struct Entry {
-    Value value;
-    bool stored = true;  // false while the disk copy is missing or stale after a failed write
-  };
   struct KeyHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  using Map = std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>>;
+  using Map = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+  using KeySet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
 
   PrefStore() = default;
   enum class OpenResult { Ok, Damaged, Unusable };
-  OpenResult OpenFile(const std::string& path, PrefStoreOptions options, std::string* why);
+  OpenResult OpenFile(std::string* why);
+  bool LoadRows(sqlite3* db, std::string* why);
+  void ReadWhatItHolds(const std::string& whyNotWritable);
   void CloseDb();
   void Set(std::string_view key, Value value);
-  bool Write(std::string_view key, const Value& value);
-  bool Erase(std::string_view key);
-  void RetryDeletes();
-  const Entry* Find(std::string_view key) const;
+  void Owe(std::string_view key);
+  // Sends everything owed to the disk in one transaction, unless a Transaction is open or an
+  // earlier try failed (then it waits for RetryOwed). False when something is still owed.
+  bool Save();
+  bool Commit();
+  bool CommitRows(std::string* why);
+  const Value* Find(std::string_view key) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* upsert_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* deleteAll_ = nullptr;
+  std::string folder_;
   std::string path_;
+  PrefStoreOptions options_;
   Map cache_;
-  // Keys gone from the cache whose disk rows a failed delete left behind.
-  std::unordered_set<std::string, KeyHash, std::equal_to<>> undeleted_;
+  KeySet owed_;            // keys whose disk row is missing, stale, or should be gone
+  bool wipeOwed_ = false;  // DeleteAll has not reached the disk yet
+  bool failing_ = false;   // the last try failed: the next one waits for RetryOwed
+  // The values in memory began from what the file held (or there was no file): only then may
+  // owed writes go to it, as they would otherwise replace what the game never read.
+  bool knowsDisk_ = false;
+  int transactions_ = 0;  // Transactions open
+  int writesSent_ = 0;    // transactions sent to the disk (stopBeforeWrite)
 };
 
 }  // namespace fl

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "platform/base/Log.h"
+#include "platform/core/Engine.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -29,6 +31,9 @@ using fl::PrefStore;
 using fl::PrefStoreOptions;
 
 using fltest::LogCapture;
+using fltest::ReadAll;
+using fltest::Say;
+using fltest::Spawn;
 
 class PrefStoreTest : public ::testing::Test {
  protected:
@@ -319,35 +324,6 @@ TEST_F(PrefStoreTest, FlushLeavesEverythingInTheMainFile) {
   EXPECT_EQ(c->GetString("NEXT_DAILY_REWARD_TIME"), "-8589379928547758808");
 }
 
-// Runs body in a forked child that reports through a pipe; returns the child's pid and the
-// read end. The child never returns into the test framework.
-std::pair<pid_t, int> Spawn(const std::function<void(int fd)>& body) {
-  int fds[2];
-  if (pipe(fds) != 0) return {-1, -1};
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    body(fds[1]);
-    _exit(0);
-  }
-  close(fds[1]);
-  return {pid, fds[0]};
-}
-
-std::string ReadAll(int fd) {
-  std::string out;
-  char buf[256];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return out;
-}
-
-void Say(int fd, const std::string& text) {
-  std::string line = text + "\n";
-  (void)!write(fd, line.data(), line.size());
-}
-
 class PrefStoreKillTest : public PrefStoreTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(PrefStoreKillTest, WritesSurviveSigkillRightAfterTheSetReturns) {
@@ -563,13 +539,14 @@ INSTANTIATE_TEST_SUITE_P(
                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PrefStoreTest, UnusableFolderFallsBackToMemory) {
+// Nothing can be saved, and the store says so instead of pretending; once the folder can be
+// used, what was owed is saved.
+TEST_F(PrefStoreTest, AnUnusableFolderOwesEveryWriteUntilItCanBeUsed) {
   std::ofstream(dir_ / "plain") << "a regular file";
   const std::string folder = (dir_ / "plain" / "data").string();
   LogCapture log;
   auto s = PrefStore::Open(folder);
   EXPECT_FALSE(s->IsPersistent());
-  EXPECT_EQ(s->Path(), "");
   ASSERT_EQ(log.Errors().size(), 1u);
   EXPECT_NE(log.Errors()[0].find(folder), std::string::npos) << log.Errors()[0];
 
@@ -577,8 +554,285 @@ TEST_F(PrefStoreTest, UnusableFolderFallsBackToMemory) {
   s->SetFloat("MusicPref", 0.5f);
   s->Flush();
   EXPECT_EQ(s->GetInt("Rupees"), 8);
-  EXPECT_EQ(s->GetInt("MusicPref"), 0);
-  EXPECT_EQ(log.Errors().size(), 1u);
+  EXPECT_EQ(s->Owed(), 2u);
+  EXPECT_FALSE(s->RetryOwed());
+  EXPECT_EQ(log.Errors().size(), 2u) << "one line for the first write it could not save";
+
+  fs::remove(dir_ / "plain");
+  EXPECT_TRUE(s->RetryOwed());
+  EXPECT_EQ(s->Owed(), 0u);
+  EXPECT_EQ(PrefStore::Open(folder)->GetInt("Rupees"), 8);
+}
+
+TEST_F(PrefStoreTest, AStoreInMemoryNeverOwes) {
+  auto s = PrefStore::OpenInMemory();
+  s->SetInt("Rupees", 8);
+  s->DeleteAll();
+  s->SetString("CurrentBg", "2");
+  EXPECT_EQ(s->Owed(), 0u);
+  EXPECT_TRUE(s->RetryOwed());
+}
+
+// Every commit appends to the WAL, so its size shows when the writes reach the disk.
+TEST_F(PrefStoreTest, ATransactionReachesTheDiskWhenTheOutermostEnds) {
+  auto s = Open();
+  s->SetInt("Rupees", 1000);
+  s->SetString("Gone", "soon");
+  const fs::path wal = DbPath().string() + "-wal";
+  const auto size = fs::file_size(wal);
+  {
+    PrefStore::Transaction outer(*s);
+    s->SetInt("Rupees", 700);
+    EXPECT_EQ(s->GetInt("Rupees"), 700);  // read back at once
+    {
+      PrefStore::Transaction inner(*s);
+      s->SetString("LighterName6", "IsAvailable");
+      s->DeleteKey("Gone");
+    }
+    EXPECT_EQ(fs::file_size(wal), size);
+    auto meanwhile = Open();
+    EXPECT_EQ(meanwhile->GetInt("Rupees"), 1000);
+    EXPECT_FALSE(meanwhile->HasKey("LighterName6"));
+    EXPECT_TRUE(meanwhile->HasKey("Gone"));
+  }
+  EXPECT_GT(fs::file_size(wal), size);
+  auto after = Open();
+  EXPECT_EQ(after->GetInt("Rupees"), 700);
+  EXPECT_EQ(after->GetString("LighterName6"), "IsAvailable");
+  EXPECT_FALSE(after->HasKey("Gone"));
+}
+
+// The process stops itself before its n-th write to the disk and is killed there: whatever n
+// is, the file holds everything of a transaction or nothing of it.
+TEST_F(PrefStoreTest, AKillBetweenWritesNeverLeavesHalfATransaction) {
+  struct Case {
+    int stopBefore;
+    int rupees;  // what the file holds afterwards; 0: not stored
+    bool lighter;
+  };
+  const Case cases[] = {{1, 0, false}, {2, 1000, false}, {3, 700, true}};
+  for (const Case& c : cases) {
+    const std::string folder = (dir_ / std::to_string(c.stopBefore)).string();
+    fltest::Child child = Spawn([&](int) {
+      auto s = PrefStore::Open(folder, {.stopBeforeWrite = c.stopBefore});
+      s->SetInt("Rupees", 1000);
+      {
+        PrefStore::Transaction purchase(*s);
+        s->SetInt("Rupees", 700);
+        s->SetString("LighterName6", "IsAvailable");
+        s->SetString("CurrentLighter", "Lighter6");
+      }
+      s->SetInt("Rupees", 704);
+    });
+    ASSERT_GT(child.pid, 0);
+    close(child.fd);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, WUNTRACED), child.pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "stop before write " << c.stopBefore;
+    kill(child.pid, SIGKILL);
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+
+    auto s = PrefStore::Open(folder);
+    EXPECT_EQ(s->GetInt("Rupees"), c.rupees) << "stop before write " << c.stopBefore;
+    EXPECT_EQ(s->HasKey("LighterName6"), c.lighter) << "stop before write " << c.stopBefore;
+    EXPECT_EQ(s->HasKey("CurrentLighter"), c.lighter) << "stop before write " << c.stopBefore;
+  }
+}
+
+// Trouble with the disk from outside the game, each for real: a disk that fills up, one that
+// turns read-only, and another program holding the file's write lock.
+struct DiskTrouble {
+  const char* name;
+  bool needsSmallDisk;
+  // Starts the trouble for the store in `folder` and returns what ends it.
+  std::function<std::function<void()>(const std::string& folder)> begin;
+};
+
+// Another program's transaction on the file, held open until it is killed. `exclusive`: it
+// keeps readers out too.
+std::function<void()> HoldTheFile(const std::string& folder, bool exclusive) {
+  const std::string db = folder + "/prefs.sqlite3";
+  fltest::Child locker = Spawn([&](int out) {
+    sqlite3* other = nullptr;
+    sqlite3_open(db.c_str(), &other);
+    const char* sql = exclusive ? "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                  "INSERT OR REPLACE INTO prefs VALUES('other', 0, 1); COMMIT"
+                                : "BEGIN IMMEDIATE; INSERT OR REPLACE INTO prefs VALUES('other', "
+                                  "0, 1)";
+    int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+    Say(out, rc == SQLITE_OK ? "holding" : std::string("cannot: ") + sqlite3_errmsg(other));
+    for (;;) pause();
+  });
+  std::string said = fltest::ReadLine(locker.fd);
+  close(locker.fd);
+  if (said != "holding\n") ADD_FAILURE() << "the other program " << said;
+  return [pid = locker.pid] {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  };
+}
+
+const DiskTrouble kFull = {"Full", true, [](const std::string& folder) -> std::function<void()> {
+                             fltest::FillDisk(folder);
+                             return [folder] { fltest::EmptyDisk(folder); };
+                           }};
+// A disk with a file open for writing cannot be made read-only: only a start meets one.
+const DiskTrouble kReadOnly = {"ReadOnly", true,
+                               [](const std::string& folder) -> std::function<void()> {
+                                 if (!fltest::SetDiskReadOnly(folder, true))
+                                   ADD_FAILURE() << "cannot remount read-only";
+                                 return [folder] { fltest::SetDiskReadOnly(folder, false); };
+                               }};
+const DiskTrouble kLocked = {"LockedByAnotherProgram", false,
+                             [](const std::string& folder) { return HoldTheFile(folder, false); }};
+
+class PrefStoreTroubleTest : public PrefStoreTest,
+                             public ::testing::WithParamInterface<DiskTrouble> {
+ protected:
+  // Runs `body` in a child, on a small disk of its own where the trouble needs one; the lines
+  // the body said, or a skip where the machine cannot make the disk.
+  std::string InChild(const std::function<void(const std::string& folder, int out)>& body) {
+    const std::string folder = (dir_ / "disk").string();
+    const bool smallDisk = GetParam().needsSmallDisk;
+    bool exited = false;
+    std::string said = fltest::RunInChild(
+        [&](int out) {
+          std::string why;
+          if (smallDisk && !fltest::MountSmallDisk(folder, 256 * 1024, why)) {
+            Say(out, "skip " + why);
+            return;
+          }
+          LogCapture quiet;
+          body(folder, out);
+        },
+        &exited);
+    EXPECT_TRUE(exited) << said;
+    return said;
+  }
+};
+
+#define SKIP_WITHOUT_A_SMALL_DISK(said) \
+  if ((said).rfind("skip ", 0) == 0) GTEST_SKIP() << (said).substr(5)
+
+// The trouble starts while the game runs: a turn's count and a purchase are kept in memory,
+// owed and said once, and saved, purchase whole, once the trouble is over.
+TEST_P(PrefStoreTroubleTest, WritesTheDiskRefusesAreKeptAndSavedOnceItTakesThem) {
+  std::string said = InChild([&](const std::string& folder, int out) {
+    LogCapture log;
+    auto s = PrefStore::Open(folder);
+    s->SetInt("Rupees", 1000);
+    std::function<void()> end = GetParam().begin(folder);
+    {
+      PrefStore::Transaction purchase(*s);
+      s->SetInt("Rupees", 700);
+      s->SetString("LighterName6", "IsAvailable");
+    }
+    for (int step = 0; step < 25; ++step) s->SetInt("Rupees", s->GetInt("Rupees") + 4);
+    Say(out, "reads " + std::to_string(s->GetInt("Rupees")));
+    Say(out, "owes " + std::to_string(s->Owed()));
+    Say(out, "retried " + std::to_string(s->RetryOwed()));
+    Say(out, "errors " + std::to_string(log.Errors().size()));
+    for (const auto& e : log.Errors()) Say(out, "error " + e);
+    end();
+    bool retried = s->RetryOwed();
+    Say(out, "then retried " + std::to_string(retried) + " owes " + std::to_string(s->Owed()));
+    s.reset();
+    auto again = PrefStore::Open(folder);
+    Say(out, "stored " + std::to_string(again->GetInt("Rupees")) + " " +
+                 again->GetString("LighterName6"));
+  });
+  SKIP_WITHOUT_A_SMALL_DISK(said);
+  EXPECT_NE(said.find("reads 800\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("owes 2\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("retried 0\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("errors 1\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("\"Rupees\""), std::string::npos) << said;
+  EXPECT_NE(said.find("\"LighterName6\""), std::string::npos) << said;
+  EXPECT_NE(said.find("then retried 1 owes 0\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("stored 800 IsAvailable\n"), std::string::npos) << said;
+}
+
+// The trouble is there when the game starts: it shows what is stored, never less.
+class PrefStoreStartTroubleTest : public PrefStoreTroubleTest {};
+
+TEST_P(PrefStoreStartTroubleTest, AStartShowsWhatIsStoredAndSavesOnceItCan) {
+  std::string said = InChild([&](const std::string& folder, int out) {
+    PrefStore::Open(folder)->SetInt("Rupees", 1000);
+    std::function<void()> end = GetParam().begin(folder);
+    auto s = PrefStore::Open(folder);
+    Say(out, "reads " + std::to_string(s->GetInt("Rupees")));
+    s->SetInt("Rupees", s->GetInt("Rupees") + 100);
+    end();
+    Say(out, "retried " + std::to_string(s->RetryOwed()));
+    s.reset();
+    Say(out, "stored " + std::to_string(PrefStore::Open(folder)->GetInt("Rupees")));
+  });
+  SKIP_WITHOUT_A_SMALL_DISK(said);
+  EXPECT_NE(said.find("reads 1000\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("retried 1\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("stored 1100\n"), std::string::npos) << said;
+}
+
+// The trouble outlasts the game: closing says what is lost, and the file keeps what it held.
+TEST_P(PrefStoreTroubleTest, ClosingWhileTheDiskRefusesSaysWhatIsLost) {
+  std::string said = InChild([&](const std::string& folder, int out) {
+    auto s = PrefStore::Open(folder);
+    s->SetInt("Rupees", 1000);
+    std::function<void()> end = GetParam().begin(folder);
+    s->SetInt("Rupees", 1100);
+    LogCapture log;
+    s.reset();
+    for (const auto& e : log.Errors()) Say(out, "error " + e);
+    end();
+    Say(out, "stored " + std::to_string(PrefStore::Open(folder)->GetInt("Rupees")));
+  });
+  SKIP_WITHOUT_A_SMALL_DISK(said);
+  EXPECT_NE(said.find("error 1 change to the preferences could not be saved"), std::string::npos)
+      << said;
+  EXPECT_NE(said.find("stored 1000\n"), std::string::npos) << said;
+}
+
+auto TroubleName = [](const auto& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Kinds, PrefStoreTroubleTest, ::testing::Values(kFull, kLocked),
+                         TroubleName);
+INSTANTIATE_TEST_SUITE_P(Kinds, PrefStoreStartTroubleTest,
+                         ::testing::Values(kFull, kReadOnly, kLocked), TroubleName);
+
+// Another program keeps even readers out: the game starts with nothing, and must then never write
+// its own totals over what the file holds.
+TEST_F(PrefStoreTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+  PrefStore::Open(dir_.string())->SetInt("Rupees", 1000);
+  std::function<void()> release = HoldTheFile(dir_.string(), /*exclusive=*/true);
+  LogCapture log;
+  auto s = Open();
+  EXPECT_EQ(s->GetInt("Rupees"), 0);
+  ASSERT_FALSE(log.Errors().empty());
+  EXPECT_NE(log.Errors().back().find("left as it is"), std::string::npos) << log.Errors().back();
+  s->SetInt("Rupees", 100);
+  release();
+  EXPECT_FALSE(s->RetryOwed());
+  EXPECT_EQ(s->Owed(), 1u);
+  s.reset();
+  EXPECT_EQ(Open()->GetInt("Rupees"), 1000);
+}
+
+// A game that runs on while another program holds the file saves what it owes by itself, once
+// a second: not on every frame, which would make each wait for the lock.
+TEST_F(PrefStoreTest, TheEngineTriesOwedWritesAgainOnceASecond) {
+  PrefStore::Open(dir_.string())->SetInt("Rupees", 1000);
+  fl::EngineOptions options;
+  options.dataDir = dir_.string();
+  fl::Engine engine(options);
+  std::function<void()> release = HoldTheFile(dir_.string(), /*exclusive=*/false);
+  LogCapture log;
+  engine.Prefs().SetInt("Rupees", 1100);
+  release();
+  for (int frame = 0; frame < 30; ++frame) engine.Frame(1.0f / 60.0f);
+  EXPECT_EQ(engine.Prefs().Owed(), 1u);
+  for (int frame = 0; frame < 31; ++frame) engine.Frame(1.0f / 60.0f);
+  EXPECT_EQ(engine.Prefs().Owed(), 0u);
+  EXPECT_EQ(Open()->GetInt("Rupees"), 1100);
+  EXPECT_TRUE(log.Has(fl::LogLevel::Info, "saved again"));
 }
 
 TEST_F(PrefStoreTest, MissingFoldersAreCreated) {
