@@ -121,6 +121,11 @@ void Controller::SetDollarText(int32_t amount) {
 }
 
 void Controller::TaskCompleted() {
+  // A turn pays once, whatever a cracker reports: a second report would count another 100.
+  if (completed_) {
+    fl::Log::Warning("a cracker reported its turn complete again; it has been paid already");
+    return;
+  }
   fl::Log::Info("Task Completed..");
   completed_ = true;
   if (SoundManager* sound = sManager.Get()) sound->OnCrowd();

@@ -40,6 +40,7 @@ void GunShot::Start() {
   effects::Silence(pariObj.Get());
   if (auto* image = Owner().GetComponent<fl::Image>()) unTriggeredSprite = image->sprite;
   shotCount = 0;
+  bangs_ = 0;
   effects::Show(handAnim.Get(), fl::Prefs().GetInt(keys::GunHand, 0) == 0);
   if (Caps() < 1)
     asset_check::Error(*this, "roll",
@@ -78,14 +79,18 @@ void GunShot::ShotIt() {
 
 void GunShot::setNative() {
   if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnGun();
+  // Each bang is its own shot's, counted here: quick taps pull the trigger again before the
+  // last bang, so the trigger's count runs ahead of the bangs and would end the turn early,
+  // and more than once.
+  ++bangs_;
   if (auto* picture = String ? String->GetComponent<fl::Image>() : nullptr;
-      picture && shotCount < static_cast<int32_t>(roll.size()))
-    picture->sprite = roll[shotCount];
+      picture && bangs_ < static_cast<int32_t>(roll.size()))
+    picture->sprite = roll[bangs_];
   if (fl::Object* muzzle = pariObj.Get())
     if (fl::Object* flash = GetEngine().Clone(*muzzle, &Owner(), /*keepWorld=*/false))
       GetEngine().Destroy(flash, 1.5f);
   SetSprite(unTriggeredSprite);
-  if (shotCount == Caps()) Invoke(&GunShot::clearWait, 1.5f);
+  if (bangs_ == Caps()) Invoke(&GunShot::clearWait, 1.5f);
 }
 
 void GunShot::SetSprite(const fl::Sprite& sprite) {

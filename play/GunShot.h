@@ -39,4 +39,5 @@ class GunShot : public fl::Component {
   int32_t Caps() const { return static_cast<int32_t>(roll.size()) - 1; }
   void SetSprite(const fl::Sprite& sprite);
   bool reportedEmpty_ = false;  // a gun without caps has ended the turn
+  int32_t bangs_ = 0;           // shots that have banged (each comes 0.15 s after its trigger)
 };

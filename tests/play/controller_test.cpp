@@ -60,6 +60,22 @@ TEST_F(PlayArea, CountPaysOneHundredInTwentyFiveStoredStepsOfFour) {
   EXPECT_EQ(wallet->GetText(), "<color=#FFF500><b>₹</b></color> 1100");
 }
 
+// A cracker that reports again, during the count or after it, is not paid again.
+TEST_F(PlayArea, ATurnIsPaidOnceHoweverOftenItsCrackerReports) {
+  Play(1);
+  fltest::LogCapture logs;
+  Ctrl()->TaskCompleted();
+  Frames(10);
+  Ctrl()->TaskCompleted();
+  Frames(40);
+  Ctrl()->TaskCompleted();
+  Frames(40);
+  EXPECT_EQ(Prefs().GetInt(keys::Rupees), 100);
+  EXPECT_EQ(DollarText(), "₹ 100");
+  EXPECT_EQ(Count("OnCrowd"), 1);
+  EXPECT_EQ(logs.Count(fl::LogLevel::Warning), 2u);
+}
+
 TEST_F(PlayArea, PanelButtonsAreDeadAndSilentUntilTheCountHasPaid) {
   Play(1);
   Ctrl()->TaskCompleted();

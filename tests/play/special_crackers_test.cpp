@@ -178,6 +178,28 @@ TEST_F(SpecialCrackers, GunFiresWhileHeldEveryDelayUntilTheRollIsUsedUp) {
   EXPECT_EQ(reports, 1u);
 }
 
+// Taps quicker than the bang that follows each shot: every cap bangs once, its own picture
+// of the roll shows, and the turn is reported, counted and paid once.
+TEST_F(SpecialCrackers, QuickTapsOnTheGunPayTheTurnOnce) {
+  for (int gapFrames : {0, 3, 5, 7}) {  // a tap takes two frames: 33 ms to 150 ms apart
+    SCOPED_TRACE("frames between taps: " + std::to_string(gapFrames));
+    MakeEngine();
+    PlayWith(GunDoc());
+    auto* gun = Cracker<GunShot>();
+    ASSERT_NE(gun, nullptr);
+    for (int tap = 0; tap < 8; ++tap) {
+      ASSERT_TRUE(Tap("Gun"));
+      Frames(gapFrames);
+    }
+    Frames(300);
+    EXPECT_EQ(Count("OnGun"), 5);
+    EXPECT_EQ(gun->String->GetComponent<fl::Image>()->sprite, gun->roll[5]);
+    EXPECT_EQ(Count("OnCrowd"), 1);
+    EXPECT_EQ(Prefs().GetInt(keys::GroundShots), 1);
+    EXPECT_EQ(Prefs().GetInt(keys::Rupees), 100);
+  }
+}
+
 TEST_F(SpecialCrackers, GunHintShowsOnlyUntilTheFirstPressOnThisDevice) {
   PlayWith(GunDoc());
   ASSERT_TRUE(Tap("Gun"));
