@@ -13,9 +13,12 @@ namespace GameState {
 
 int32_t AddInt(std::string_view key, int32_t delta) {
   fl::PrefStore& store = fl::Prefs();
-  int64_t sum = static_cast<int64_t>(store.GetInt(key, 0)) + delta;
-  sum = std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
-                            std::numeric_limits<int32_t>::max());
+  const int64_t wanted = static_cast<int64_t>(store.GetInt(key, 0)) + delta;
+  const int64_t sum = std::clamp<int64_t>(wanted, std::numeric_limits<int32_t>::min(),
+                                          std::numeric_limits<int32_t>::max());
+  if (sum != wanted)
+    fl::Log::Warning("\"" + std::string(key) + "\" is at its limit of " + std::to_string(sum) +
+                     "; " + std::to_string(wanted - sum) + " could not be added to it");
   store.SetInt(key, static_cast<int32_t>(sum));
   return static_cast<int32_t>(sum);
 }

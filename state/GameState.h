@@ -40,7 +40,8 @@ inline constexpr const char* QualityPref = "QualityPref";  // 0 low, 1 medium, 2
 namespace GameState {
 
 // Read, add, write: the stored value plus `delta`, saturating at the 32-bit limits so a
-// huge balance can never wrap round to a negative one. Returns the new value.
+// huge balance can never wrap round to a negative one (what does not fit is logged as lost).
+// Returns the new value.
 int32_t AddInt(std::string_view key, int32_t delta);
 
 // Credits the wallet; every call is one durable write.

@@ -23,17 +23,28 @@ class Wallet : public fltest::GameWorld {};
 TEST_F(Wallet, CreditsStopAtTheLimitInsteadOfWrappingRound) {
   struct Case {
     int32_t stored, credit, expected;
+    const char* logged;  // what the log says of the rupees that did not fit; null: nothing
   };
   const Case cases[] = {
-      {1000, 4, 1004},   {kMax - 10, 4, kMax - 6}, {kMax - 2, 4, kMax},
-      {kMax, 100, kMax}, {kMin + 1, -4, kMin},     {-5, 4, -1},
+      {1000, 4, 1004, nullptr},
+      {kMax - 10, 4, kMax - 6, nullptr},
+      {kMax - 2, 4, kMax, "; 2 could not be added"},
+      {kMax, 100, kMax, "; 100 could not be added"},
+      {kMin + 1, -4, kMin, "; -3 could not be added"},
+      {-5, 4, -1, nullptr},
   };
   MakeEngine();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     Prefs().SetInt(keys::Rupees, c.stored);
+    fltest::LogCapture log;
     EXPECT_EQ(GameState::CreditRupees(c.credit), c.expected);
     EXPECT_EQ(Prefs().GetInt(keys::Rupees), c.expected);
+    if (c.logged)
+      EXPECT_TRUE(log.Has(fl::LogLevel::Warning, "\"Rupees\" is at its limit of " +
+                                                     std::to_string(c.expected) + c.logged));
+    else
+      EXPECT_EQ(log.Count(fl::LogLevel::Warning), 0u);
   }
   // A whole paid turn on a nearly full wallet ends full, never negative on the way.
   Play(1);
