@@ -170,6 +170,8 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
     return step == Step::Done;
   });
   result.finished = step == Step::Done && doneFrame >= 0;
+  // One more try at anything the disk refused, so that the report says what is kept now.
+  result.saved = prefs.RetryOwed();
   nlohmann::json counters = nlohmann::json::object();
   for (const char* k : kCounters) counters[k] = {countersBefore[k], prefs.GetInt(k, 0)};
   auto span = [](int64_t from, int64_t to) { return from >= 0 && to >= 0 ? to - from : -1; };
@@ -187,6 +189,7 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
       {"secondsFuseToReport", reportFrame >= 0 && burntFrame >= 0 ? reportTime - burntTime : -1.0},
       {"rupeesBefore", rupeesBefore},
       {"rupeesAfter", prefs.GetInt(keys::Rupees, 0)},
+      {"saved", result.saved},
       {"counters", counters},
       {"sounds", sounds},
   };

@@ -17,6 +17,7 @@ class Engine;
 
 struct AutoplayResult {
   bool finished = false;  // the count ended within the frame budget
+  bool saved = false;     // everything the turn wrote is on the disk (or the run keeps none)
   nlohmann::json report;
 };
 

@@ -149,8 +149,14 @@ bool ScriptRunner::Start() {
 }
 
 bool ScriptRunner::Restart() {
+  // What the ending game could not save is lost with it, as when a player's game ends.
+  if (!engine_->Prefs().RetryOwed()) lostAtRestart_ = true;
   engine_.reset();  // and with it the running game: a new engine is a new run
   return Start();
+}
+
+bool ScriptRunner::Saved() {
+  return !lostAtRestart_ && engine_ && engine_->Prefs().RetryOwed();
 }
 
 void ScriptRunner::Frame() {
@@ -332,6 +338,7 @@ nlohmann::ordered_json ScriptRunner::Run(const ScriptStep& step) {
   nlohmann::ordered_json line = {{"line", step.line}, {"step", step.text}};
   for (const char* key : {"ok", "found", "error"})
     if (r.contains(key)) line[key] = r[key];
+  line["saved"] = !lostAtRestart_ && engine_->Prefs().Owed() == 0;
   return line;
 }
 
@@ -342,6 +349,10 @@ bool ScriptRunner::RunAll(const std::vector<ScriptStep>& steps,
     nlohmann::ordered_json r = Run(step);
     all = all && r["ok"].get<bool>();
     if (report) report(r);
+  }
+  if (!Saved()) {
+    fl::Log::Error("script: what the session wrote is not all saved in " + engine_->Prefs().Path());
+    return false;
   }
   return all;
 }

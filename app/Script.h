@@ -15,9 +15,10 @@
 //   restart                  end the running game and start again on the same data, as a
 //                            relaunch would
 //
-// Each step reports one JSON line: {"line", "step", "ok", "found"} and, when it failed,
-// "error". The clock the game reads is the script's own: it starts at the wall clock and
-// moves on with the frames, so a run repeats whatever the machine's speed.
+// Each step reports one JSON line: {"line", "step", "ok", "found"}, "error" when it failed,
+// and last "saved": whether everything written so far is on the disk. The clock the game reads is
+// the script's own: it starts at the wall clock and moves on with the frames, so a run repeats
+// whatever the machine's speed.
 
 #include <cstdint>
 #include <functional>
@@ -85,7 +86,8 @@ class ScriptRunner {
   bool Start();
   // Runs one step and describes it.
   nlohmann::ordered_json Run(const ScriptStep& step);
-  // Runs every step, handing each report on; true when all passed.
+  // Runs every step, handing each report on; true when all passed and everything the session
+  // wrote is saved.
   bool RunAll(const std::vector<ScriptStep>& steps,
               const std::function<void(const nlohmann::ordered_json&)>& report);
 
@@ -99,9 +101,12 @@ class ScriptRunner {
   nlohmann::json Pref(const ScriptStep& step);
   nlohmann::json Screenshot(const ScriptStep& step);
   bool Restart();
+  // Everything written is on the disk (one more try first), and no restart lost any of it.
+  bool Saved();
 
   ScriptSetup setup_;
   std::unique_ptr<fl::Engine> engine_;
-  int64_t startTicks_ = 0;     // universal ticks of the wall clock when the script began
-  double elapsedSeconds_ = 0;  // frame time played since, over every start
+  int64_t startTicks_ = 0;      // universal ticks of the wall clock when the script began
+  double elapsedSeconds_ = 0;   // frame time played since, over every start
+  bool lostAtRestart_ = false;  // a restart ended a game that still owed writes
 };

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "platform/device/SdlBackend.h"
 #include "platform/device/Window.h"
 #include "platform/null/HeadlessDriver.h"
+#include "platform/store/FolderLock.h"
 #include "state/GameComponents.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
@@ -85,7 +87,9 @@ int RunAutoplay(fl::Engine& engine, const CommandLine& cl, fl::Window* window, R
                        ? "autoplay: cracker " + std::to_string(cl.autoplay) +
                              " has nothing to light"
                        : std::string("autoplay: the turn did not finish within the frames given"));
-  return result.finished ? 0 : 1;
+  if (!result.saved)
+    fl::Log::Error("autoplay: what the turn paid is not saved in " + engine.Prefs().Path());
+  return result.finished && result.saved ? 0 : 1;
 }
 
 // The scene a start opens on: the one asked for, the play area for --cracker, else the
@@ -139,6 +143,24 @@ int RunGame(const CommandLine& cl) {
   if (options.dataDir.empty() && !testDrive) {
     fl::Log::Error(
         "no per-user data folder is available; progress will not be kept (use --data-dir)");
+  }
+  std::unique_ptr<fl::FolderLock> folderLock;
+  if (!options.dataDir.empty()) {
+    fl::FolderLock::Outcome outcome;
+    std::string why;
+    folderLock = fl::FolderLock::Take(options.dataDir, outcome, why);
+    if (outcome == fl::FolderLock::Outcome::InUse) {
+      std::string message =
+          why + ". Close it first, or give this one a folder of its own " + "with --data-dir.";
+      std::fprintf(stderr, "fuselight: %s\n", message.c_str());
+      if (!cl.headless) fl::ShowStartFailure("Fuselight is already running", message);
+      return 1;
+    }
+    if (outcome == fl::FolderLock::Outcome::Unavailable) fl::Log::Warning(why);
+  }
+  // For the kill tests: the game stops itself before its n-th write to the preference file.
+  if (const char* n = std::getenv("FUSELIGHT_STOP_BEFORE_WRITE")) {
+    options.prefs.stopBeforeWrite = std::atoi(n);
   }
   // Headless runs repeat exactly; a player's game draws fresh numbers each start.
   options.seed =

@@ -330,12 +330,16 @@ void SoundManager::DuckPlay() {
 void SoundManager::GiveAlert(const std::string& caption) {
   Tell("GiveAlert");
   OnNotAvailable();
+  ShowCaption(caption, 2.0f);
+}
+
+void SoundManager::ShowCaption(const std::string& caption, float seconds) {
   fl::Engine& engine = GetEngine();
   fl::Object* parent = engine.FindObject("AlertParent");
-  if (!parent) fl::Log::Warning("GiveAlert: the scene has no object named AlertParent");
+  if (!parent) fl::Log::Warning("the scene has no object named AlertParent to show a caption in");
   fl::Object* banner = engine.InstantiateResource("Alert", parent, /*keepWorld=*/false);
   if (!banner) return;  // the loader has said why
   if (fl::Object* first = banner->Child(0))
     if (auto* text = first->GetComponent<fl::Text>()) text->SetText(caption);
-  engine.Destroy(banner, 2.0f);
+  engine.Destroy(banner, seconds);
 }

@@ -94,6 +94,9 @@ class SoundManager : public fl::Component {
   void OnNoteThrow(const fl::AudioClip& clip, int32_t length);
   void OnDuck();
   void GiveAlert(const std::string& caption);
+  // The alert's banner alone, without the refusal sound and buzz, for `seconds`: news for
+  // the player, not a refusal.
+  void ShowCaption(const std::string& caption, float seconds);
 
   // The steps of the note and duck series; they run only as their own delayed calls.
   void notePlay();

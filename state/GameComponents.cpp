@@ -43,6 +43,7 @@
 #include "services/AndroidReviewer.h"
 #include "services/Initiator.h"
 #include "state/DrawingQuality.h"
+#include "state/SaveNotice.h"
 
 void RegisterGameComponents(fl::ComponentRegistry& registry) {
   // play area
@@ -76,6 +77,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   // sound and vibration
   registry.Add<SoundManager>();
   registry.Add<VibrationManager>();
+  registry.Add<SaveNotice>();
   // menus
   registry.Add<Loader>();
   registry.Add<LoadingVectorRotator>();

@@ -65,6 +65,10 @@ struct SoundManagerStatics {
   std::vector<std::weak_ptr<const SoundOperationListener>> onOperation;
 };
 
+struct SaveNoticeStatics {
+  bool told = false;  // the player has been told that their progress cannot be saved now
+};
+
 struct AdsManagerStatics {
   fl::Ref<AdsManager> Instance;
   bool IsAdsRunning = false;  // the ad pause is in force
@@ -114,6 +118,8 @@ struct GameSession {
   DaysStatics Days;
   // Audio
   SoundManagerStatics SoundManager;
+  // State
+  SaveNoticeStatics SaveNotice;
   // Online services
   InitiatorStatics Initiator;
   RemoteDataStatics RemoteData;

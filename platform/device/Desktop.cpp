@@ -13,6 +13,10 @@ std::string UserDataFolder(const std::string& app) {
   return dir;
 }
 
+void ShowStartFailure(const std::string& title, const std::string& message) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), message.c_str(), nullptr);
+}
+
 void ShutDownDevice() {
   SDL_Quit();
 }

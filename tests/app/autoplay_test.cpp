@@ -107,7 +107,7 @@ TEST(AutoplayProcess, PrintsOneJsonLineAndLeavesNoData) {
       nlohmann::json::parse(run.output.substr(brace, run.output.find('\n', brace) - brace));
   for (const char* field :
        {"cracker", "kind", "completed", "framesIgnitionToReport", "secondsIgnitionToReport",
-        "rupeesBefore", "rupeesAfter", "counters", "sounds"})
+        "rupeesBefore", "rupeesAfter", "saved", "counters", "sounds"})
     EXPECT_TRUE(report.contains(field)) << field;
   EXPECT_EQ(report["cracker"], 1);
   EXPECT_EQ(report["rupeesBefore"], 0);  // a fresh store in memory, not the player's

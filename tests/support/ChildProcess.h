@@ -1,7 +1,7 @@
 #pragma once
-// What a test must do in a process of its own: be killed, hold a lock on a file from outside,
-// or see a disk that fills up or turns read-only. The body runs in a forked child that talks
-// back through a pipe, one line at a time, and never returns into the test framework.
+// What a test must do in a process of its own: be killed, hold a lock on the preference file
+// from outside, or see a disk that fills up or turns read-only. The body runs in a forked child
+// that talks back through a pipe, one line at a time, and never returns into the test framework.
 //
 // The small disk is a tmpfs mounted in a private mount namespace of the child, so nothing
 // outside it sees the disk; that takes root or unprivileged user namespaces, and a test on a
@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace fltest {
 
@@ -127,6 +130,30 @@ inline void EmptyDisk(const std::string& folder) {
 inline bool SetDiskReadOnly(const std::string& folder, bool readOnly) {
   unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
   return mount(nullptr, folder.c_str(), nullptr, flags, nullptr) == 0;
+}
+
+// Another program's transaction on the preference file in `folder`, held open until the
+// returned function kills it. `exclusive`: it keeps readers out too, not only writers.
+inline std::function<void()> HoldPreferenceFile(const std::string& folder, bool exclusive) {
+  const std::string db = folder + "/prefs.sqlite3";
+  Child locker = Spawn([&](int out) {
+    sqlite3* other = nullptr;
+    sqlite3_open(db.c_str(), &other);
+    const char* sql = exclusive ? "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                  "INSERT OR REPLACE INTO prefs VALUES('other', 0, 1); COMMIT"
+                                : "BEGIN IMMEDIATE; "
+                                  "INSERT OR REPLACE INTO prefs VALUES('other', 0, 1)";
+    int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
+    Say(out, rc == SQLITE_OK ? "holding" : std::string("cannot: ") + sqlite3_errmsg(other));
+    for (;;) pause();
+  });
+  std::string said = ReadLine(locker.fd);
+  close(locker.fd);
+  if (said != "holding\n") ADD_FAILURE() << "the other program " << said;
+  return [pid = locker.pid] {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  };
 }
 
 }  // namespace fltest

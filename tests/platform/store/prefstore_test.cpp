@@ -648,28 +648,8 @@ struct DiskTrouble {
   std::function<std::function<void()>(const std::string& folder)> begin;
 };
 
-// Another program's transaction on the file, held open until it is killed. `exclusive`: it
-// keeps readers out too.
-std::function<void()> HoldTheFile(const std::string& folder, bool exclusive) {
-  const std::string db = folder + "/prefs.sqlite3";
-  fltest::Child locker = Spawn([&](int out) {
-    sqlite3* other = nullptr;
-    sqlite3_open(db.c_str(), &other);
-    const char* sql = exclusive ? "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
-                                  "INSERT OR REPLACE INTO prefs VALUES('other', 0, 1); COMMIT"
-                                : "BEGIN IMMEDIATE; INSERT OR REPLACE INTO prefs VALUES('other', "
-                                  "0, 1)";
-    int rc = sqlite3_exec(other, sql, nullptr, nullptr, nullptr);
-    Say(out, rc == SQLITE_OK ? "holding" : std::string("cannot: ") + sqlite3_errmsg(other));
-    for (;;) pause();
-  });
-  std::string said = fltest::ReadLine(locker.fd);
-  close(locker.fd);
-  if (said != "holding\n") ADD_FAILURE() << "the other program " << said;
-  return [pid = locker.pid] {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  };
+void PrintTo(const DiskTrouble& t, std::ostream* os) {
+  *os << t.name;
 }
 
 const DiskTrouble kFull = {"Full", true, [](const std::string& folder) -> std::function<void()> {
@@ -683,8 +663,9 @@ const DiskTrouble kReadOnly = {"ReadOnly", true,
                                    ADD_FAILURE() << "cannot remount read-only";
                                  return [folder] { fltest::SetDiskReadOnly(folder, false); };
                                }};
-const DiskTrouble kLocked = {"LockedByAnotherProgram", false,
-                             [](const std::string& folder) { return HoldTheFile(folder, false); }};
+const DiskTrouble kLocked = {"LockedByAnotherProgram", false, [](const std::string& folder) {
+                               return fltest::HoldPreferenceFile(folder, false);
+                             }};
 
 class PrefStoreTroubleTest : public PrefStoreTest,
                              public ::testing::WithParamInterface<DiskTrouble> {
@@ -802,7 +783,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PrefStoreStartTroubleTest,
 // its own totals over what the file holds.
 TEST_F(PrefStoreTest, AFileThatCannotBeReadIsNeverWrittenOver) {
   PrefStore::Open(dir_.string())->SetInt("Rupees", 1000);
-  std::function<void()> release = HoldTheFile(dir_.string(), /*exclusive=*/true);
+  std::function<void()> release = fltest::HoldPreferenceFile(dir_.string(), /*exclusive=*/true);
   LogCapture log;
   auto s = Open();
   EXPECT_EQ(s->GetInt("Rupees"), 0);
@@ -823,7 +804,7 @@ TEST_F(PrefStoreTest, TheEngineTriesOwedWritesAgainOnceASecond) {
   fl::EngineOptions options;
   options.dataDir = dir_.string();
   fl::Engine engine(options);
-  std::function<void()> release = HoldTheFile(dir_.string(), /*exclusive=*/false);
+  std::function<void()> release = fltest::HoldPreferenceFile(dir_.string(), /*exclusive=*/false);
   LogCapture log;
   engine.Prefs().SetInt("Rupees", 1100);
   release();
