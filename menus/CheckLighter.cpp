@@ -153,9 +153,13 @@ void CheckLighter::OnBuyButton() {
     checkForAvailibility();
     return;
   }
-  prefs.SetInt(keys::Rupees, rupees - RequiredRupees);
-  prefs.SetString("LighterName" + N(), kAvailable);
-  prefs.SetString(keys::CurrentLighter, "Lighter" + N());
+  {
+    // The price and the lighter are saved together: a purchase is never half made.
+    fl::PrefStore::Transaction purchase(prefs);
+    prefs.SetInt(keys::Rupees, rupees - RequiredRupees);
+    prefs.SetString("LighterName" + N(), kAvailable);
+    prefs.SetString(keys::CurrentLighter, "Lighter" + N());
+  }
   RefreshPage();
   if (SoundManager* sound = Sound()) sound->OnBuy();
   Session().GameManager.CanShowAlert = false;

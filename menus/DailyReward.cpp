@@ -122,7 +122,6 @@ void DailyReward::ResetNextRewardTime() {
   fl::DateTime next = fl::DateTime::Now().Add(Interval());
   fl::PrefStore& prefs = fl::Prefs();
   prefs.SetString(NextRewardTimePPK, std::to_string(next.ToBinary()));
-  prefs.Flush();
 }
 
 void DailyReward::Update() {
@@ -200,15 +199,24 @@ fl::Sequence DailyReward::CountUp() {
   while (cntInt != 0) {
     co_await fl::WaitSeconds(0.0015f);  // shorter than a frame: one step a frame
     cntInt -= 4;
-    if (cntInt <= 0) {
-      cntInt = 0;
-      ResetNextRewardTime();
-      Invoke(&DailyReward::DisableWait, 2.0f);
-      if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnMoney();
-      Show(DollarBurst.Get(), true);
+    if (cntInt > 0) {
+      if (fl::Text* text = MoneyText.Get()) text->SetText("₹ " + std::to_string(cntInt));
+      GameState::CreditRupees(4);
+      continue;
     }
+    // The last step's rupees and the next gift's time are saved together: a gift whose time
+    // is stored has been paid in full, and one that has not been stays due.
+    cntInt = 0;
+    {
+      fl::PrefStore::Transaction lastStep(fl::Prefs());
+      GameState::CreditRupees(4);
+      ResetNextRewardTime();
+    }
+    fl::Prefs().Flush();  // the gift's time, as it must survive even a power cut
+    Invoke(&DailyReward::DisableWait, 2.0f);
+    if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnMoney();
+    Show(DollarBurst.Get(), true);
     if (fl::Text* text = MoneyText.Get()) text->SetText("₹ " + std::to_string(cntInt));
-    GameState::CreditRupees(4);
   }
 }
 

@@ -61,6 +61,7 @@ class DailyReward : public fl::Component {
  private:
   fl::TimeSpan Interval() const;
   fl::DateTime NextRewardTimeAt(fl::DateTime now) const;
+  // Stores the next gift's time, one interval from now (the caller flushes it to the disk).
   void ResetNextRewardTime();
   fl::Sequence CountUp();
   void ShowAmount();

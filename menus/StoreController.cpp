@@ -199,8 +199,12 @@ void StoreController::BuyFromRupee() {
     return;
   }
   Tap();
-  prefs.SetInt(keys::Rupees, balance - kPremiumPrice);
-  prefs.SetString(keys::VipAvailability, "Yes");
+  {
+    // The price and the unlock are saved together: a purchase is never half made.
+    fl::PrefStore::Transaction purchase(prefs);
+    prefs.SetInt(keys::Rupees, balance - kPremiumPrice);
+    prefs.SetString(keys::VipAvailability, "Yes");
+  }
   ShowWallet();
   ShowPremiumLock();
   ShowOnly(VIPShotPop);
