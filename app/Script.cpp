@@ -1,7 +1,9 @@
 #include "app/Script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "app/Autoplay.h"
@@ -13,29 +15,67 @@ namespace {
 
 constexpr int64_t kAutoplayFrames = 4000;
 
-std::vector<std::string> Words(std::string_view line) {
-  std::vector<std::string> words;
-  std::istringstream in{std::string(line)};
-  for (std::string w; in >> w;) words.push_back(w);
+// Words are parted by spaces and tabs and nothing else: the parser and every check on a
+// line agree on this one set.
+constexpr std::string_view kBlanks = " \t";
+// A step waits, or drags, for at most this long in game time: longer is surely a slip of the
+// pen, and far longer would be more frames than the loop can count.
+constexpr float kMaxStepSeconds = 3600.0f;
+// A drag moves at most this far, a few screens' worth, so the pointer stays a number.
+constexpr float kMaxDragUnits = 10000.0f;
+
+// The words of `line`, as views into it (so a word's place in the line is known).
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  for (size_t b = line.find_first_not_of(kBlanks); b != std::string_view::npos;) {
+    size_t e = std::min(line.find_first_of(kBlanks, b), line.size());
+    words.push_back(line.substr(b, e - b));
+    b = line.find_first_not_of(kBlanks, e);
+  }
   return words;
 }
 
-bool ParseFloat(const std::string& text, float& out) {
+bool ParseFloat(std::string_view text, float& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(out);
 }
 
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r");
-  return std::string(s.substr(b, e - b + 1));
+bool ParseSeconds(std::string_view text, float& out) {
+  return ParseFloat(text, out) && out >= 0.0f && out <= kMaxStepSeconds;
+}
+
+std::string_view Trim(std::string_view s) {
+  size_t b = s.find_first_not_of(kBlanks);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(kBlanks) - b + 1);
+}
+
+bool IsControl(char c) {
+  return (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7f';
+}
+
+// `text` with its control characters written out, fit for a message.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (!IsControl(c)) {
+      out += c;
+      continue;
+    }
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+    out += hex;
+  }
+  return out;
 }
 
 // Why a line is not a step; empty when it is one.
-std::string ParseLine(const std::string& text, ScriptStep& step) {
-  std::vector<std::string> w = Words(text);
-  const std::string& verb = w[0];
+std::string ParseLine(std::string_view text, ScriptStep& step) {
+  for (char c : text)
+    if (IsControl(c)) return "words are parted by spaces and tabs, not by " + Printable({&c, 1});
+  std::vector<std::string_view> w = Words(text);
+  if (w.empty()) return "nothing to do";
+  const std::string verb(w[0]);
   auto count = [&](size_t n, const char* usage) {
     return w.size() == n ? std::string() : std::string("expected '") + usage + "'";
   };
@@ -43,35 +83,37 @@ std::string ParseLine(const std::string& text, ScriptStep& step) {
   if (verb == "tap" || verb == "scene" || verb == "screenshot") {
     step.kind = verb == "tap" ? K::Tap : verb == "scene" ? K::Scene : K::Screenshot;
     std::string why = count(2, (verb + (verb == "screenshot" ? " FILE" : " NAME")).c_str());
-    if (why.empty()) step.name = w[1];
+    if (why.empty()) step.name = std::string(w[1]);
     return why;
   }
   if (verb == "drag") {
     step.kind = K::Drag;
     std::string why = count(5, "drag NAME DX DY SECONDS");
     if (!why.empty()) return why;
-    step.name = w[1];
-    if (!ParseFloat(w[2], step.delta.x) || !ParseFloat(w[3], step.delta.y))
-      return "DX and DY must be numbers of canvas units";
-    if (!ParseFloat(w[4], step.seconds) || step.seconds < 0)
-      return "SECONDS must be a number of seconds, 0 or more";
+    step.name = std::string(w[1]);
+    if (!ParseFloat(w[2], step.delta.x) || !ParseFloat(w[3], step.delta.y) ||
+        std::abs(step.delta.x) > kMaxDragUnits || std::abs(step.delta.y) > kMaxDragUnits)
+      return "DX and DY must be numbers of canvas units from -10000 to 10000";
+    if (!ParseSeconds(w[4], step.seconds))
+      return "SECONDS must be a number of seconds from 0 to 3600 (an hour)";
     return "";
   }
   if (verb == "wait") {
     step.kind = K::Wait;
     std::string why = count(2, "wait SECONDS");
     if (!why.empty()) return why;
-    if (!ParseFloat(w[1], step.seconds) || step.seconds < 0)
-      return "SECONDS must be a number of seconds, 0 or more";
+    if (!ParseSeconds(w[1], step.seconds))
+      return "SECONDS must be a number of seconds from 0 to 3600 (an hour)";
     return "";
   }
   if (verb == "pref") {
     step.kind = K::Pref;
     if (w.size() < 3) return "expected 'pref KEY VALUE'";
-    step.name = w[1];
-    // The value is the rest of the line: stored texts may hold spaces (a date and a time).
-    size_t at = text.find(w[1]) + w[1].size();
-    step.value = Trim(std::string_view(text).substr(at));
+    step.name = std::string(w[1]);
+    // The value is the rest of the line after the key: stored texts may hold spaces (a date
+    // and a time).
+    size_t at = static_cast<size_t>(w[1].data() - text.data()) + w[1].size();
+    step.value = Trim(text.substr(at));
     return "";
   }
   if (verb == "autoplay" || verb == "restart" || verb == "back") {
@@ -115,7 +157,9 @@ ParsedScript ParseScript(std::string_view text) {
   int number = 0;
   for (std::string raw; std::getline(in, raw);) {
     ++number;
-    std::string line = Trim(raw.substr(0, raw.find('#')));
+    // A file written with CRLF line ends reads as one without.
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string line(Trim(std::string_view(raw).substr(0, raw.find('#'))));
     if (line.empty()) continue;
     ScriptStep step;
     step.line = number;
@@ -123,7 +167,7 @@ ParsedScript ParseScript(std::string_view text) {
     std::string why = ParseLine(line, step);
     if (!why.empty()) {
       parsed.errorLine = number;
-      parsed.error = "line " + std::to_string(number) + ": " + why + ": " + line;
+      parsed.error = "line " + std::to_string(number) + ": " + why + ": " + Printable(line);
       parsed.steps.clear();
       return parsed;
     }

@@ -1,11 +1,13 @@
 #pragma once
 // `fuselight --headless --script FILE`: a whole session played from a text file, one step
-// a line, through the real input path and at the fixed frame time. `#` starts a comment.
+// a line, through the real input path and at the fixed frame time. `#` starts a comment;
+// words are parted by spaces and tabs, and any other control character makes the line one
+// that does not parse.
 //
 //   tap NAME                 press and release the topmost active object named NAME (that
 //                            a finger can reach; "2/Locked" is a Locked whose parent is 2)
-//   drag NAME DX DY SECONDS  press on NAME, move DX, DY canvas units (y up) over SECONDS,
-//                            release
+//   drag NAME DX DY SECONDS  press on NAME, move DX, DY canvas units (y up, each at most
+//                            10000 either way) over SECONDS, release
 //   wait SECONDS             let the game run
 //   autoplay                 play the turn of the cracker now in the play area
 //   scene NAME               check that NAME is the active scene
@@ -15,10 +17,12 @@
 //   restart                  end the running game and start again on the same data, as a
 //                            relaunch would
 //
+// SECONDS is at most 3600 (an hour of game time).
+//
 // Each step reports one JSON line: {"line", "step", "ok", "found"}, "error" when it failed,
-// and last "saved": whether everything written so far is on the disk. The clock the game reads is
-// the script's own: it starts at the wall clock and moves on with the frames, so a run repeats
-// whatever the machine's speed.
+// and last "saved": whether everything written so far is on the disk. The clock the game
+// reads is the script's own: it starts at the wall clock and moves on with the frames, so a
+// run repeats whatever the machine's speed.
 
 #include <cstdint>
 #include <functional>

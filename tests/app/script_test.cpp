@@ -35,6 +35,11 @@ TEST(ScriptParse, ReadsEveryStepAndIgnoresCommentsAndBlankLines) {
       {"scene 1.Home", Kind::Scene, "1.Home", ""},
       {"pref DateInitialized 01/31/2026 18:05:09", Kind::Pref, "DateInitialized",
        "01/31/2026 18:05:09"},
+      // The value starts after the key, even when the key's letters come earlier in the line.
+      {"pref e 1", Kind::Pref, "e", "1"},
+      {"pref\tre  re\t", Kind::Pref, "re", "re"},
+      {"tap\tPlay\r", Kind::Tap, "Play", ""},
+      {"wait 3600", Kind::Wait, "", ""},
       {"screenshot out/home.png", Kind::Screenshot, "out/home.png", ""},
       {"back", Kind::Back, "", ""},
       {"restart", Kind::Restart, "", ""},
@@ -56,9 +61,31 @@ TEST(ScriptParse, ReadsEveryStepAndIgnoresCommentsAndBlankLines) {
 
 TEST(ScriptParse, NamesTheFirstLineThatDoesNotParseAndKeepsNoSteps) {
   const char* bad[] = {
-      "jump Play",  "tap",     "tap Play Now", "drag Content -300 0", "drag Content a 0 1",
-      "wait",       "wait -1", "wait soon",    "pref Rupees",         "autoplay now",
-      "screenshot", "scene",   "wait nan",     "drag A 0 0 -1",
+      "jump Play",
+      "tap",
+      "tap Play Now",
+      "drag Content -300 0",
+      "drag Content a 0 1",
+      "wait",
+      "wait -1",
+      "wait soon",
+      "pref Rupees",
+      "autoplay now",
+      "screenshot",
+      "scene",
+      "wait nan",
+      "drag A 0 0 -1",
+      // Words are parted by spaces and tabs; other control characters are no part of a step.
+      "\v",
+      "\f",
+      "tap\vPlay",
+      "wait\f1",
+      "tap Play\x01",
+      // Longer than the frame loop plays in one step.
+      "wait 1e30",
+      "wait 3600.5",
+      "drag A 0 0 1e30",
+      "drag A 1e30 0 1",
   };
   for (const char* line : bad) {
     ParsedScript p = ParseScript(std::string("wait 1\n# fine so far\n") + line + "\ntap Play\n");
