@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -112,10 +113,55 @@ TEST_F(ScreenshotProcess, HeadlessRunWritesAPngOfTheAskedSize) {
 }
 
 TEST_F(ScreenshotProcess, AFileThatCannotBeWrittenFailsClearly) {
-  GameRun r = Shot("--frames 1 --size 54x96 --screenshot '" + data.Path() + "/no/such/dir/x.png'");
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("screenshot not written"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("no/such/dir/x.png"), std::string::npos) << r.output;
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {data.Path() + "/no/such/dir/x.png", "No such file or directory"},
+      // Opens, and refuses every byte as a full disk does.
+      {"/dev/full", "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    GameRun r = Shot("--frames 1 --size 54x96 --screenshot '" + c.path + "'");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("screenshot not written"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(c.path + ": " + c.reason), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(") written"), std::string::npos) << r.output;
+  }
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "removed or renamed over";
+}
+
+// A disk that fills up halfway through the picture: a small file system of the test's own,
+// mounted where only this test's processes see it.
+TEST_F(ScreenshotProcess, AFullDiskLeavesTheOlderPictureWholeAndNoPartOfTheNewOne) {
+  fltest::TempDir dir, mountPoint;
+  const std::string script = dir.Path() + "/full.sh";
+  // One page for the older picture and one for part of the new one, which needs three.
+  std::ofstream(script) << "mount -t tmpfs -o size=8k fuselight-full \"$1\" || exit 97\n"
+                        << "echo mounted\n"
+                        << "printf older > \"$1/shot.png\"\n"
+                        << "'" << fltest::GameExecutable() << "' --headless --scene Shot"
+                        << " --data-dir '" << data.Path() << "' --screenshot \"$1/shot.png\"\n"
+                        << "echo \"status $?\"\n"
+                        << "echo \"listing $(ls -A \"$1\")\"\n"
+                        << "echo \"holds $(cat \"$1/shot.png\")\"\n";
+  std::string tried;
+  for (const char* unshare : {"unshare --mount", "unshare --user --map-root-user --mount"}) {
+    GameRun r = fltest::RunCommand(env_ + " " + unshare + " sh '" + script + "' '" +
+                                   mountPoint.Path() + "' 2>&1");
+    if (r.output.find("mounted\n") == std::string::npos) {
+      tried += std::string(unshare) + ": " + r.output;
+      continue;
+    }
+    EXPECT_NE(r.output.find("status 1"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("No space left on device"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(") written"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("listing shot.png\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("holds older\n"), std::string::npos) << r.output;
+    return;
+  }
+  GTEST_SKIP() << "no small file system of our own could be mounted to fill: " << tried;
 }
 
 // A scene made of the game's real pictures, roughly where the play area puts them.

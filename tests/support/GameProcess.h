@@ -25,15 +25,19 @@ struct GameRun {
   std::string output;
 };
 
-// `env` is prepended to the command line (e.g. "FUSELIGHT_ASSETS='/tmp/x'").
-inline GameRun RunGame(const std::string& args, const std::string& env = "") {
-  std::string cmd = env + " '" + GameExecutable() + "' " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
+// Runs `command` through the shell; what it printed on stdout, and its exit status.
+inline GameRun RunCommand(const std::string& command) {
+  FILE* p = popen(command.c_str(), "r");
   std::string out;
   std::array<char, 4096> buf{};
   while (size_t n = fread(buf.data(), 1, buf.size(), p)) out.append(buf.data(), n);
   int status = pclose(p);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// `env` is prepended to the command line (e.g. "FUSELIGHT_ASSETS='/tmp/x'").
+inline GameRun RunGame(const std::string& args, const std::string& env = "") {
+  return RunCommand(env + " '" + GameExecutable() + "' " + args + " 2>&1");
 }
 
 // The game started in the background, its output going to `outputFile`; `env` as for RunGame.
