@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <set>
+#include <string_view>
 
 namespace {
 
@@ -12,16 +14,45 @@ bool ParseNumber(const std::string& text, T& out) {
   return ec == std::errc() && ptr == end;
 }
 
+constexpr float kMinDt = 0.001f;  // a thousand frames a second: an hour's step is 3.6M frames
+
+// Why `cl` cannot run as given: an option that the others leave without a say in the run,
+// which would otherwise be dropped without a word; empty when every option counts.
+std::string Clash(const CommandLine& cl, const std::set<std::string_view>& given) {
+  auto has = [&](std::string_view option) { return given.count(option) > 0; };
+  const bool script = has("--script"), autoplay = has("--autoplay");
+  const bool window = !cl.headless, shot = has("--screenshot");
+  if (script && autoplay) return "--autoplay and --script are two ways to play; give one of them";
+  if (script && shot) return "--script takes its pictures with steps ('screenshot FILE')";
+  if (script && has("--frames"))
+    return "--script plays as many frames as its steps take; leave out --frames";
+  if (script && has("--stats")) return "--stats measures a run, a turn or a window, not a --script";
+  if (autoplay && has("--cracker")) return "--autoplay N plays cracker N; leave out --cracker";
+  if (autoplay && has("--scene")) return "--autoplay plays in the play area; leave out --scene";
+  if (has("--in-window") && !autoplay) return "--in-window goes with --autoplay";
+  if (has("--in-window") && has("--headless"))
+    return "--in-window shows the turn in a window, and --headless opens none";
+  if (has("--renderer") && !window)
+    return "--renderer chooses how a window draws, and this run opens none";
+  if (has("--dt") && window && !autoplay && !shot)
+    return "--dt sets the frame time of a headless run, a screenshot or a turn; a window plays "
+           "in real time";
+  if (has("--size") && !window && !shot && !script)
+    return "--size sets the size of a window or a picture, and this run has neither";
+  return "";
+}
+
 }  // namespace
 
 std::string CommandLine::Usage() {
   return "usage: fuselight [options]\n"
          "  --headless          run without a window or sound, at a fixed frame time\n"
          "  --frames N          stop after N frames (headless default 600)\n"
-         "  --dt S              seconds per headless frame (default 0.016666)\n"
+         "  --dt S              seconds per headless frame, 0.001 to 1 (default 0.016666)\n"
          "  --data-dir DIR      keep the player's data in DIR\n"
          "  --scene NAME        start in scene NAME\n"
-         "  --seed N            seed the random numbers (headless default 1, else the clock)\n"
+         "  --seed N            seed the random numbers, from 1 (headless default 1, else the\n"
+         "                      clock)\n"
          "  --screenshot FILE   after the frames (default 1) write the picture to FILE (PNG)\n"
          "  --size WxH          window size (default 540x960) or, headless, screenshot size\n"
          "                      (default 1080x1920)\n"
@@ -43,8 +74,10 @@ std::string CommandLine::Usage() {
 std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& args,
                                               std::string& error) {
   CommandLine cl;
+  std::set<std::string_view> given;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    given.insert(a);
     auto value = [&](std::string& out) {
       if (i + 1 >= args.size()) {
         error = a + " needs a value";
@@ -79,14 +112,15 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
       }
     } else if (a == "--dt") {
       if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, cl.dt) || !std::isfinite(cl.dt) || cl.dt <= 0.0f || cl.dt > 1.0f) {
-        error = "--dt needs seconds between 0 and 1, not '" + v + "'";
+      if (!ParseNumber(v, cl.dt) || !std::isfinite(cl.dt) || cl.dt < kMinDt || cl.dt > 1.0f) {
+        error = "--dt needs seconds from 0.001 to 1, not '" + v + "'";
         return std::nullopt;
       }
     } else if (a == "--seed") {
       if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, cl.seed)) {
-        error = "--seed needs a whole number, not '" + v + "'";
+      // 0 stands for no seed at all (the clock's, or a headless run's 1).
+      if (!ParseNumber(v, cl.seed) || cl.seed == 0) {
+        error = "--seed needs a whole number from 1 to 4294967295, not '" + v + "'";
         return std::nullopt;
       }
     } else if (a == "--screenshot") {
@@ -123,17 +157,24 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
       cl.headless = true;
     } else if (a == "--data-dir") {
       if (!value(cl.dataDir)) return std::nullopt;
+      // Empty would mean the player's own folder, the one place a test run must not touch.
+      if (cl.dataDir.empty()) {
+        error = "--data-dir needs the name of a folder";
+        return std::nullopt;
+      }
     } else if (a == "--scene") {
       if (!value(cl.scene)) return std::nullopt;
+      if (cl.scene.empty()) {
+        error = "--scene needs the name of a scene";
+        return std::nullopt;
+      }
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
     }
   }
-  if (cl.inWindow && !cl.autoplay) {
-    error = "--in-window goes with --autoplay";
-    return std::nullopt;
-  }
   if (cl.inWindow) cl.headless = false;
+  error = Clash(cl, given);
+  if (!error.empty()) return std::nullopt;
   return cl;
 }

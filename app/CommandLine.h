@@ -1,5 +1,6 @@
 #pragma once
-// The options `fuselight` understands. Anything else is a usage error (exit code 2).
+// The options `fuselight` understands. Anything else is a usage error (exit code 2), and so
+// is an option that the others leave without a say (`--frames` with `--script`).
 
 #include <cstdint>
 #include <optional>
@@ -10,9 +11,9 @@ struct CommandLine {
   bool headless = false;
   int64_t frames = -1;  // -1: until the game quits (windowed), 600 headless
   float dt = 1.0f / 60.0f;
-  std::string dataDir;     // empty: the per-user data folder
+  std::string dataDir;     // empty: none given (the per-user data folder)
   std::string scene;       // empty: the game's first scene
-  uint32_t seed = 0;       // 0: from the clock
+  uint32_t seed = 0;       // 0: none given (the clock's; headless, 1)
   std::string screenshot;  // after the frames, write the picture to this PNG file
   int width = 0;           // --size WxH; 0: a 540x960 window, a 1080x1920 screenshot
   int height = 0;

@@ -101,9 +101,14 @@ std::string FirstScene(const CommandLine& cl) {
 
 // Plays the script in `cl.script`; 0 when every step passed, 2 when it does not parse.
 int RunScript(const CommandLine& cl, fl::EngineOptions options) {
-  std::ifstream in(cl.script);
-  if (!in) {
-    std::fprintf(stderr, "fuselight: cannot read the script '%s'\n", cl.script.c_str());
+  // A folder opens as a stream with nothing in it, an empty script that would pass at once.
+  std::error_code ec;
+  const bool isFolder = std::filesystem::is_directory(cl.script, ec);
+  std::ifstream in;
+  if (!isFolder) in.open(cl.script);
+  if (isFolder || !in) {
+    std::fprintf(stderr, "fuselight: cannot read the script '%s'%s\n", cl.script.c_str(),
+                 isFolder ? ": it is a folder" : "");
     return 2;
   }
   std::stringstream text;

@@ -34,17 +34,37 @@ TEST(CommandLineParse, AcceptsTheDocumentedOptions) {
   EXPECT_EQ(cl->scene, "3.PlayArea");
   EXPECT_EQ(cl->seed, 7u);
   EXPECT_TRUE(cl->verbose);
-  auto play = CommandLine::Parse({"--autoplay", "62", "--cracker", "61"}, error);
+  auto play = CommandLine::Parse({"--autoplay", "62"}, error);
   ASSERT_TRUE(play) << error;
   EXPECT_EQ(play->autoplay, 62);
-  EXPECT_EQ(play->cracker, 61);
   EXPECT_TRUE(play->headless);  // an autoplayed turn opens no window unless asked to
+  auto chosen = CommandLine::Parse({"--cracker", "61"}, error);
+  ASSERT_TRUE(chosen) << error;
+  EXPECT_EQ(chosen->cracker, 61);
   auto shown = CommandLine::Parse(
       {"--autoplay", "62", "--in-window", "--stats", "--renderer", "software"}, error);
   ASSERT_TRUE(shown) << error;
   EXPECT_FALSE(shown->headless);
   EXPECT_TRUE(shown->stats);
   EXPECT_EQ(shown->renderer, CommandLine::RendererChoice::Software);
+}
+
+// Every option here has a say in the run the others ask for.
+TEST(CommandLineParse, AcceptsOptionsThatWorkTogether) {
+  const std::vector<std::string> together[] = {
+      {"--script", "s.txt", "--cracker", "5", "--scene", "3.PlayArea", "--seed", "3", "--dt",
+       "0.02", "--size", "54x96", "--data-dir", "/x"},
+      {"--autoplay", "3", "--screenshot", "x.png", "--size", "54x96", "--stats", "--frames", "5000",
+       "--dt", "0.001"},
+      {"--autoplay", "3", "--in-window", "--size", "270x480", "--dt", "0.02", "--renderer", "gpu"},
+      {"--screenshot", "x.png", "--dt", "0.5", "--frames", "3", "--renderer", "software"},
+      {"--headless", "--screenshot", "x.png", "--size", "54x96", "--cracker", "7", "--stats"},
+      {"--size", "270x480", "--frames", "10", "--stats", "--seed", "1"},
+  };
+  for (const auto& args : together) {
+    std::string error;
+    EXPECT_TRUE(CommandLine::Parse(args, error)) << args[0] << " " << args[1] << ": " << error;
+  }
 }
 
 TEST(CommandLineParse, RejectsBadInputWithAReason) {
@@ -57,14 +77,32 @@ TEST(CommandLineParse, RejectsBadInputWithAReason) {
       {{"--frames"}, "--frames needs a value"},
       {{"--frames", "-3"}, "whole number of frames"},
       {{"--frames", "12x"}, "whole number of frames"},
-      {{"--dt", "0"}, "seconds between 0 and 1"},
-      {{"--dt", "nan"}, "seconds between 0 and 1"},
+      {{"--dt", "0"}, "--dt needs seconds from 0.001 to 1"},
+      {{"--dt", "nan"}, "--dt needs seconds from 0.001 to 1"},
+      {{"--dt", "1e-30"}, "--dt needs seconds from 0.001 to 1"},
       {{"--seed", "-1"}, "--seed needs a whole number"},
+      {{"--seed", "0"}, "--seed needs a whole number from 1"},
+      {{"--data-dir", ""}, "--data-dir needs the name of a folder"},
+      {{"--scene", ""}, "--scene needs the name of a scene"},
       {{"--cracker", "0"}, "--cracker needs a cracker number from 1 to 78"},
       {{"--cracker", "79"}, "--cracker needs a cracker number from 1 to 78"},
       {{"--autoplay", "two"}, "--autoplay needs a cracker number from 1 to 78"},
       {{"--renderer", "opengl"}, "--renderer needs software or gpu"},
       {{"--in-window"}, "--in-window goes with --autoplay"},
+      // An option the rest of the line leaves without a say is refused, not dropped.
+      {{"--script", "s.txt", "--autoplay", "3"}, "--autoplay and --script are two ways to play"},
+      {{"--script", "s.txt", "--screenshot", "x.png"}, "--script takes its pictures with steps"},
+      {{"--script", "s.txt", "--frames", "10"}, "--script plays as many frames as its steps"},
+      {{"--script", "s.txt", "--stats"}, "--stats measures"},
+      {{"--script", "s.txt", "--renderer", "gpu"}, "--renderer chooses how a window draws"},
+      {{"--autoplay", "3", "--cracker", "4"}, "--autoplay N plays cracker N"},
+      {{"--autoplay", "3", "--scene", "1.Home"}, "--autoplay plays in the play area"},
+      {{"--autoplay", "3", "--renderer", "software"}, "--renderer chooses how a window draws"},
+      {{"--headless", "--autoplay", "3", "--in-window"}, "--headless opens none"},
+      {{"--headless", "--renderer", "gpu"}, "--renderer chooses how a window draws"},
+      {{"--dt", "0.02"}, "a window plays in real time"},
+      {{"--headless", "--size", "54x96"}, "--size sets the size of a window or a picture"},
+      {{"--autoplay", "3", "--size", "54x96"}, "--size sets the size of a window or a picture"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -209,7 +209,13 @@ TEST(ScriptProcess, ExitsZeroOnlyWhenEveryStepPassedAndTwoOnALineThatDoesNotPars
   EXPECT_NE(broken.output.find("line 3"), std::string::npos) << broken.output;
   EXPECT_EQ(broken.output.find("\"ok\""), std::string::npos) << "nothing may run";
 
-  EXPECT_EQ(fltest::RunGame("--script '" + dir.Path() + "/missing.txt'").status, 2);
+  // A name that is no script to read is refused before anything runs.
+  for (const std::string& path : {dir.Path() + "/missing.txt", dir.Path()}) {
+    fltest::GameRun none = fltest::RunGame("--script '" + path + "'");
+    EXPECT_EQ(none.status, 2) << path << ": " << none.output;
+    EXPECT_NE(none.output.find("cannot read the script '" + path + "'"), std::string::npos)
+        << none.output;
+  }
 }
 
 }  // namespace
