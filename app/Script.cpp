@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "app/Autoplay.h"
 #include "platform/base/Log.h"
@@ -187,6 +188,7 @@ ScriptRunner::~ScriptRunner() {
 
 bool ScriptRunner::Start() {
   engine_ = std::make_unique<fl::Engine>(setup_.engine);
+  if (auto first = std::exchange(setup_.beforeFirstScene, nullptr)) first(*engine_);
   if (engine_->LoadSceneNow(setup_.firstScene)) return true;
   fl::Log::Error("script: the first scene '" + setup_.firstScene + "' could not be loaded");
   return false;

@@ -60,6 +60,9 @@ ParsedScript ParseScript(std::string_view text);
 struct ScriptSetup {
   fl::EngineOptions engine = GameOptions();  // every start uses these (the same data folder)
   std::string firstScene;                    // the scene every start opens on
+  // Runs on the first start only, before its scene loads (the cracker the program was asked
+  // to open); a restart opens the scene as a relaunch does.
+  std::function<void(fl::Engine&)> beforeFirstScene;
   float dt = 1.0f / 60.0f;
   int shotWidth = 1080;
   int shotHeight = 1920;

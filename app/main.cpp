@@ -99,6 +99,27 @@ std::string FirstScene(const CommandLine& cl) {
   return cl.cracker ? kPlayScene : kLoadingScene;
 }
 
+// What a start does before its first scene: selects the cracker asked for and, when the
+// home screen is skipped, writes what it would have.
+void PrepareFirstScene(fl::Engine& engine, const CommandLine& cl) {
+  if (cl.cracker) Session(engine).StoreController.selectedItem = cl.cracker;
+  if (FirstScene(cl) == kPlayScene) StandInForTheHomeScreen();
+}
+
+// Writes the picture `--screenshot` asks for, read from the window when there is one; the
+// exit status of a screenshot run.
+int WriteScreenshot(fl::Engine& engine, const CommandLine& cl, fl::Window* window) {
+  if (!window) return OffscreenShot(engine, cl);
+  std::string error;
+  if (!window->Capture(cl.screenshot, error)) {
+    fl::Log::Error("screenshot not written: " + error);
+    return 1;
+  }
+  fl::Log::Info("screenshot " + cl.screenshot + " (" + std::to_string(window->PixelWidth()) + "x" +
+                std::to_string(window->PixelHeight()) + ") written");
+  return 0;
+}
+
 // Plays the script in `cl.script`; 0 when every step passed, 2 when it does not parse.
 int RunScript(const CommandLine& cl, fl::EngineOptions options) {
   // A folder opens as a stream with nothing in it, an empty script that would pass at once.
@@ -123,6 +144,7 @@ int RunScript(const CommandLine& cl, fl::EngineOptions options) {
   ScriptSetup setup;
   setup.engine = options;
   setup.firstScene = FirstScene(cl);
+  setup.beforeFirstScene = [&cl](fl::Engine& engine) { PrepareFirstScene(engine, cl); };
   setup.dt = cl.dt;
   if (cl.width) {
     setup.shotWidth = cl.width;
@@ -215,11 +237,15 @@ int RunGame(const CommandLine& cl) {
       });
   }
 
-  if (cl.autoplay) return RunAutoplay(engine, cl, window.get(), stats.get());
+  if (cl.autoplay) {
+    int status = RunAutoplay(engine, cl, window.get(), stats.get());
+    // The turn as it ended: the well-done panel over the play area, once the count is done.
+    int shot = shooting ? WriteScreenshot(engine, cl, window.get()) : 0;
+    return status ? status : shot;
+  }
 
   std::string first = FirstScene(cl);
-  if (cl.cracker) Session(engine).StoreController.selectedItem = cl.cracker;
-  if (first == kPlayScene) StandInForTheHomeScreen();
+  PrepareFirstScene(engine, cl);
   if (!engine.LoadSceneNow(first)) {
     fl::Log::Error("cannot start: the scene '" + first + "' could not be loaded");
     return 1;
@@ -229,18 +255,14 @@ int RunGame(const CommandLine& cl) {
     int64_t frames = cl.frames < 0 ? 1 : cl.frames;
     if (window) {
       window->RunFixed(frames, cl.dt);
-      std::string error;
-      if (!window->Capture(cl.screenshot, error)) {
-        fl::Log::Error("screenshot not written: " + error);
-        return 1;
-      }
-      fl::Log::Info("screenshot " + cl.screenshot + " (" + std::to_string(window->PixelWidth()) +
-                    "x" + std::to_string(window->PixelHeight()) + ") written");
-      return 0;
+    } else {
+      fl::HeadlessDriver driver(engine, cl.dt);
+      driver.Run(frames, [&] {
+        if (stats) stats->FrameRan(engine.GetTime().frameCount);
+        return false;
+      });
     }
-    fl::HeadlessDriver driver(engine, cl.dt);
-    driver.Run(frames);
-    return OffscreenShot(engine, cl);
+    return WriteScreenshot(engine, cl, window.get());
   }
 
   if (cl.headless) {

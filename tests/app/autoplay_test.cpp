@@ -10,6 +10,7 @@
 
 #include "app/Autoplay.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/device/Png.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/GameWorld.h"
 
@@ -116,6 +117,34 @@ TEST(AutoplayProcess, PrintsOneJsonLineAndLeavesNoData) {
   EXPECT_EQ(nothing.status, 1);
   EXPECT_NE(nothing.output.find("cracker 59 has nothing to light"), std::string::npos)
       << nothing.output;
+}
+
+// --screenshot after a turn is a picture of the turn as it ended (the well-done panel over
+// most of the play area), not of the play area before it; the report is still first.
+TEST(AutoplayProcess, WritesThePictureOfTheFinishedTurn) {
+  fltest::TempDir dir;
+  const std::string end = dir.Path() + "/end.png", start = dir.Path() + "/start.png";
+  fltest::GameRun run = fltest::RunGame("--autoplay 1 --screenshot '" + end + "' --size 54x96",
+                                        "SDL_AUDIODRIVER=dummy");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("{\"completed\":true"), run.output.find('{')) << run.output;
+  fltest::GameRun before =
+      fltest::RunGame("--headless --cracker 1 --frames 1 --screenshot '" + start +
+                      "' --size 54x96 --data-dir '" + dir.Path() + "'");
+  ASSERT_EQ(before.status, 0) << before.output;
+  std::string error;
+  fl::Pixels picture = fl::LoadPng(end, error), first = fl::LoadPng(start, error);
+  ASSERT_FALSE(picture.Empty()) << error << run.output;
+  ASSERT_EQ(picture.width, 54);
+  ASSERT_EQ(picture.height, 96);
+  ASSERT_EQ(first.width, 54);
+  int changed = 0;
+  for (int y = 0; y < 96; ++y)
+    for (int x = 0; x < 54; ++x) {
+      fl::Rgba a = picture.At(x, y), b = first.At(x, y);
+      changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 96;
+    }
+  EXPECT_GT(changed, 54 * 96 / 3);
 }
 
 }  // namespace

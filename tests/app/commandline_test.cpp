@@ -142,19 +142,25 @@ TEST(CommandLineProcess, StatsEndTheRunWithOneJsonLine) {
   fltest::TempDir assets;
   std::filesystem::create_directories(assets.Path() + "/scenes");
   std::ofstream(assets.Path() + "/scenes/Empty.json") << "{\"objects\": [{\"name\": \"Nothing\"}]}";
-  GameRun r = RunGame("--headless --frames 30 --scene Empty --stats",
-                      "FUSELIGHT_ASSETS='" + assets.Path() + "'");
-  EXPECT_EQ(r.status, 0) << r.output;
-  size_t start = r.output.rfind("{\"frames\"");
-  ASSERT_NE(start, std::string::npos) << r.output;
-  auto line = nlohmann::json::parse(r.output.substr(start, r.output.find('\n', start) - start));
-  EXPECT_EQ(line["frames"], 29);  // the first frame has nothing before it to time
-  for (const char* phase : {"update", "draw", "present", "total"})
-    for (const char* p : {"p50", "p95", "p99", "max"})
-      EXPECT_TRUE(line[phase][p].is_number()) << phase << " " << p;
-  EXPECT_GE(line["slowestFrame"], 2);
-  EXPECT_GT(line["peakResidentMB"], 1.0);
-  EXPECT_TRUE(line["firstFrameMs"].is_null()) << "headless, nothing is presented";
+  nlohmann::json line;
+  size_t start = 0;
+  // A headless run ending with a picture times its frames too.
+  for (const std::string& shot :
+       {std::string(), " --screenshot '" + assets.Path() + "/shot.png' --size 54x96"}) {
+    GameRun r = RunGame("--headless --frames 30 --scene Empty --stats" + shot,
+                        "FUSELIGHT_ASSETS='" + assets.Path() + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    start = r.output.rfind("{\"frames\"");
+    ASSERT_NE(start, std::string::npos) << r.output;
+    line = nlohmann::json::parse(r.output.substr(start, r.output.find('\n', start) - start));
+    EXPECT_EQ(line["frames"], 29) << shot;  // the first frame has nothing before it to time
+    for (const char* phase : {"update", "draw", "present", "total"})
+      for (const char* p : {"p50", "p95", "p99", "max"})
+        EXPECT_TRUE(line[phase][p].is_number()) << phase << " " << p;
+    EXPECT_GE(line["slowestFrame"], 2) << shot;
+    EXPECT_GT(line["peakResidentMB"], 1.0);
+    EXPECT_TRUE(line["firstFrameMs"].is_null()) << "headless, nothing is presented";
+  }
 
   fltest::TempDir data;
   GameRun window = RunGame(

@@ -209,6 +209,16 @@ TEST(ScriptProcess, ExitsZeroOnlyWhenEveryStepPassedAndTwoOnALineThatDoesNotPars
   EXPECT_NE(broken.output.find("line 3"), std::string::npos) << broken.output;
   EXPECT_EQ(broken.output.find("\"ok\""), std::string::npos) << "nothing may run";
 
+  // --cracker opens the first start's play area on that cracker, and stands in for the home
+  // screen it skips, as it does without a script.
+  std::string chosen = write("chosen.txt", "scene 3.PlayArea\npref Abc 123\nautoplay\n");
+  fltest::GameRun three = fltest::RunGame("--script '" + chosen + "' --cracker 3");
+  EXPECT_EQ(three.status, 0) << three.output;
+  EXPECT_NE(three.output.find(R"("line":3,"step":"autoplay","ok":true,"found":{"completed":true)"),
+            std::string::npos)
+      << three.output;
+  EXPECT_NE(three.output.find(R"("cracker":3,)"), std::string::npos) << three.output;
+
   // A name that is no script to read is refused before anything runs.
   for (const std::string& path : {dir.Path() + "/missing.txt", dir.Path()}) {
     fltest::GameRun none = fltest::RunGame("--script '" + path + "'");
