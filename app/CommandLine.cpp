@@ -176,6 +176,7 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     }
   }
   if (cl.inWindow) cl.headless = false;
+  if (cl.help) return cl;  // whatever else the line asks for, --help shows the options
   error = Clash(cl, given);
   if (!error.empty()) return std::nullopt;
   return cl;

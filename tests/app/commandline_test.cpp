@@ -60,6 +60,7 @@ TEST(CommandLineParse, AcceptsOptionsThatWorkTogether) {
       {"--screenshot", "x.png", "--dt", "0.5", "--frames", "3", "--renderer", "software"},
       {"--headless", "--screenshot", "x.png", "--size", "54x96", "--cracker", "7", "--stats"},
       {"--size", "270x480", "--frames", "10", "--stats", "--seed", "1"},
+      {"--script", "s.txt", "--autoplay", "3", "--help"},  // the help, whatever else
   };
   for (const auto& args : together) {
     std::string error;
