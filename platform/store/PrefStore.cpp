@@ -162,7 +162,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& folder, PrefStoreO
   store->knowsDisk_ = !fs::exists(path, ec);
 
   std::string why;
-  OpenResult result = store->OpenFile(&why);
+  OpenResult result = store->OpenFile(kOpenAndCloseWaitMs, &why);
   if (result == OpenResult::Damaged) {
     // Moved while still open: closing the last connection deletes the WAL and shared-memory
     // files, and they belong with the damaged file for whoever looks into it.
@@ -180,7 +180,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& folder, PrefStoreO
     Log::Error("the preference file " + path + " is damaged (" + why + "); moved it aside to " +
                aside + " and started with fresh preferences");
     store->knowsDisk_ = true;
-    result = store->OpenFile(&why);
+    result = store->OpenFile(kOpenAndCloseWaitMs, &why);
   }
   if (result == OpenResult::Ok) {
     store->knowsDisk_ = true;
@@ -214,7 +214,7 @@ void PrefStore::CloseDb() {
   db_ = nullptr;
 }
 
-PrefStore::OpenResult PrefStore::OpenFile(std::string* why) {
+PrefStore::OpenResult PrefStore::OpenFile(int waitMs, std::string* why) {
   sqlite3* db = nullptr;
   int rc =
       sqlite3_open_v2(path_.c_str(), &db,
@@ -226,7 +226,7 @@ PrefStore::OpenResult PrefStore::OpenFile(std::string* why) {
   }
   db_ = db;
   sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kOpenAndCloseWaitMs);
+  sqlite3_busy_timeout(db_, waitMs);
 
   // A damaged file is left open for the caller to move aside.
   auto fail = [&](int code) {
@@ -489,7 +489,8 @@ bool PrefStore::Commit() {
     std::error_code ec;
     if (path_.empty() || (!knowsDisk_ && fs::exists(path_, ec))) return false;
     fs::create_directories(folder_, ec);
-    if (OpenFile(&why) != OpenResult::Ok) {
+    // Tried again once a second on the main thread: it must not wait long for a lock.
+    if (OpenFile(kWriteWaitMs, &why) != OpenResult::Ok) {
       CloseDb();
       why = "cannot open it: " + why;
     }

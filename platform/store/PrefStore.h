@@ -114,7 +114,7 @@ class PrefStore {
 
   PrefStore() = default;
   enum class OpenResult { Ok, Damaged, Unusable };
-  OpenResult OpenFile(std::string* why);
+  OpenResult OpenFile(int waitMs, std::string* why);
   bool LoadRows(sqlite3* db, std::string* why);
   void ReadWhatItHolds(const std::string& whyNotWritable);
   void CloseDb();
