@@ -39,6 +39,19 @@ void BM_SetIntChanging(benchmark::State& state) {
 }
 BENCHMARK(BM_SetIntChanging)->Arg(0)->Arg(1);
 
+// A purchase: the price and what it bought, in one commit.
+void BM_PurchaseTransaction(benchmark::State& state) {
+  TempStore store({});
+  int32_t value = 1'000'000;
+  for (auto _ : state) {
+    fl::PrefStore::Transaction purchase(*store);
+    (*store).SetInt("Rupees", value -= 300);
+    (*store).SetString("LighterName6", value % 2 ? "IsAvailable" : "");
+    (*store).SetString("CurrentLighter", value % 2 ? "Lighter6" : "Lighter1");
+  }
+}
+BENCHMARK(BM_PurchaseTransaction);
+
 void BM_SetIntUnchanged(benchmark::State& state) {
   TempStore store({});
   (*store).SetInt("vibro", 1);
