@@ -250,7 +250,8 @@ DateTime DateTime::FromBinary(int64_t packed) {
 
 std::string DateTime::ToGeneralText() const {
   const Civil c = CivilFromDays(ticks_ / kTicksPerDay - kDaysBeforeUnixEpoch);
-  char buf[32];
+  // Room for any int in every field, so that no compiler can see a cut text.
+  char buf[80];
   std::snprintf(buf, sizeof buf, "%02d/%02d/%04d %02d:%02d:%02d", c.month, c.day, c.year, Hour(),
                 Minute(), Second());
   return buf;
