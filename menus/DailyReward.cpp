@@ -1,5 +1,6 @@
 #include "menus/DailyReward.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -196,20 +197,21 @@ void DailyReward::NativeCollect() {
 }
 
 fl::Sequence DailyReward::CountUp() {
-  while (cntInt != 0) {
+  while (cntInt > 0) {
     co_await fl::WaitSeconds(0.0015f);  // shorter than a frame: one step a frame
-    cntInt -= 4;
+    // The last step pays only what is left, so the wallet gets exactly the amount shown.
+    const int32_t step = std::min(cntInt, kCountStep);
+    cntInt -= step;
     if (cntInt > 0) {
       if (fl::Text* text = MoneyText.Get()) text->SetText("₹ " + std::to_string(cntInt));
-      GameState::CreditRupees(4);
+      GameState::CreditRupees(step);
       continue;
     }
     // The last step's rupees and the next gift's time are saved together: a gift whose time
     // is stored has been paid in full, and one that has not been stays due.
-    cntInt = 0;
     {
       fl::PrefStore::Transaction lastStep(fl::Prefs());
-      GameState::CreditRupees(4);
+      GameState::CreditRupees(step);
       ResetNextRewardTime();
     }
     fl::Prefs().Flush();  // the gift's time, as it must survive even a power cut

@@ -1,8 +1,8 @@
 #pragma once
 // The daily gift on the home screen. The gift button counts down to the next gift; when it
 // is due, a press opens the gift panel with a random amount of rupees, which one rewarded
-// ad may double, and Collect counts it into the wallet four at a time (so the amount paid
-// is rounded up to a multiple of 4). The next gift is due one interval (6 hours) after the
+// ad may double, and Collect counts it into the wallet four at a time, the last step paying
+// what is left (a 50 pays 4 x 12 + 2). The next gift is due one interval (6 hours) after the
 // count ends; until then a gift that was drawn but not counted stays due, also across a
 // restart.
 
@@ -26,6 +26,7 @@ class DailyReward : public fl::Component {
   FL_COMPONENT(DailyReward)
  public:
   static constexpr const char* NextRewardTimePPK = "NEXT_DAILY_REWARD_TIME";
+  static constexpr int32_t kCountStep = 4;  // rupees a frame while the gift is counted
 
   int32_t rewardIntervalHours = 6;
   int32_t rewardIntervalMinutes = 0;

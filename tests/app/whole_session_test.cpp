@@ -31,7 +31,7 @@ TEST(WholeSession, AFirstSessionAndARelaunchPlayThroughEveryStep) {
   ASSERT_TRUE(runner.Start());
   fltest::LogCapture logs;
   for (const ScriptStep& step : script.steps) {
-    // The gift draws from its list at random; this session's gift is 50, to see it paid as 52.
+    // The gift draws from its list at random; the script's rupee checks count on a gift of 50.
     if (step.text == "tap GiftButton")
       if (auto* gift = runner.GetEngine().FindObjectOfType<DailyReward>()) gift->RandomInts = {50};
     nlohmann::ordered_json r = runner.Run(step);

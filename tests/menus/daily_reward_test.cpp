@@ -62,28 +62,33 @@ TEST_F(DailyGift, AFirstStartHasTheGiftDueAndTheCountdownRunsOneIntervalAfterACo
   EXPECT_FALSE(Gift()->timeText->Owner().ActiveSelf());
 }
 
-TEST_F(DailyGift, ACountPaysFourAStepAndRoundsTheAmountUpToAMultipleOfFour) {
+TEST_F(DailyGift, ACountPaysFourAStepAndTheLastStepWhatIsLeftSoTheWalletGetsWhatWasShown) {
   struct Case {
-    int drawn, paid;
+    int drawn;
+    const char* first;  // the amount shown after the first step
+    size_t steps;
   };
-  for (Case c : {Case{40, 40}, Case{50, 52}, Case{1, 4}}) {
+  for (Case c :
+       {Case{40, "₹ 36", 10}, Case{50, "₹ 46", 13}, Case{1, "₹ 0", 1}, Case{7, "₹ 3", 2}}) {
     MakeEngine();
     Open();
     Draw(c.drawn);
     std::vector<std::string> shown;
     ASSERT_TRUE(Tap("CollectButton"));
-    for (int i = 0; i < 20 && Prefs().GetInt(keys::Rupees) < c.paid; ++i) {
+    for (int i = 0; i < 20 && Amount() != "₹ 0"; ++i) {
       Frames(1);
       shown.push_back(Amount());
+      // One step a frame, each stored as it shows: what is in the wallet and what is still
+      // to count always make the amount drawn.
+      EXPECT_EQ("₹ " + std::to_string(c.drawn - Prefs().GetInt(keys::Rupees)), Amount())
+          << c.drawn << " at step " << shown.size();
     }
     Frames(3);
-    EXPECT_EQ(Prefs().GetInt(keys::Rupees), c.paid) << c.drawn;
+    EXPECT_EQ(Prefs().GetInt(keys::Rupees), c.drawn) << c.drawn;
     EXPECT_EQ(Amount(), "₹ 0") << c.drawn;
-    if (c.drawn == 40) {
-      // 36, 32, ... 0: one step a frame, each stored as it shows.
-      EXPECT_EQ(shown.front(), "₹ 36");
-      EXPECT_EQ(shown.size(), 10u);
-    }
+    ASSERT_FALSE(shown.empty()) << c.drawn;
+    EXPECT_EQ(shown.front(), c.first) << c.drawn;
+    EXPECT_EQ(shown.size(), c.steps) << c.drawn;
     EXPECT_TRUE(Gift()->DollarBurst->ActiveSelf());
     // Two seconds later the panel closes on its own.
     Frames(125);
@@ -121,7 +126,7 @@ TEST_F(DailyGift, ADoubledGiftPaysTwiceAndTheDimmedButtonDoesNothingMore) {
   EXPECT_EQ(Amount(), "₹ 50");
   ASSERT_TRUE(Tap("CollectButton"));
   Frames(20);
-  EXPECT_EQ(Prefs().GetInt(keys::Rupees), 52);
+  EXPECT_EQ(Prefs().GetInt(keys::Rupees), 50);
 }
 
 TEST_F(DailyGift, DoublingOfflineIsRefusedAndTheGiftCanStillBeCollected) {
@@ -137,7 +142,7 @@ TEST_F(DailyGift, DoublingOfflineIsRefusedAndTheGiftCanStillBeCollected) {
   EXPECT_FALSE(Game().DailyReward.isDoubleGift);
   ASSERT_TRUE(Tap("CollectButton"));
   Frames(12);
-  EXPECT_EQ(Prefs().GetInt(keys::Rupees), 32);
+  EXPECT_EQ(Prefs().GetInt(keys::Rupees), 30);
 }
 
 TEST_F(DailyGift, WithAdsOffDoubleSaysThereIsNoVideoAndChangesNothing) {
