@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "audio/SoundManager.h"
@@ -90,9 +91,9 @@ fl::DateTime DailyReward::NextRewardTime() const {
   return NextRewardTimeAt(fl::DateTime::Now());
 }
 
-fl::DateTime DailyReward::NextRewardTimeAt(fl::DateTime now) const {
+std::optional<fl::DateTime> DailyReward::StoredNextRewardTime() const {
   std::string text = fl::Prefs().GetString(NextRewardTimePPK, "");
-  if (text.empty()) return now;
+  if (text.empty()) return std::nullopt;
   int64_t packed = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), packed);
   if (ec != std::errc() || end != text.data() + text.size()) {
@@ -100,13 +101,28 @@ fl::DateTime DailyReward::NextRewardTimeAt(fl::DateTime now) const {
       fl::Log::Warning(std::string(NextRewardTimePPK) + " '" + text +
                        "' is not a stored time; the gift is due now");
     warnedTime_ = text;
-    return now;
+    return std::nullopt;
   }
-  fl::DateTime next = fl::DateTime::FromBinary(packed).ToLocalTime();
+  return fl::DateTime::FromBinary(packed).ToLocalTime();
+}
+
+fl::DateTime DailyReward::NextRewardTimeAt(fl::DateTime now) const {
+  std::optional<fl::DateTime> next = StoredNextRewardTime();
+  if (!next) return now;
   // A gift is never more than one interval away; anything later (a clock set back, a
   // damaged value) would hide the gift for days behind a countdown that shows only hours.
-  if (next > now.Add(Interval())) return now.Add(Interval());
-  return next;
+  return std::min(*next, now.Add(Interval()));
+}
+
+void DailyReward::BringBackAFarNextRewardTime(fl::DateTime now) {
+  std::optional<fl::DateTime> next = StoredNextRewardTime();
+  fl::DateTime latest = now.Add(Interval());
+  if (!next || *next <= latest) return;
+  // Stored, so the countdown runs down from here: read capped every frame, a time still
+  // days ahead would show one full interval for as long as the clock stays behind it.
+  fl::Prefs().SetString(NextRewardTimePPK, std::to_string(latest.ToBinary()));
+  fl::Log::Info(std::string(NextRewardTimePPK) + " lay more than one interval ahead (was the " +
+                "clock set back?); the next gift is now due one interval from now");
 }
 
 fl::TimeSpan DailyReward::TimeUntilReward() const {
@@ -126,6 +142,7 @@ void DailyReward::ResetNextRewardTime() {
 }
 
 void DailyReward::Update() {
+  BringBackAFarNextRewardTime(fl::DateTime::Now());
   fl::TimeSpan left = TimeUntilReward();
   if (left.ticks <= 0) {
     if (!Shown(openGift)) {

@@ -7,6 +7,7 @@
 // restart.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,11 @@ class DailyReward : public fl::Component {
 
  private:
   fl::TimeSpan Interval() const;
+  // The time stored for the next gift as it is; none when none is stored or it is damaged.
+  std::optional<fl::DateTime> StoredNextRewardTime() const;
   fl::DateTime NextRewardTimeAt(fl::DateTime now) const;
+  // A stored time more than one interval after `now` is stored again as one interval after it.
+  void BringBackAFarNextRewardTime(fl::DateTime now);
   // Stores the next gift's time, one interval from now (the caller flushes it to the disk).
   void ResetNextRewardTime();
   fl::Sequence CountUp();

@@ -1,6 +1,7 @@
 // The daily gift and the day count, on the home screen with a clock the test moves: the
 // countdown, the count into the wallet, the double, damaged stored times.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -189,6 +190,39 @@ TEST_F(DailyGift, StoredTimesThatCannotBeRightMakeTheGiftDueOrAtMostOneIntervalA
     if (*c.warning) EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, c.warning)) << c.stored;
     if (!c.due) EXPECT_EQ(Countdown(), "06:00:00") << c.stored;
   }
+}
+
+// A clock set back leaves the stored time days ahead: the gift is one interval away from
+// then on, and the countdown runs down to it instead of showing the whole interval forever.
+TEST_F(DailyGift, AGiftTimeFarAheadIsBroughtBackToOneIntervalAndTheCountdownRuns) {
+  MakeEngine();
+  Prefs().SetString(keys::NextDailyRewardTime,
+                    std::to_string(fl::DateTime::Now().AddDays(30).ToBinary()));
+  fltest::LogCapture logs;
+  Open();
+  EXPECT_EQ(Countdown(), "06:00:00");
+  const std::string brought = Prefs().GetString(keys::NextDailyRewardTime);
+  Pass(1.0);
+  Frames(1);
+  EXPECT_EQ(Countdown(), "05:59:59");
+  Pass(3600.0);
+  Frames(1);
+  EXPECT_EQ(Countdown(), "04:59:59");
+  // Brought back once, and said once.
+  EXPECT_EQ(Prefs().GetString(keys::NextDailyRewardTime), brought);
+  EXPECT_EQ(std::count_if(logs.lines.begin(), logs.lines.end(),
+                          [](const fltest::LogCapture::Line& l) {
+                            return l.text.find("more than one interval ahead") != std::string::npos;
+                          }),
+            1);
+  EXPECT_EQ(logs.Count(fl::LogLevel::Warning), 0u);
+  // A relaunch finds it where it was brought, not 30 days out.
+  MakeEngine(/*freshData=*/false);
+  Open();
+  EXPECT_EQ(Countdown(), "04:59:59");
+  Pass(5 * 3600.0);
+  Frames(1);
+  EXPECT_TRUE(ShowsOpenGift());
 }
 
 TEST_F(DailyGift, DaysAreCountedFromTheFirstStartRoundedToTheNearestDay) {
