@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,17 +12,43 @@
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
+#include "platform/documents/DocError.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
 
+namespace {
+
+// A gift of nothing, or less, would never finish counting (and the open gift panel holds the
+// back key): such an amount is an error of the scene, left out so the gift draws from the
+// rest; the scene itself still loads.
+void ReadGiftAmounts(DailyReward& gift, const nlohmann::json& v, fl::FieldContext& ctx) {
+  std::vector<int32_t> amounts;
+  fl::FieldCodec<std::vector<int32_t>>::Read(v, amounts, ctx);
+  fl::DocErrors leftOut;
+  gift.RandomInts.clear();
+  for (size_t i = 0; i < amounts.size(); ++i) {
+    if (amounts[i] > 0) {
+      gift.RandomInts.push_back(amounts[i]);
+      continue;
+    }
+    ctx.Element(i).Apart(leftOut).Fail("a gift must be more than 0 rupees, not " +
+                                       std::to_string(amounts[i]) + "; it is left out");
+  }
+  fl::LogErrors(leftOut);
+}
+
+}  // namespace
+
 FL_COMPONENT_TYPE(DailyReward) {
   type.Field("rewardIntervalHours", &DailyReward::rewardIntervalHours)
       .Field("rewardIntervalMinutes", &DailyReward::rewardIntervalMinutes)
       .Field("rewardIntervalSeconds", &DailyReward::rewardIntervalSeconds)
-      .Field("RandomInts", &DailyReward::RandomInts)
+      .Field("RandomInts",
+             std::function<void(DailyReward&, const nlohmann::json&, fl::FieldContext&)>(
+                 &ReadGiftAmounts))
       .Field("timeText", &DailyReward::timeText)
       .Field("openGift", &DailyReward::openGift)
       .Field("MoneyText", &DailyReward::MoneyText)

@@ -12,6 +12,7 @@
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "state/GameState.h"
+#include "tests/menus/EditedAssets.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -223,6 +224,53 @@ TEST_F(DailyGift, AGiftTimeFarAheadIsBroughtBackToOneIntervalAndTheCountdownRuns
   Pass(5 * 3600.0);
   Frames(1);
   EXPECT_TRUE(ShowsOpenGift());
+}
+
+// A gift of 0 or less never finished counting and held the back key; such amounts are errors
+// of the scene that name where they are, and the gift draws from what is left.
+TEST_F(DailyGift, GiftAmountsOfNothingAreLeftOutOfTheSceneWithAnErrorSayingWhere) {
+  struct Case {
+    std::vector<int> authored;
+    std::vector<int32_t> kept;
+    std::vector<const char*> errors;  // the fields named
+    const char* drawn;
+  };
+  const Case cases[] = {
+      {{0, 30, -5}, {30}, {"RandomInts[0]", "RandomInts[2]"}, "₹ 30"},
+      {{0}, {}, {"RandomInts[0]"}, "₹ 50"},  // nothing left: as with an empty list
+      {{20}, {20}, {}, "₹ 20"},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json home = fltest::EditedAssets::Real("scenes/1.Home.json");
+    for (auto& object : home["objects"])
+      if (object.value("name", "") == "Home")
+        for (auto& component : object["components"])
+          if (component["type"] == "DailyReward") component["RandomInts"] = c.authored;
+    fltest::EditedAssets assets;
+    assets.Write("scenes/1.Home.json", home.dump());
+    MakeEngine(true, assets.Root());
+    fltest::LogCapture logs;
+    Open();
+    ASSERT_NE(Gift(), nullptr) << "the scene loads";
+    EXPECT_EQ(Gift()->RandomInts, c.kept);
+    std::vector<std::string> errors = logs.Errors();
+    ASSERT_EQ(errors.size(), c.errors.size());
+    for (size_t i = 0; i < errors.size(); ++i) {
+      EXPECT_NE(errors[i].find("1.Home.json"), std::string::npos) << errors[i];
+      EXPECT_NE(errors[i].find(std::string("DailyReward.") + c.errors[i]), std::string::npos)
+          << errors[i];
+    }
+    // The gift is drawn, counted and closes, and the back key quits again.
+    ASSERT_TRUE(Tap("GiftButton"));
+    EXPECT_EQ(Amount(), c.drawn);
+    ASSERT_TRUE(Tap("CollectButton"));
+    Frames(150);
+    EXPECT_EQ("₹ " + std::to_string(Prefs().GetInt(keys::Rupees)), c.drawn);
+    EXPECT_FALSE(Gift()->RewardPop->ActiveSelf());
+    engine->PostBackKey();
+    Frames(1);
+    EXPECT_TRUE(engine->QuitRequested());
+  }
 }
 
 TEST_F(DailyGift, DaysAreCountedFromTheFirstStartRoundedToTheNearestDay) {
