@@ -162,22 +162,25 @@ void GameManager::themeSelect() {
   Show(LighterDescription, false);
 }
 
+bool GameManager::VibrationOn() {
+  fl::PrefStore& prefs = fl::Prefs();
+  int32_t vibro = prefs.GetInt(keys::Vibro, 0);
+  if (vibro == 0 || vibro == 1) return vibro == 1;
+  // Left as it was, a damaged value showed neither look and the switch never flipped it.
+  // Off is what the vibration reads it as; stored so, the switch goes on from there.
+  fl::Log::Warning("\"" + std::string(keys::Vibro) + "\" held " + std::to_string(vibro) +
+                   ", which is neither on (1) nor off (0); it reads as off");
+  prefs.SetInt(keys::Vibro, 0);
+  return false;
+}
+
 void GameManager::RefreshVibro() {
-  fl::Image* toggle = vibroBtn.Get();
-  if (!toggle) return;
-  int32_t vibro = fl::Prefs().GetInt(keys::Vibro, 0);
-  if (vibro == 1) toggle->sprite = onVibro;
-  if (vibro == 0) toggle->sprite = offvibro;
+  if (fl::Image* toggle = vibroBtn.Get()) toggle->sprite = VibrationOn() ? onVibro : offvibro;
 }
 
 void GameManager::OnVibroTap() {
   Tap();
-  fl::PrefStore& prefs = fl::Prefs();
-  int32_t vibro = prefs.GetInt(keys::Vibro, 0);
-  if (vibro == 1)
-    prefs.SetInt(keys::Vibro, 0);
-  else if (vibro == 0)
-    prefs.SetInt(keys::Vibro, 1);
+  fl::Prefs().SetInt(keys::Vibro, VibrationOn() ? 0 : 1);
   RefreshVibro();
 }
 

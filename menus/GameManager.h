@@ -71,6 +71,8 @@ class GameManager : public fl::Component {
   bool BareHome() const;
 
  private:
+  // "vibro" is on only when it holds 1; any other value but 0 is damaged, and stored as 0.
+  static bool VibrationOn();
   void RefreshVibro();
   void Tap();
 };

@@ -1,8 +1,11 @@
 #include "menus/HandleManage.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
+#include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/core/PointerEvent.h"
 #include "platform/documents/Describe.h"
@@ -17,8 +20,25 @@ void HandleManage::StoreVolume(float fill) {
   fl::Prefs().SetFloat(Owner().Name() + "Value", fill);
 }
 
+float HandleManage::StoredPosition() const {
+  fl::PrefStore& prefs = fl::Prefs();
+  const std::string& key = Owner().Name();
+  float stored = prefs.GetFloat(key, 0.0f);
+  float position = std::isnan(stored) ? 0.0f : std::clamp(stored, 0.0f, kRun);
+  if (position == stored) return position;
+  // Anywhere else the handle would sit off its groove, perhaps off the screen, out of reach.
+  // Stored back on the groove, so this is said once.
+  char held[32];
+  std::snprintf(held, sizeof held, "%g", static_cast<double>(stored));
+  fl::Log::Warning("the slider position \"" + key + "\" held " + held +
+                   ", off its groove (0 to 400); it reads as " +
+                   std::to_string(static_cast<int>(position)));
+  prefs.SetFloat(key, position);
+  return position;
+}
+
 void HandleManage::OnEnable() {
-  float position = fl::Prefs().GetFloat(Owner().Name(), 0.0f);
+  float position = StoredPosition();
   GetTransform().anchoredPosition = {position, 0.0f};
   StoreVolume(position * 100.0f / kRun / 100.0f);
 }

@@ -29,5 +29,8 @@ class HandleManage : public fl::Component {
   void OnDrag(const fl::PointerEvent& e) override;
 
  private:
+  // The stored position, brought onto the groove (0..400; NaN is 0) with a warning if it
+  // was off it.
+  float StoredPosition() const;
   void StoreVolume(float fill);
 };

@@ -2,6 +2,7 @@
 // key, the volume handles, the vibration switch and the quality button, the wallet labels,
 // the privacy link.
 
+#include <limits>
 #include <string>
 
 #include "menus/GameManager.h"
@@ -107,21 +108,71 @@ TEST_F(HomeScreen, VolumeHandlesStopAtTheEndsOfTheirGroove) {
   EXPECT_NEAR(Prefs().GetFloat(keys::MusicPrefValue), 0.25f, 1e-4f);
 }
 
-TEST_F(HomeScreen, TheVibrationSwitchFlipsOnlyTheTwoValuesItKnows) {
+TEST_F(HomeScreen, TheVibrationSwitchFlipsAndADamagedValueReadsAsOffWithOneWarning) {
   struct Case {
-    int stored, after;
-    const char* look;
+    int stored;
+    bool damaged;
+    const char* look;  // before the tap
+    int after;
+    const char* lookAfter;
   };
-  const Case cases[] = {{1, 0, "ui/toggle_off"}, {0, 1, "ui/toggle_on"}, {7, 7, ""}};
+  const Case cases[] = {
+      {1, false, "ui/toggle_on", 0, "ui/toggle_off"},
+      {0, false, "ui/toggle_off", 1, "ui/toggle_on"},
+      {7, true, "ui/toggle_off", 1, "ui/toggle_on"},
+      {-1, true, "ui/toggle_off", 1, "ui/toggle_on"},
+  };
   for (const Case& c : cases) {
     MakeEngine();
     Open();
-    ASSERT_TRUE(Tap("SettingsButton"));
     Prefs().SetInt(keys::Vibro, c.stored);
-    std::string before = Home()->vibroBtn->sprite.Name();
+    MakeEngine(/*freshData=*/false);
+    fltest::LogCapture logs;
+    Open();
+    ASSERT_TRUE(Tap("SettingsButton"));
+    EXPECT_EQ(Home()->vibroBtn->sprite.Name(), c.look) << c.stored;
     ASSERT_TRUE(Tap("Toggle"));
     EXPECT_EQ(Prefs().GetInt(keys::Vibro), c.after) << c.stored;
-    EXPECT_EQ(Home()->vibroBtn->sprite.Name(), *c.look ? c.look : before) << c.stored;
+    EXPECT_EQ(Home()->vibroBtn->sprite.Name(), c.lookAfter) << c.stored;
+    ASSERT_TRUE(Tap("Toggle"));
+    EXPECT_EQ(Prefs().GetInt(keys::Vibro), 1 - c.after) << c.stored;
+    EXPECT_EQ(logs.Count(fl::LogLevel::Warning), c.damaged ? 1u : 0u) << c.stored;
+    if (c.damaged)
+      EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "\"vibro\" held " + std::to_string(c.stored)));
+  }
+}
+
+// A position off the groove put the handle where no finger could reach it: it is read back
+// onto the groove, said once, and the handle moves from there.
+TEST_F(HomeScreen, ADamagedSliderPositionIsBroughtOntoItsGrooveWhereItCanBeDragged) {
+  struct Case {
+    const char* key;
+    float stored;
+    float at;
+  };
+  const Case cases[] = {
+      {keys::SoundPref, 5000.0f, 400.0f},
+      {keys::MusicPref, 5000.0f, 400.0f},
+      {keys::SoundPref, -30.0f, 0.0f},
+      {keys::MusicPref, std::numeric_limits<float>::quiet_NaN(), 0.0f},
+      {keys::SoundPref, -std::numeric_limits<float>::infinity(), 0.0f},
+  };
+  for (const Case& c : cases) {
+    MakeEngine();
+    Open();
+    Prefs().SetFloat(c.key, c.stored);
+    MakeEngine(/*freshData=*/false);
+    fltest::LogCapture logs;
+    Open();
+    ASSERT_TRUE(Tap("SettingsButton"));
+    EXPECT_FLOAT_EQ(HandleAt(c.key), c.at) << c.key << " " << c.stored;
+    EXPECT_FLOAT_EQ(Prefs().GetFloat(c.key), c.at) << c.key << " " << c.stored;
+    EXPECT_FLOAT_EQ(Prefs().GetFloat(std::string(c.key) + "Value"), c.at / 400.0f) << c.key;
+    EXPECT_EQ(logs.Count(fl::LogLevel::Warning), 1u) << c.key << " " << c.stored;
+    EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "\"" + std::string(c.key) + "\" held"));
+    float toward = c.at > 0.0f ? -100.0f : 100.0f;
+    ASSERT_TRUE(Drag(c.key, {toward, 0.0f}, 5)) << c.key << " " << c.stored;
+    EXPECT_NEAR(HandleAt(c.key), c.at + toward, 0.01f) << c.key << " " << c.stored;
   }
 }
 
