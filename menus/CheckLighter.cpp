@@ -52,6 +52,38 @@ bool CheckLighter::Chosen() const {
   return fl::Prefs().GetString(keys::CurrentLighter, "") == "Lighter" + N();
 }
 
+bool CheckLighter::Used() const {
+  return fl::Prefs().GetInt(N() + "AlertLg", 0) != 0;
+}
+
+bool CheckLighter::BurstsReached() const {
+  fl::PrefStore& prefs = fl::Prefs();
+  return (BasedOnGroundShot && prefs.GetInt(keys::GroundShots, 0) >= kBurstsNeeded) ||
+         (BasedOnSkyShot && prefs.GetInt(keys::SkyShots, 0) >= kBurstsNeeded) ||
+         (BasedOnMultishot && prefs.GetInt(keys::MultiSkyShots, 0) >= kBurstsNeeded);
+}
+
+bool CheckLighter::VideosReached() const {
+  return fl::Prefs().GetInt("LighterReward" + N(), 0) >= kVideosNeeded;
+}
+
+bool CheckLighter::DaysReached() const {
+  return std::stoi(Days::GetDaysPassed()) >= RequiredDays;
+}
+
+bool CheckLighter::Affordable() const {
+  return fl::Prefs().GetInt(keys::Rupees, 0) >= RequiredRupees;
+}
+
+bool CheckLighter::ShowsNewMarker() const {
+  if (Used()) return false;
+  if (UnlockOnCrakers && BurstsReached()) return true;
+  if (UnlockOnRewardAds && VideosReached()) return true;
+  if (UnlockOnDays && DaysReached()) return true;
+  // Card 1 is the player's from the start; its first enable only has not stored it yet.
+  return UnlockOnRupees && !IsOne() && !Available() && Affordable();
+}
+
 void CheckLighter::OnEnable() {
   fl::PrefStore& prefs = fl::Prefs();
   if (IsOne()) {
@@ -60,12 +92,12 @@ void CheckLighter::OnEnable() {
       prefs.SetString(keys::CurrentLighter, "Lighter1");
   }
   TakeChildren();
-  RequiredRewardAdInt = 1;
+  RequiredRewardAdInt = kVideosNeeded;
   checkForAvailibility();
 }
 
 void CheckLighter::ShowNewMarker() {
-  if (fl::Prefs().GetInt(N() + "AlertLg", 0) != 0) {
+  if (Used()) {
     ShowMarker(false);
     return;
   }
@@ -122,15 +154,14 @@ void CheckLighter::checkForAvailibility() {
     } else {
       SetButtons(Only::Locked);
       // Affordable: the marker says so, but only Buy makes it the player's.
-      if (rupees >= RequiredRupees) {
+      if (Affordable()) {
         ShowNewMarker();
         SetButtons(Only::Buy);
       }
     }
   }
   if (UnlockOnDays) {
-    int32_t days = std::stoi(Days::GetDaysPassed());
-    if (days >= RequiredDays) MarkAvailable();
+    if (DaysReached()) MarkAvailable();
     SetRequirement(Fraction(std::stoi(Days::GetDaysPassed()), RequiredDays));
     if (Available())
       ShowUnlocked(Chosen());

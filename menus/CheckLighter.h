@@ -15,6 +15,7 @@ class CheckLighter : public UnlockCard {
   FL_COMPONENT(CheckLighter)
  public:
   static constexpr int32_t kBurstsNeeded = 10;
+  static constexpr int32_t kVideosNeeded = 1;  // whatever the scene says
 
   bool UnlockOnCrakers = false;
   bool UnlockOnRewardAds = false;
@@ -23,13 +24,17 @@ class CheckLighter : public UnlockCard {
   bool BasedOnGroundShot = false;
   bool BasedOnSkyShot = false;
   bool BasedOnMultishot = false;
-  int32_t RequiredRewardAdInt = 2;  // set to 1 whenever the card is enabled
+  int32_t RequiredRewardAdInt = 2;  // set to kVideosNeeded whenever the card is enabled
   int32_t RequiredRupees = 20;
   int32_t RequiredDays = 1;
   std::string caption;  // what the Locked button tells the player
 
   void OnEnable() override;
   void checkForAvailibility();
+  // Whether evaluating the card now would show its new-item marker, and with it the home
+  // screen's: worked out from what is stored, writing nothing, so the home screen can tell
+  // before the shop has ever been opened.
+  bool ShowsNewMarker() const;
   void Evaluate() override { checkForAvailibility(); }
 
   void OnLockedButton() override;
@@ -41,6 +46,11 @@ class CheckLighter : public UnlockCard {
  private:
   bool Available() const;
   bool Chosen() const;
+  bool Used() const;  // Use has been pressed on it once
+  bool BurstsReached() const;
+  bool VideosReached() const;
+  bool DaysReached() const;
+  bool Affordable() const;
   // The new-item marker of an item the player has not used yet, and the home indicator.
   void ShowNewMarker();
   void MarkAvailable();

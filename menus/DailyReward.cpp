@@ -8,6 +8,7 @@
 #include <string>
 
 #include "audio/SoundManager.h"
+#include "menus/GameManager.h"
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
 #include "platform/core/Engine.h"
@@ -269,4 +270,6 @@ fl::Sequence DailyReward::CountUp() {
 void DailyReward::DisableWait() {
   Show(homePanel.Get(), true);
   Show(RewardPop.Get(), false);
+  // The gift may have made a lighter affordable.
+  if (GameManager* home = fl::FindObjectOfType<GameManager>()) home->WorkOutNewItems();
 }

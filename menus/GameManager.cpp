@@ -62,6 +62,16 @@ bool Shown(const fl::Ref<fl::Object>& o) {
   return o && o->ActiveSelf();
 }
 
+// Whether any lighter card under `o`, shown or not, would show its new-item marker.
+bool AnyNewLighter(const fl::Object* o) {
+  if (!o) return false;
+  if (const CheckLighter* card = o->GetComponent<CheckLighter>(); card && card->ShowsNewMarker())
+    return true;
+  for (size_t i = 0; i < o->ChildCount(); ++i)
+    if (AnyNewLighter(o->Child(i))) return true;
+  return false;
+}
+
 }  // namespace
 
 void GameManager::Tap() {
@@ -76,6 +86,7 @@ void GameManager::OnEnable() {
   // The display stays on while the game runs: the desktop window never lets the screen
   // saver in, and a phone port keeps its screen awake from here.
   GameState::WriteFirstRunDefaults();
+  WorkOutNewItems();
   // Enabling the settings panel once lets its volume handles store both volumes, also on
   // a first start; Start hides it again.
   Show(settingPanel, true);
@@ -140,6 +151,7 @@ void GameManager::closeStore() {
   Tap();
   Show(homePanel, true);
   Show(storePanel, false);
+  WorkOutNewItems();
 }
 
 void GameManager::lighterSelect() {
@@ -205,6 +217,13 @@ void GameManager::setBg() {
 
 void GameManager::AlerChecker() {
   Show(AlertObj, Session().GameManager.CanShowAlert);
+}
+
+void GameManager::WorkOutNewItems() {
+  // The cards tell only when they are enabled, which is when the shop opens: without this
+  // the badge that should draw the player into the shop showed only once they had been.
+  Session().GameManager.CanShowAlert = AnyNewLighter(lighterPanel.Get());
+  AlerChecker();
 }
 
 void GameManager::StartRewardForLighter(fl::Object* selLighter) {

@@ -60,6 +60,10 @@ class GameManager : public fl::Component {
   void OpenOtherGame(const std::string& url);
   void setBg();
   void AlerChecker();
+  // Shows the shop's new-item badge when a lighter has become the player's (or affordable)
+  // and has not been used yet, from what is stored: when the home screen is shown, whether
+  // or not the shop has been opened in this run.
+  void WorkOutNewItems();
   // A card's Watch button: a rewarded ad whose reward counts toward that card's item.
   void StartRewardForLighter(fl::Object* selLighter);
   void StartRewardForBg(fl::Object* selBg);

@@ -6,6 +6,7 @@
 
 #include "menus/CheckBg.h"
 #include "menus/CheckLighter.h"
+#include "menus/DailyReward.h"
 #include "menus/GameManager.h"
 #include "menus/scrollScript.h"
 #include "platform/dates/DateTime.h"
@@ -204,6 +205,76 @@ TEST_F(Shop, EveryLighterRuleShowsItsButtonsAndItsMarker) {
     if (available)
       EXPECT_EQ(Card(c.card)->FindChild("Text")->GetComponent<fl::Text>()->GetText(), "Unlocked");
   }
+}
+
+// The badge on the home screen's shop button is what sends a player to a new lighter, so it
+// shows from what is stored, before the shop has been opened in this run, and the shop's
+// cards then agree with it.
+TEST_F(Shop, TheShopsNewItemBadgeShowsOnTheHomeScreenBeforeTheShopIsOpened) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, int>> ints;
+    std::vector<std::pair<const char*, const char*>> texts;
+    int daysSinceFirstStart;
+    bool badge;
+  };
+  const Case cases[] = {
+      {"a fresh install", {}, {}, 0, false},
+      {"10 ground bursts", {{keys::GroundShots, 10}}, {}, 0, true},
+      {"10 ground bursts, used", {{keys::GroundShots, 10}, {"2AlertLg", 10}}, {}, 0, false},
+      {"9 ground bursts", {{keys::GroundShots, 9}}, {}, 0, false},
+      {"10 multi shots", {{keys::MultiSkyShots, 10}}, {}, 0, true},
+      {"one video", {{"LighterReward5", 1}}, {}, 0, true},
+      {"299 rupees", {{keys::Rupees, 299}}, {}, 0, false},
+      {"300 rupees", {{keys::Rupees, 300}}, {}, 0, true},
+      {"300 rupees, bought", {{keys::Rupees, 300}}, {{"LighterName6", "IsAvailable"}}, 0, false},
+      {"three days", {}, {}, 3, true},
+  };
+  for (const Case& c : cases) {
+    MakeEngine();
+    for (auto& [key, value] : c.ints) Prefs().SetInt(key, value);
+    for (auto& [key, value] : c.texts) Prefs().SetString(key, value);
+    if (c.daysSinceFirstStart)
+      Prefs().SetString(keys::DateInitialized,
+                        fl::DateTime::Now().AddDays(-c.daysSinceFirstStart).ToGeneralText());
+    ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+    Frames(2);
+    EXPECT_EQ(HomeIndicator(), c.badge) << c.what;
+    // Worked out without storing what only the cards' own evaluation stores.
+    for (int n = 1; n <= 8; ++n)
+      if (c.texts.empty())
+        EXPECT_FALSE(Prefs().HasKey("LighterName" + std::to_string(n))) << c.what;
+    ASSERT_TRUE(Tap("ShopButton"));
+    Frames(2);
+    EXPECT_EQ(HomeIndicator(), c.badge) << c.what << ", in the shop";
+  }
+}
+
+// A purchase turns the badge off, though what is left may buy the next lighter: back on the
+// home screen the badge says so.
+TEST_F(Shop, BackFromTheShopTheBadgeShowsALighterThatIsStillNew) {
+  MakeEngine();
+  Prefs().SetInt(keys::Rupees, 1800);
+  OpenShop();
+  GoTo(5);
+  ASSERT_TRUE(Tap("6/Buy"));
+  ASSERT_EQ(Prefs().GetInt(keys::Rupees), 1500);  // the price of lighter 7
+  ASSERT_TRUE(Tap("Close"));
+  EXPECT_TRUE(HomeIndicator());
+}
+
+TEST_F(Shop, AGiftThatMakesALighterAffordableShowsTheBadgeWhenItsPanelCloses) {
+  MakeEngine();
+  Prefs().SetInt(keys::Rupees, 280);
+  ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+  Frames(2);
+  ASSERT_FALSE(HomeIndicator());
+  engine->FindObjectOfType<DailyReward>()->RandomInts = {20};
+  ASSERT_TRUE(Tap("GiftButton"));
+  ASSERT_TRUE(Tap("CollectButton"));
+  Frames(150);
+  ASSERT_EQ(Prefs().GetInt(keys::Rupees), 300);
+  EXPECT_TRUE(HomeIndicator());
 }
 
 TEST_F(Shop, DayLightersUnlockByTheRoundedDayCount) {
