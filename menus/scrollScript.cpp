@@ -1,6 +1,7 @@
 #include "menus/scrollScript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "audio/SoundManager.h"
@@ -212,10 +213,14 @@ int32_t scrollScript::NearestPage() const {
   return nearest;
 }
 
-void scrollScript::OnEndDrag(const fl::PointerEvent&) {
+void scrollScript::OnEndDrag(const fl::PointerEvent& e) {
   float held = static_cast<float>(GetEngine().GetTime().unscaledTime) - timeStamp;
   fl::Object* content = container.Get();
-  if (held < fastSwipeThresholdTime && content) {
+  // A quick flick up or down (a thumb scrolling past) barely moves the pages, so it would
+  // always have read as a swipe back: only a mostly sideways one turns a page.
+  fl::Vec2 moved = e.position - e.pressPosition;
+  bool sideways = std::abs(moved.x) > std::abs(moved.y);
+  if (held < fastSwipeThresholdTime && sideways && content) {
     if (startPosition.x - content->transform.anchoredPosition.x > 0.0f)
       NextScreen();
     else

@@ -6,8 +6,9 @@
 // the description that belongs to the current page.
 //
 // Pages are the content's children in item order (page i holds item i + 1) and sit
-// width / Distance apart, so the neighbours of the middle page show at its sides. A slow
-// drag settles on the nearest page, which then shows as an arrow would have left it.
+// width / Distance apart, so the neighbours of the middle page show at its sides. A quick,
+// mostly sideways swipe turns a page; any other drag settles on the nearest page, which then
+// shows as an arrow would have left it.
 
 #include <cstdint>
 #include <vector>

@@ -108,26 +108,29 @@ TEST_F(Shop, EachCarouselOpensOnTheStoredChoiceWithOnlyThatPageEnlarged) {
   }
 }
 
-TEST_F(Shop, FastSwipesTurnAPageAndSlowDragsSettleOnTheNearestOne) {
+TEST_F(Shop, FastSideSwipesTurnAPageAndOtherDragsSettleOnTheNearestOne) {
   struct Case {
-    float dx;
+    float dx, dy;
     float seconds;
     int page;  // from page 1
   };
   const Case cases[] = {
-      {-60, 0.2f, 2},   // a short quick flick to the left goes on
-      {60, 0.2f, 0},    // and to the right goes back
-      {-300, 0.5f, 2},  // slow: nearer the next page than this one
-      {-150, 0.5f, 1},  // slow: still nearer this one
-      {200, 0.5f, 1},
+      {-60, 0, 0.2f, 2},   // a short quick flick to the left goes on
+      {60, 0, 0.2f, 0},    // and to the right goes back
+      {-60, 40, 0.2f, 2},  // mostly sideways is sideways
+      {0, -300, 0.2f, 1},  // a quick flick up or down turns nothing
+      {10, 300, 0.2f, 1}, {-40, -200, 0.2f, 1},
+      {-300, 0, 0.5f, 2},  // slow: nearer the next page than this one
+      {-150, 0, 0.5f, 1},  // slow: still nearer this one
+      {200, 0, 0.5f, 1},
   };
   for (const Case& c : cases) {
     MakeEngine();
     OpenShop();
     GoTo(1);
-    ASSERT_TRUE(Drag("LighterPanel", {c.dx, 0}, static_cast<int>(c.seconds * 60)));
+    ASSERT_TRUE(Drag("LighterPanel", {c.dx, c.dy}, static_cast<int>(c.seconds * 60)));
     Frames(60);
-    EXPECT_EQ(Carousel()->currentPage, c.page) << c.dx << " over " << c.seconds;
+    EXPECT_EQ(Carousel()->currentPage, c.page) << c.dx << ", " << c.dy << " over " << c.seconds;
     EXPECT_FALSE(Carousel()->lerp);
     EXPECT_NEAR(Card(c.page + 1)->transform.WorldPosition().x, 0.0f, 0.5f) << c.dx;
     // The page in the middle is the enlarged one, its description shows and the arrows
