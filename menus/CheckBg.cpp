@@ -46,8 +46,7 @@ void CheckBg::checkAvailibility() {
   ShowMarker(false);
   fl::PrefStore& prefs = fl::Prefs();
   int32_t watched = prefs.GetInt("BgReward" + N(), 0);
-  if (!IsOne())
-    SetRequirement("(" + std::to_string(watched) + "/" + std::to_string(RequiredRewardAdInt) + ")");
+  if (!IsOne()) SetRequirement(Fraction(watched, RequiredRewardAdInt));
   if (watched >= RequiredRewardAdInt) {
     ShowMarker(prefs.GetInt(N() + "AlertBg", 0) == 0);
     prefs.SetString("BgName" + N(), kAvailable);

@@ -35,14 +35,8 @@ FL_COMPONENT_TYPE(CheckLighter) {
 }
 
 namespace {
-
 constexpr const char* kAvailable = "IsAvailable";
-
-std::string Fraction(int64_t have, int64_t need) {
-  return "(" + std::to_string(have) + "/" + std::to_string(need) + ")";
 }
-
-}  // namespace
 
 bool CheckLighter::Available() const {
   return fl::Prefs().GetString("LighterName" + N(), "") == kAvailable;
@@ -126,18 +120,22 @@ void CheckLighter::BurstRule() {
     if (!(IsOne() && c.key == keys::GroundShots)) SetRequirement(Fraction(bursts, kBurstsNeeded));
     if (bursts >= kBurstsNeeded) MarkAvailable();
   }
-  if (Available())
+  if (Available()) {
     ShowUnlocked(Chosen());
-  else
+  } else {
     SetButtons(Only::Locked);
+    ShowRequirement(true);  // how far the player has come
+  }
 }
 
 void CheckLighter::checkForAvailibility() {
   ShowMarker(false);
   fl::PrefStore& prefs = fl::Prefs();
-  // Normally one rule is set; with several, the last block decides what shows.
+  // Normally one rule is set; with several, the last block decides what shows. The label
+  // counts only where there is a way to go: next to Watch or Buy it would say nothing more.
   if (UnlockOnCrakers) BurstRule();
   if (UnlockOnRewardAds) {
+    ShowRequirement(false);
     int32_t watched = prefs.GetInt("LighterReward" + N(), 0);
     SetRequirement(Fraction(watched, RequiredRewardAdInt));
     if (watched >= RequiredRewardAdInt) MarkAvailable();
@@ -147,6 +145,7 @@ void CheckLighter::checkForAvailibility() {
       SetButtons(Only::Watch);
   }
   if (UnlockOnRupees) {
+    ShowRequirement(false);
     int32_t rupees = prefs.GetInt(keys::Rupees, 0);
     SetRequirement(Fraction(rupees, RequiredRupees));
     if (Available()) {
@@ -163,10 +162,12 @@ void CheckLighter::checkForAvailibility() {
   if (UnlockOnDays) {
     if (DaysReached()) MarkAvailable();
     SetRequirement(Fraction(std::stoi(Days::GetDaysPassed()), RequiredDays));
-    if (Available())
+    if (Available()) {
       ShowUnlocked(Chosen());
-    else
+    } else {
       SetButtons(Only::Locked);
+      ShowRequirement(true);
+    }
   }
 }
 

@@ -65,8 +65,16 @@ void UnlockCard::TakeChildren() {
   alertObj = ChildAt(8);
 }
 
+std::string UnlockCard::Fraction(int64_t have, int64_t need) {
+  return std::to_string(have) + "/" + std::to_string(need);
+}
+
 void UnlockCard::SetRequirement(const std::string& label) {
   if (fl::Text* text = requiredUnitsText.Get()) text->SetText(label);
+}
+
+void UnlockCard::ShowRequirement(bool on) {
+  if (fl::Text* text = requiredUnitsText.Get()) text->Owner().SetActive(on);
 }
 
 void UnlockCard::ShowMarker(bool on) {
@@ -88,6 +96,7 @@ void UnlockCard::ShowUnlocked(bool chosen) {
   if (fl::Object* title = Child("Text"))
     if (fl::Text* text = title->GetComponent<fl::Text>()) text->SetText("Unlocked");
   SetRequirement("");
+  ShowRequirement(false);
   if (fl::Object* seven = ChildAt(7)) seven->SetActive(false);
   auto show = [](const fl::Ref<fl::Button>& b, bool on) {
     if (fl::Button* button = b.Get()) button->Owner().SetActive(on);

@@ -2,10 +2,12 @@
 // What the shop's lighter and background cards share: the card is named by its item's
 // number ("1", "2", ...), carries five buttons of which it shows the one that fits
 // (Locked, Buy, Use, Used, Watch), and relies on this layout of its children: "ReqText"
-// (the requirement label, kept hidden), "VidLable" (placed by the card), "Text" (the title,
+// (the requirement label: what is counted toward the unlock, "4/10", shown while a count
+// is under way), "VidLable" (placed by the card), "Text" (the title,
 // "Unlocked" once available), child 7 (hidden once available) and child 8 (the new-item
 // marker).
 
+#include <cstdint>
 #include <string>
 
 #include "platform/base/Ref.h"
@@ -43,7 +45,10 @@ class UnlockCard : public fl::Component {
   // Steps 2 to 4 of enabling: the requirement label hidden, the video label placed, the
   // marker taken.
   void TakeChildren();
+  // What has been counted toward the unlock and what is needed: "4/10".
+  static std::string Fraction(int64_t have, int64_t need);
   void SetRequirement(const std::string& label);
+  void ShowRequirement(bool on);
   // Shows exactly one of Locked, Buy and Watch.
   void SetButtons(Only shown);
   // Title "Unlocked", no requirement, child 7 hidden, Use or (when chosen) Used.

@@ -168,31 +168,35 @@ TEST_F(Shop, ArrowsDimAtTheEndsAndADimmedArrowRefusesWithoutMoving) {
   EXPECT_EQ(Carousel()->currentPage, last);
 }
 
-TEST_F(Shop, EveryLighterRuleShowsItsButtonsAndItsMarker) {
+TEST_F(Shop, EveryLighterRuleShowsItsButtonsItsMarkerAndWhatItCounts) {
   struct Case {
     const char* what;
     int card;
     std::vector<std::pair<const char*, int>> ints;
     const char* shows;
     bool marker;
-    const char* requirement;  // the hidden label; "" to skip
+    const char* requirement;  // the requirement label; "" to skip
+    bool counted;             // the label shows
   };
   const Case cases[] = {
-      {"9 ground bursts", 2, {{keys::GroundShots, 9}}, "Locked", false, "(9/10)"},
-      {"10 ground bursts", 2, {{keys::GroundShots, 10}}, "Use", true, ""},
-      {"10 sky shots", 3, {{keys::SkyShots, 10}}, "Use", true, ""},
+      {"9 ground bursts", 2, {{keys::GroundShots, 9}}, "Locked", false, "9/10", true},
+      {"4 ground bursts", 2, {{keys::GroundShots, 4}}, "Locked", false, "4/10", true},
+      {"10 ground bursts", 2, {{keys::GroundShots, 10}}, "Use", true, "", false},
+      {"10 sky shots", 3, {{keys::SkyShots, 10}}, "Use", true, "", false},
       {"ground bursts do not count for sky",
        3,
        {{keys::GroundShots, 50}},
        "Locked",
        false,
-       "(0/10)"},
-      {"10 multi shots", 4, {{keys::MultiSkyShots, 10}}, "Use", true, ""},
-      {"no video yet", 5, {}, "Watch", false, "(0/1)"},
-      {"one video", 5, {{"LighterReward5", 1}}, "Use", true, ""},
-      {"299 of 300 rupees", 6, {{keys::Rupees, 299}}, "Locked", false, "(299/300)"},
-      {"300 of 300 rupees", 6, {{keys::Rupees, 300}}, "Buy", true, "(300/300)"},
-      {"used before", 2, {{keys::GroundShots, 10}, {"2AlertLg", 10}}, "Use", false, ""},
+       "0/10",
+       true},
+      {"10 multi shots", 4, {{keys::MultiSkyShots, 10}}, "Use", true, "", false},
+      {"no video yet", 5, {}, "Watch", false, "0/1", false},
+      {"one video", 5, {{"LighterReward5", 1}}, "Use", true, "", false},
+      {"299 of 300 rupees", 6, {{keys::Rupees, 299}}, "Locked", false, "299/300", false},
+      {"300 of 300 rupees", 6, {{keys::Rupees, 300}}, "Buy", true, "300/300", false},
+      {"first day", 8, {}, "Locked", false, "0/3", true},
+      {"used before", 2, {{keys::GroundShots, 10}, {"2AlertLg", 10}}, "Use", false, "", false},
   };
   for (const Case& c : cases) {
     MakeEngine();
@@ -202,6 +206,7 @@ TEST_F(Shop, EveryLighterRuleShowsItsButtonsAndItsMarker) {
     EXPECT_EQ(Marker(c.card), c.marker) << c.what;
     if (c.marker) EXPECT_TRUE(HomeIndicator()) << c.what;
     if (*c.requirement) EXPECT_EQ(Requirement(c.card), c.requirement) << c.what;
+    EXPECT_EQ(Card(c.card)->FindChild("ReqText")->ActiveSelf(), c.counted) << c.what;
     // Available items say so in their title and drop the lock.
     bool available = std::string(c.shows) == "Use";
     EXPECT_EQ(Card(c.card)->Child(7)->ActiveSelf(), !available) << c.what;
