@@ -8,6 +8,7 @@
 #include "menus/Days.h"
 #include "menus/GameManager.h"
 #include "menus/HandleManage.h"
+#include "menus/ItemDescription.h"
 #include "menus/Loader.h"
 #include "menus/LoadingVectorRotator.h"
 #include "menus/QualityButton.h"
@@ -90,6 +91,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<CheckBg>();
   registry.Add<StoreController>();
   registry.Add<QualityButton>();
+  registry.Add<ItemDescription>();
   // services
   registry.Add<AdsManager>();
   registry.Add<AndroidReviewer>();

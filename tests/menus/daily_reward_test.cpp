@@ -9,6 +9,7 @@
 #include "menus/DailyReward.h"
 #include "menus/Days.h"
 #include "platform/dates/DateTime.h"
+#include "platform/render/Button.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "state/GameState.h"
@@ -97,6 +98,30 @@ TEST_F(DailyGift, ACountPaysFourAStepAndTheLastStepWhatIsLeftSoTheWalletGetsWhat
     EXPECT_FALSE(Gift()->RewardPop->ActiveSelf()) << c.drawn;
     EXPECT_TRUE(Gift()->homePanel->ActiveSelf());
   }
+}
+
+// The panel's picture draws its gold frame round the violet field, which spans x 40..860 and
+// y 40..950 (from the top) of its 900 x 1000; a button reaching past the field sat on the frame.
+TEST_F(DailyGift, TheGiftPanelsButtonsSitInsideItsFrame) {
+  Open();
+  Draw(20);
+  fl::Object* panel = Gift()->RewardPop->FindChild("Panel");
+  ASSERT_NE(panel, nullptr);
+  const fl::Vec2 size = panel->transform.size;
+  const fl::Vec2 fieldMin{(40.0f / 900.0f - 0.5f) * size.x, (0.5f - 950.0f / 1000.0f) * size.y};
+  const fl::Vec2 fieldMax{(860.0f / 900.0f - 0.5f) * size.x, (0.5f - 40.0f / 1000.0f) * size.y};
+  int buttons = 0;
+  for (size_t i = 0; i < panel->ChildCount(); ++i) {
+    const fl::Object* child = panel->Child(i);
+    if (!child->GetComponent<fl::Button>()) continue;
+    ++buttons;
+    const fl::Transform& t = child->transform;
+    EXPECT_GE(t.anchoredPosition.x + t.RectMin().x, fieldMin.x) << child->Name();
+    EXPECT_GE(t.anchoredPosition.y + t.RectMin().y, fieldMin.y) << child->Name();
+    EXPECT_LE(t.anchoredPosition.x + t.RectMax().x, fieldMax.x) << child->Name();
+    EXPECT_LE(t.anchoredPosition.y + t.RectMax().y, fieldMax.y) << child->Name();
+  }
+  EXPECT_EQ(buttons, 2);  // Double and Collect
 }
 
 TEST_F(DailyGift, TheGiftButtonRefusesUntilTheGiftIsDue) {

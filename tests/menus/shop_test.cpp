@@ -329,6 +329,34 @@ TEST_F(Shop, BuyingPaysThePriceChoosesTheLighterAndRefreshesThePage) {
   EXPECT_EQ(ops, std::vector<std::string>{"OnBuy"});
 }
 
+// "Yours for ₹ 300" under a lighter already paid for, or "Unlock it ..." under one already
+// unlocked, told the player something untrue.
+TEST_F(Shop, AnItemsDescriptionSaysItIsThePlayersOnceItIs) {
+  MakeEngine();
+  Prefs().SetInt(keys::Rupees, 300);
+  Prefs().SetInt(keys::GroundShots, 10);
+  Prefs().SetInt("BgReward3", 1);
+  OpenShop();
+  auto description = [&](int n, bool backgrounds = false) {
+    fl::Object* parent = engine->FindObject(backgrounds ? "BgDescription" : "LighterDescription");
+    return parent->FindChild(std::to_string(n))->GetComponent<fl::Text>()->GetText();
+  };
+  GoTo(1);
+  EXPECT_EQ(description(2).find("Unlock it"), std::string::npos) << description(2);
+  EXPECT_NE(description(2).find("it's yours"), std::string::npos) << description(2);
+  GoTo(5);
+  EXPECT_NE(description(6).find("Yours for ₹ 300"), std::string::npos) << description(6);
+  ASSERT_TRUE(Tap("6/Buy"));
+  EXPECT_EQ(description(6).find("Yours for"), std::string::npos) << description(6);
+  EXPECT_NE(description(6).find("Bought"), std::string::npos) << description(6);
+  // What is still locked still says how to get it.
+  EXPECT_NE(description(7).find("Yours for ₹ 1500"), std::string::npos) << description(7);
+  ASSERT_TRUE(Tap("ThemeTab"));
+  Frames(2);
+  EXPECT_NE(description(3, true).find("it's yours"), std::string::npos) << description(3, true);
+  EXPECT_NE(description(4, true).find("Unlock it"), std::string::npos) << description(4, true);
+}
+
 TEST_F(Shop, ABuyButtonLeftOverFromBeforeAPurchaseNeverTakesTheWalletBelowZero) {
   MakeEngine();
   Prefs().SetInt(keys::Rupees, 1500);
