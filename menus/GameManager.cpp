@@ -10,6 +10,7 @@
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
+#include "state/Deployment.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
 
@@ -80,6 +81,7 @@ void GameManager::Tap() {
 
 void GameManager::Awake() {
   GetEngine().SetTargetFrameRate(60);
+  Deployment();  // read now, so a broken file is in the log from the start
 }
 
 void GameManager::OnEnable() {
@@ -198,16 +200,21 @@ void GameManager::OnVibroTap() {
 
 void GameManager::OnPrivecy() {
   Tap();
-  AdsManager* ads = Session().AdsManager.Instance.Get();
-  if (!ads) {
-    fl::Log::Warning("the privacy policy cannot be opened: the ad services are not running");
-    return;
-  }
-  GetEngine().Links().Open(ads->_PrivacyPolicyURL);
+  OpenLink(Deployment().privacyPolicyUrl);
 }
 
 void GameManager::OpenOtherGame(const std::string& url) {
-  GetEngine().Links().Open(url);
+  OpenLink(url);
+}
+
+void GameManager::OpenLink(const std::string& url) {
+  // Without a word the button would seem broken; the answer may come a while later, when the
+  // home screen may be gone.
+  fl::Ref<GameManager> home(this);
+  GetEngine().Links().Open(url, [home] {
+    if (!home) return;
+    if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->GiveAlert(kNoBrowser);
+  });
 }
 
 void GameManager::setBg() {

@@ -2,9 +2,10 @@
 // The home screen ("1.Home"): writes a fresh install's settings once, shows the stored
 // background and the wallet, and switches between the home panel, the settings panel and
 // the shop (its lighter page and its background page). It toggles vibration, opens the
-// privacy policy, starts the cracker selection, runs the rewarded ads that unlock shop
-// items for their cards, and quits on the back key, but only from the bare home panel:
-// with the settings, the shop or the gift panel open the back key does nothing.
+// privacy policy (the address this deployment names in "deployment.json"; the player is
+// told when no browser shows it), starts the cracker selection, runs the rewarded ads that unlock
+// shop items for their cards, and quits on the back key, but only from the bare home panel: with
+// the settings, the shop or the gift panel open the back key does nothing.
 
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ class Text;
 class GameManager : public fl::Component {
   FL_COMPONENT(GameManager)
  public:
+  // What the player is told when no browser shows a page (or there is no page to show).
+  static constexpr const char* kNoBrowser = "Can't open the page..";
+
   fl::Ref<fl::Object> homePanel;
   fl::Ref<fl::Object> settingPanel;
   fl::Ref<fl::Object> storePanel;
@@ -79,4 +83,5 @@ class GameManager : public fl::Component {
   static bool VibrationOn();
   void RefreshVibro();
   void Tap();
+  void OpenLink(const std::string& url);
 };

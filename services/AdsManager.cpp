@@ -4,6 +4,7 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
+#include "state/Deployment.h"
 #include "state/GameSession.h"
 
 FL_COMPONENT_TYPE(AdsManager) {
@@ -20,6 +21,7 @@ constexpr const char* kNoVideo = "No video to watch right now..";
 
 void AdsManager::Awake() {
   Session().AdsManager.Instance = this;
+  if (_PrivacyPolicyURL.empty()) _PrivacyPolicyURL = Deployment().privacyPolicyUrl;
 }
 
 void AdsManager::Start() {

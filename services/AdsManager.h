@@ -16,8 +16,8 @@
 class AdsManager : public fl::Component {
   FL_COMPONENT(AdsManager)
  public:
-  std::string _PrivacyPolicyURL = "https://fuselight.example/privacy";
-  int32_t RatingInt = 10;  // rating threshold
+  std::string _PrivacyPolicyURL;  // the deployment's, unless scene data names one
+  int32_t RatingInt = 10;         // rating threshold
 
   void Awake() override;
   void Start() override;

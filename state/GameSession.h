@@ -26,6 +26,7 @@ class CrackerCatalogue;
 class AdsManager;
 class AndroidReviewer;
 class DailyReward;
+struct DeploymentSettings;
 class GoogleGDPR;
 class PushNotif;
 class RemoteData;
@@ -133,6 +134,8 @@ struct GameSession {
 
   // Not any class's own state: the catalogue document as this run read it (Catalogue()).
   std::shared_ptr<const CrackerCatalogue> catalogue;
+  // Likewise the deployment settings (Deployment()).
+  std::shared_ptr<const DeploymentSettings> deployment;
 };
 
 // The session of the engine the game runs in, or of the one given.

@@ -18,9 +18,10 @@ bool LinkOpener::IsWebAddress(std::string_view url) {
   return true;
 }
 
-bool LinkOpener::Open(std::string_view url) {
+bool LinkOpener::Open(std::string_view url, NotShown notShown) {
   if (!IsWebAddress(url)) {
     Log::Warning("not opening '" + std::string(url) + "': only http and https addresses open");
+    if (notShown) notShown();
     return false;
   }
   opened_.emplace_back(url);
@@ -28,8 +29,14 @@ bool LinkOpener::Open(std::string_view url) {
     Log::Info("link " + std::string(url) + " (no browser on this device)");
     return true;
   }
-  if (handler_(opened_.back())) return true;
-  Log::Warning("the browser could not be started for " + std::string(url));
+  std::string address(url);
+  auto later = [address, notShown] {
+    Log::Warning("no browser showed " + address);
+    if (notShown) notShown();
+  };
+  if (handler_(opened_.back(), later)) return true;
+  Log::Warning("the browser could not be started for " + address);
+  if (notShown) notShown();
   return false;
 }
 

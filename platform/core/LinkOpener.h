@@ -16,11 +16,17 @@ namespace fl {
 
 class LinkOpener {
  public:
-  // Starts the browser on an address already checked; false if it could not.
-  using Handler = std::function<bool(const std::string& url)>;
+  // Runs on the main thread when no browser showed the page.
+  using NotShown = std::function<void()>;
+  // Starts the browser on an address already checked; false if it could not. An opener that
+  // learns only later that no browser showed the page (the desktop's, once its helper has
+  // given up) calls `notShown` then, on the main thread.
+  using Handler = std::function<bool(const std::string& url, NotShown notShown)>;
 
-  // False (and a warning) for an address that is refused or could not be opened.
-  bool Open(std::string_view url);
+  // False (and a warning) for an address that is refused or could not be opened. `notShown`
+  // runs once if no browser shows the page: before Open returns in those two cases, or later
+  // when the device's opener finds no browser (with a warning then).
+  bool Open(std::string_view url, NotShown notShown = {});
   void SetHandler(Handler handler) { handler_ = std::move(handler); }
   // Every address accepted so far, in order, whether or not a browser was started.
   const std::vector<std::string>& Opened() const { return opened_; }

@@ -70,7 +70,7 @@ std::unique_ptr<Window> Window::Open(Engine& engine, const WindowOptions& option
     return nullptr;
   }
   std::unique_ptr<Window> w(new Window(engine));
-  engine.Links().SetHandler(OpenWithDesktop);
+  engine.Links().SetHandler(DesktopLinkHandler(engine.MainQueue().GetLink()));
   w->window_ =
       SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                        std::max(options.width, 1), std::max(options.height, 1),

@@ -2,6 +2,7 @@
 // key, the volume handles, the vibration switch and the quality button, the wallet labels,
 // the privacy link.
 
+#include <fstream>
 #include <limits>
 #include <string>
 
@@ -227,13 +228,16 @@ TEST_F(HomeScreen, TheBannerIsAskedForOncePerProcessAndShowsOnlyOnline) {
   EXPECT_FALSE(logs.Has(fl::LogLevel::Verbose, "banner requested"));
 }
 
-TEST_F(HomeScreen, PrivacyOpensTheBuiltInAddressWithoutABrowserInTests) {
+TEST_F(HomeScreen, PrivacyOpensTheDeployedAddressWithoutABrowserInTests) {
   Open();
   ASSERT_TRUE(Tap("SettingsButton"));
   ASSERT_TRUE(Tap("Privacy"));
   ASSERT_EQ(engine->Links().Opened().size(), 1u);
-  EXPECT_EQ(engine->Links().Opened()[0], Game().AdsManager.Instance->_PrivacyPolicyURL);
-  EXPECT_TRUE(engine->Links().Opened()[0].starts_with("https://"));
+  std::ifstream deployment(std::string(FL_SOURCE_ASSET_DIR) + "/deployment.json");
+  EXPECT_EQ(engine->Links().Opened()[0],
+            nlohmann::json::parse(deployment)["privacyPolicyUrl"].get<std::string>());
+  // The ad services hand the same one to the networks that ask.
+  EXPECT_EQ(Game().AdsManager.Instance->_PrivacyPolicyURL, engine->Links().Opened()[0]);
 }
 
 TEST_F(HomeScreen, AStoredBackgroundThatIsNotThereShowsTheFirstWithAWarning) {

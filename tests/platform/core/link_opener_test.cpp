@@ -35,15 +35,18 @@ TEST(LinkOpener, OpensOnlyPlainWebAddresses) {
   for (const Case& c : cases) {
     fl::LinkOpener links;
     std::vector<std::string> started;
-    links.SetHandler([&](const std::string& url) {
+    links.SetHandler([&](const std::string& url, const fl::LinkOpener::NotShown&) {
       started.push_back(url);
       return true;
     });
     fltest::LogCapture logs;
-    EXPECT_EQ(links.Open(c.url), c.opens) << c.url;
+    int notShown = 0;
+    EXPECT_EQ(links.Open(c.url, [&] { ++notShown; }), c.opens) << c.url;
     EXPECT_EQ(started.size(), c.opens ? 1u : 0u) << c.url;
     if (c.opens) EXPECT_EQ(started[0], c.url);
     if (!c.opens) EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "only http and https")) << c.url;
+    // A refused address is a page nobody will see, and the caller hears so at once.
+    EXPECT_EQ(notShown, c.opens ? 0 : 1) << c.url;
   }
 }
 
@@ -53,12 +56,37 @@ TEST(LinkOpener, AHeadlessEngineKeepsTheAddressAndStartsNothing) {
   EXPECT_EQ(engine.Links().Opened(), std::vector<std::string>{"https://fuselight.example/privacy"});
 }
 
-TEST(LinkOpener, ABrowserThatCannotStartIsAWarning) {
-  fl::LinkOpener links;
-  links.SetHandler([](const std::string&) { return false; });
-  fltest::LogCapture logs;
-  EXPECT_FALSE(links.Open("https://fuselight.example/privacy"));
-  EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "could not be started"));
+TEST(LinkOpener, ABrowserThatCannotStartOrShowsNothingIsAWarningAndTheCallerHearsIt) {
+  struct Case {
+    const char* what;
+    bool starts;
+    bool givesUpLater;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"cannot start", false, false, "could not be started"},
+      {"starts, then finds no browser", true, true, "no browser showed"},
+      {"starts and shows it", true, false, ""},
+  };
+  for (const Case& c : cases) {
+    fl::LinkOpener links;
+    fl::LinkOpener::NotShown later;
+    links.SetHandler([&](const std::string&, fl::LinkOpener::NotShown notShown) {
+      later = std::move(notShown);
+      return c.starts;
+    });
+    fltest::LogCapture logs;
+    int notShown = 0;
+    EXPECT_EQ(links.Open("https://fuselight.example/privacy", [&] { ++notShown; }), c.starts)
+        << c.what;
+    if (c.givesUpLater) {
+      EXPECT_EQ(notShown, 0) << c.what;
+      later();
+    }
+    EXPECT_EQ(notShown, *c.warning ? 1 : 0) << c.what;
+    EXPECT_EQ(logs.Count(fl::LogLevel::Warning), *c.warning ? 1u : 0u) << c.what;
+    if (*c.warning) EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, c.warning)) << c.what;
+  }
 }
 
 }  // namespace
