@@ -2,10 +2,11 @@
 // The home screen ("1.Home"): writes a fresh install's settings once, shows the stored
 // background and the wallet, and switches between the home panel, the settings panel and
 // the shop (its lighter page and its background page). It toggles vibration, opens the
-// privacy policy (the address this deployment names in "deployment.json"; the player is
-// told when no browser shows it), starts the cracker selection, runs the rewarded ads that unlock
-// shop items for their cards, and quits on the back key, but only from the bare home panel: with
-// the settings, the shop or the gift panel open the back key does nothing.
+// privacy policy (the address "deployment.json" names; the player is told when no browser
+// shows it), starts the cracker selection, runs the rewarded ads that unlock shop items for
+// their cards, shows the shop's new-item badge, and quits on the back key, but only from the
+// bare home panel: with the settings, the shop or the gift panel open the back key does
+// nothing.
 
 #include <string>
 #include <vector>
