@@ -138,10 +138,11 @@ CrackerCatalogue CrackerCatalogue::Read(const fl::Document& doc, const fl::Resou
       read.Fail("class", "'" + e.className + "' is not a cracker class; the classes are " +
                              Joined(Classes()));
     if (!e.button.empty()) {
+      std::error_code ec;  // a name too long to be a file is a picture that is not there
       if (!fl::Resources::IsSafePath(e.button))
         read.Fail("button", "'" + e.button + "' is not a picture name");
       else if (e.playable &&
-               !std::filesystem::exists(resources.FilePath("sprites/" + e.button + ".svg")))
+               !std::filesystem::exists(resources.FilePath("sprites/" + e.button + ".svg"), ec))
         read.Fail("button", "no picture '" + e.button + "' for a cracker that can be played");
     }
     if (read.Ok()) catalogue.entries_.push_back(std::move(e));

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +32,105 @@ std::shared_ptr<const Document> MakeDocument(std::string file, nlohmann::json ro
       Document{std::move(file), std::make_shared<const nlohmann::json>(std::move(root))});
 }
 
+namespace {
+
+// nlohmann's own tree builder, told at every step where in the tree it is: a number too large
+// for a double and a document nested too deep then name the field they are in, and nothing
+// deeper than kMaxNesting is ever built (the library's copies and comparisons of a tree
+// recurse, and would overflow the stack on one nested thousands deep).
+class TreeReader {
+ public:
+  using json = nlohmann::json;
+
+  TreeReader(json& out, const std::string& file, DocErrors& errors)
+      : tree_(out, /*allow_exceptions=*/false), file_(file), errors_(errors) {}
+
+  bool null() { return Scalar() && tree_.null(); }
+  bool boolean(bool v) { return Scalar() && tree_.boolean(v); }
+  bool number_integer(json::number_integer_t v) { return Scalar() && tree_.number_integer(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return Scalar() && tree_.number_unsigned(v); }
+  bool number_float(json::number_float_t v, const json::string_t& text) {
+    return Scalar() && tree_.number_float(v, text);
+  }
+  bool string(json::string_t& v) { return Scalar() && tree_.string(v); }
+  bool binary(json::binary_t& v) { return Scalar() && tree_.binary(v); }
+  bool start_object(std::size_t n) { return Enter(false) && tree_.start_object(n); }
+  bool key(json::string_t& k) {
+    frames_.back().key = k;
+    return tree_.key(k);
+  }
+  bool end_object() { return Leave() && tree_.end_object(); }
+  bool start_array(std::size_t n) { return Enter(true) && tree_.start_array(n); }
+  bool end_array() { return Leave() && tree_.end_array(); }
+
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string& token, const Exception& e) {
+    if (std::is_same_v<Exception, json::out_of_range>)
+      Fail("the number " + token + " is too large");
+    else
+      Fail(std::string("not valid JSON: ") + e.what(), /*inside=*/false);
+    return false;
+  }
+
+ private:
+  struct Frame {
+    bool list;
+    size_t index = 0;  // of the element being read, in a list
+    std::string key;   // of the member being read, in an object
+  };
+
+  // Where the next value goes: "objects[2].components[0].speed".
+  std::string Path() const {
+    std::string path;
+    for (const Frame& f : frames_) {
+      if (f.list)
+        path += "[" + std::to_string(f.index) + "]";
+      else
+        path += (path.empty() ? "" : ".") + f.key;
+    }
+    return path;
+  }
+  void Fail(std::string message, bool inside = true) {
+    errors_.push_back({file_, "", inside ? Path() : "", std::move(message)});
+  }
+  bool Scalar() {
+    if (!frames_.empty() && frames_.back().list) ++frames_.back().index;
+    return true;
+  }
+  bool Enter(bool list) {
+    if (frames_.size() >= kMaxNesting) {
+      Fail("lists and objects nested more than " + std::to_string(kMaxNesting) +
+           " deep (the game's own documents stay under 20)");
+      return false;
+    }
+    frames_.push_back({list});
+    return true;
+  }
+  bool Leave() {
+    frames_.pop_back();
+    return Scalar();
+  }
+
+  nlohmann::detail::json_sax_dom_parser<json> tree_;
+  const std::string& file_;
+  DocErrors& errors_;
+  std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+std::shared_ptr<const Document> ParseDocument(const std::string& file, std::string_view text,
+                                              DocErrors& errors) {
+  nlohmann::json root;
+  TreeReader reader(root, file, errors);
+  const size_t before = errors.size();
+  if (!nlohmann::json::sax_parse(text, &reader) || errors.size() != before) {
+    if (errors.size() == before) errors.push_back({file, "", "", "not valid JSON"});
+    return nullptr;
+  }
+  return MakeDocument(file, std::move(root));
+}
+
 std::shared_ptr<const Document> ReadDocument(const std::string& file, DocErrors& errors) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -38,12 +139,7 @@ std::shared_ptr<const Document> ReadDocument(const std::string& file, DocErrors&
   }
   std::stringstream text;
   text << in.rdbuf();
-  try {
-    return MakeDocument(file, nlohmann::json::parse(text.str()));
-  } catch (const nlohmann::json::parse_error& e) {
-    errors.push_back({file, "", "", std::string("not valid JSON: ") + e.what()});
-    return nullptr;
-  }
+  return ParseDocument(file, text.str(), errors);
 }
 
 DocumentBuilder::DocumentBuilder(Engine& engine, std::shared_ptr<const Document> doc)
@@ -64,17 +160,31 @@ std::unique_ptr<Object> DocumentBuilder::Build(const nlohmann::json& node,
   std::string name = node.is_object() && node.contains("name") && node["name"].is_string()
                          ? node["name"].get<std::string>()
                          : std::string("?");
-  auto object = BuildNode(node, path, name);
-  if (Failed()) return nullptr;
-  return object;
+  // A tree that failed is freed here: what its components asked to resolve, and the prefabs
+  // built inside it, go with it, so that Finish never reaches into what was freed.
+  const size_t pending = pending_.size(), nested = nested_.size();
+  auto object = BuildNode(node, path, name, depthAbove_);
+  if (!Failed()) return object;
+  pending_.resize(pending);
+  nested_.resize(nested);
+  nestedRoots_.resize(nested);
+  return nullptr;
 }
 
 std::unique_ptr<Object> DocumentBuilder::BuildNode(const nlohmann::json& node,
                                                    const std::string& path,
-                                                   const std::string& objectName) {
+                                                   const std::string& objectName, size_t depth) {
   const std::string where = path.empty() ? objectName : path;
   if (!node.is_object()) {
     Fail(where, "", "expected an object node");
+    return nullptr;
+  }
+  // Each level of a document nests twice (an object, its list of children), so the reader's
+  // cap leaves this one only to prefabs placed inside each other, which one file cannot show.
+  if (depth >= kMaxObjectDepth) {
+    Fail(where, "",
+         "objects placed more than " + std::to_string(kMaxObjectDepth) +
+             " deep, each prefab a level (does a prefab hold itself?)");
     return nullptr;
   }
   for (auto& [key, value] : node.items())
@@ -91,6 +201,7 @@ std::unique_ptr<Object> DocumentBuilder::BuildNode(const nlohmann::json& node,
       return nullptr;
     }
     auto sub = std::make_unique<DocumentBuilder>(engine_, inner);
+    sub->depthAbove_ = depth + 1;  // a prefab whose root is itself a prefab still goes deeper
     object = sub->Build(inner->Root(), "");
     if (!object) {
       for (auto& e : sub->Errors()) errors_.push_back(e);
@@ -137,7 +248,7 @@ std::unique_ptr<Object> DocumentBuilder::BuildNode(const nlohmann::json& node,
                 ? child["name"].get<std::string>()
                 : std::string("?");
         std::string childPath = path.empty() ? childName : path + "/" + childName;
-        auto built = BuildNode(child, childPath, childName);
+        auto built = BuildNode(child, childPath, childName, depth + 1);
         if (built) {
           built->parent_ = object.get();
           object->children_.push_back(std::move(built));

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -40,6 +41,12 @@ std::shared_ptr<const Document> MakeDocument(std::string file, nlohmann::json ro
 // The one way a JSON file is read: null, with one error (unreadable, or where the syntax
 // broke: line and column), when it cannot be. Resources caches what it reads this way.
 std::shared_ptr<const Document> ReadDocument(const std::string& file, DocErrors& errors);
+// The same for text already read; `file` names it in the errors. A number too large for a
+// double, or lists and objects nested more than kMaxNesting deep, are errors that name the
+// field.
+std::shared_ptr<const Document> ParseDocument(const std::string& file, std::string_view text,
+                                              DocErrors& errors);
+inline constexpr size_t kMaxNesting = 100;
 
 // Where an object came from, so that it can be copied later.
 struct SourceNode {
@@ -71,8 +78,11 @@ class DocumentBuilder {
     std::function<bool(Object*)> assign;
     DocError at;
   };
+  // How deep objects may be placed, a prefab's inside the object that holds the prefab.
+  static constexpr size_t kMaxObjectDepth = 64;
+
   std::unique_ptr<Object> BuildNode(const nlohmann::json& node, const std::string& path,
-                                    const std::string& objectName);
+                                    const std::string& objectName, size_t depth);
   // A problem with the object at `path` (its name for the root).
   DocError At(const std::string& object, std::string field = {}) const;
   void Fail(const std::string& object, std::string field, std::string message);
@@ -85,6 +95,7 @@ class DocumentBuilder {
   std::vector<Pending> pending_;
   std::vector<std::unique_ptr<DocumentBuilder>> nested_;  // prefabs used inside this one
   std::vector<Object*> nestedRoots_;
+  size_t depthAbove_ = 0;  // of the object a prefab built here is placed as
 };
 
 }  // namespace fl

@@ -15,6 +15,15 @@ namespace fl {
 
 namespace fs = std::filesystem;
 
+namespace {
+// Asset names come from stored texts and the command line: one too long to be a file name
+// is simply not there, never an exception out of the engine.
+bool FileExists(const std::string& file) {
+  std::error_code ec;
+  return fs::exists(file, ec);
+}
+}  // namespace
+
 Resources::Resources(std::string assetRoot) : root_(std::move(assetRoot)) {}
 
 std::string Resources::FilePath(std::string_view relative) const {
@@ -62,7 +71,7 @@ std::shared_ptr<const Document> Resources::Load(std::string_view path, DocErrors
     return nullptr;
   }
   std::string file = FilePath("resources/" + std::string(path) + ".json");
-  if (!cache_.count(file) && !fs::exists(file)) {
+  if (!cache_.count(file) && !FileExists(file)) {
     errors.push_back(
         {"", "", "",
          "resource '" + std::string(path) + "': no such asset (looked for " + file + ")"});
@@ -115,7 +124,7 @@ std::shared_ptr<const Document> Resources::LoadScene(std::string_view name, DocE
     return nullptr;
   }
   std::string file = FilePath("scenes/" + std::string(name) + ".json");
-  if (!cache_.count(file) && !fs::exists(file)) {
+  if (!cache_.count(file) && !FileExists(file)) {
     errors.push_back(
         {"", "", "", "scene '" + std::string(name) + "': no such scene (looked for " + file + ")"});
     return nullptr;
@@ -144,11 +153,11 @@ std::shared_ptr<const Document> Resources::LoadScene(std::string_view name) {
 }
 
 bool Resources::Exists(std::string_view path) const {
-  return IsSafePath(path) && fs::exists(root_ + "/resources/" + std::string(path) + ".json");
+  return IsSafePath(path) && FileExists(root_ + "/resources/" + std::string(path) + ".json");
 }
 
 bool Resources::SceneExists(std::string_view name) const {
-  return IsSafePath(name) && fs::exists(root_ + "/scenes/" + std::string(name) + ".json");
+  return IsSafePath(name) && FileExists(root_ + "/scenes/" + std::string(name) + ".json");
 }
 
 std::string Resources::DefaultRoot() {

@@ -375,7 +375,8 @@ bool LoadEmitterPreset(Engine& engine, const std::string& name, EmitterSettings&
   }
   Resources& res = engine.GetResources();
   std::string file = res.FilePath("particles/" + name + ".json");
-  if (!std::filesystem::exists(file)) {
+  std::error_code ec;  // a name too long to be a file is a preset that is not there
+  if (!std::filesystem::exists(file, ec)) {
     errors.push_back({file, "", "", "no such preset"});
     return false;
   }

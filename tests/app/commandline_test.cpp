@@ -132,11 +132,13 @@ TEST(CommandLineProcess, HeadlessRunPlaysTheGivenSceneAndKeepsDataWhereAsked) {
   EXPECT_TRUE(std::ifstream(data.Path() + "/prefs.sqlite3").good());
   EXPECT_TRUE(std::ifstream(data.Path() + "/fuselight.log").good());
 
-  GameRun missing =
-      RunGame("--headless --frames 5 --scene Nowhere --data-dir '" + data.Path() + "'", env);
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.output.find("scene 'Nowhere': no such scene"), std::string::npos)
-      << missing.output;
+  for (const std::string& name : {std::string("Nowhere"), std::string(300, 'N')}) {
+    GameRun missing =
+        RunGame("--headless --frames 5 --scene " + name + " --data-dir '" + data.Path() + "'", env);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("scene '" + name + "': no such scene"), std::string::npos)
+        << missing.output;
+  }
 }
 
 TEST(CommandLineProcess, StatsEndTheRunWithOneJsonLine) {

@@ -37,15 +37,15 @@ TEST_F(StoredChoices, EveryShopLighterLightsACrackerOnItsOwnBackground) {
 }
 
 TEST_F(StoredChoices, AStoredChoiceThatDoesNotExistGivesTheFirstWithAWarning) {
+  const std::string tooLong(300, 'L');  // more than a file name can be
   struct Case {
-    const char* lighter;
+    std::string lighter;
     const char* background;
     const char* warning;
   };
   const Case cases[] = {
-      {"Lighter99", "1", "stored lighter"},
-      {"../Crackers/1", "1", "stored lighter"},
-      {"Lighter2", "7", "CurrentBg '7'"},
+      {"Lighter99", "1", "stored lighter"}, {"../Crackers/1", "1", "stored lighter"},
+      {tooLong, "1", "stored lighter"},     {"Lighter2", "7", "CurrentBg '7'"},
       {"Lighter2", "0", "CurrentBg '0'"},
   };
   for (const Case& c : cases) {
@@ -53,7 +53,7 @@ TEST_F(StoredChoices, AStoredChoiceThatDoesNotExistGivesTheFirstWithAWarning) {
     fltest::LogCapture logs;
     Play(1);
     ASSERT_NE(Lighter(), nullptr) << c.lighter;
-    bool lighterKnown = std::string(c.lighter) == "Lighter2";
+    bool lighterKnown = c.lighter == "Lighter2";
     EXPECT_EQ(Lighter()->Owner().Name(), lighterKnown ? "Lighter2" : "Lighter1") << c.lighter;
     EXPECT_EQ(Backdrop(), "backgrounds/bg1") << c.background;
     EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, c.warning)) << c.lighter << " " << c.background;

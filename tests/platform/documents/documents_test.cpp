@@ -205,6 +205,86 @@ TEST_F(Documents, SceneChangeKeepsSurvivorsAndABrokenSceneKeepsTheCurrentOne) {
   EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "scene 'Missing': no such scene"));
 }
 
+// A scene of `depth` objects, each the only child of the one before.
+std::string NestedScene(int depth) {
+  std::string text = "{\"objects\": [";
+  for (int i = 0; i < depth; ++i) text += "{\"name\": \"N\", \"children\": [";
+  for (int i = 0; i < depth; ++i) text += "]}";
+  return text + "]}";
+}
+
+TEST_F(Documents, BrokenScenesNameTheFaultAndLeaveWhatWasBuiltAlone) {
+  WriteAsset("scenes/Start.json", json{{"objects", {{{"name", "Here"}}}}});
+  WriteAsset("resources/Lamp.json", json{{"name", "Lamp"},
+                                         {"components", {{{"type", "Holder"}, {"target", "Bulb"}}}},
+                                         {"children", {{{"name", "Bulb"}}}}});
+  WriteAsset("resources/Nest.json", json{{"name", "Nest"}, {"children", {{{"prefab", "Nest"}}}}});
+  const json good = {{"name", "Good"},
+                     {"components", {{{"type", "Holder"}, {"target", "Good/Kid"}}}},
+                     {"children", {{{"name", "Kid"}}}}};
+  // Its references would land in components already freed.
+  const json broken = {
+      {"name", "Broken"},
+      {"components", {{{"type", "Holder"}, {"target", "Good"}, {"list", {"Gone"}}, {"speeed", 1}}}},
+      {"children", {{{"prefab", "Lamp"}}}}};
+  // Where the reader stops: in the 50th object's list of children, the 100th level.
+  std::string deepest = "objects[0]";
+  for (int level = 2; level <= 50; ++level) deepest += ".children[0]";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a broken object after a good one", json{{"objects", {good, broken}}}.dump(),
+       "S.json: object 'Broken': Holder.speeed: unknown field"},
+      {"a broken object before a good one", json{{"objects", {broken, good}}}.dump(),
+       "S.json: object 'Broken': Holder.speeed: unknown field"},
+      {"a prefab that holds itself", json{{"objects", {good, {{"prefab", "Nest"}}}}}.dump(),
+       "objects placed more than 64 deep, each prefab a level"},
+      {"a number too large for a double",
+       R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": -1e999}]}]})",
+       "S.json: objects[0].components[0].speed: the number -1e999 is too large"},
+      {"children nested 20,000 deep", NestedScene(20000),
+       "S.json: " + deepest + ": lists and objects nested more than 100 deep"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeEngine();  // documents are cached per engine
+    ASSERT_TRUE(engine->LoadSceneNow("Start"));
+    WriteText("scenes/S.json", c.text);
+    fltest::LogCapture logs;
+    EXPECT_FALSE(engine->LoadSceneNow("S"));
+    EXPECT_TRUE(logs.Has(fl::LogLevel::Error, c.expected))
+        << ::testing::PrintToString(logs.Errors());
+    EXPECT_FALSE(logs.Has(fl::LogLevel::Error, "no object at path"))
+        << "references of what failed are never resolved";
+    EXPECT_EQ(engine->SceneName(), "Start");
+    EXPECT_NE(engine->FindObject("Here"), nullptr);
+  }
+  // The good one on its own builds, its reference resolved.
+  WriteText("scenes/S.json", json{{"objects", {good}}}.dump());
+  MakeEngine();
+  ASSERT_TRUE(engine->LoadSceneNow("S"));
+  fl::Object* built = engine->FindObject("Good");
+  EXPECT_EQ(built->GetComponent<Holder>()->target.Get(), built->FindChild("Kid"));
+}
+
+// Names come from stored texts and the command line; one too long to be a file is not there.
+TEST_F(Documents, NamesTooLongForAFileAreSimplyNotFound) {
+  // In folders that are there: a missing folder is found missing before the name is read.
+  WriteAsset("resources/Lighters/Lighter1.json", json{{"name", "Lighter1"}});
+  WriteAsset("scenes/Start.json", json{{"objects", json::array()}});
+  const std::string tooLong(300, 'x');
+  fltest::LogCapture logs;
+  EXPECT_EQ(engine->InstantiateResource("Lighters/" + tooLong), nullptr);
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "resource 'Lighters/" + tooLong + "': no such asset"));
+  EXPECT_FALSE(engine->LoadSceneNow(tooLong));
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Error, "scene '" + tooLong + "': no such scene"));
+  EXPECT_FALSE(engine->GetResources().Exists(tooLong));
+  EXPECT_FALSE(engine->GetResources().SceneExists(tooLong));
+}
+
 TEST_F(Documents, LookUpsSkipHiddenAndRemovedObjects) {
   fl::Object* hidden = engine->CreateObject("Hidden");
   hidden->AddComponent<Holder>();

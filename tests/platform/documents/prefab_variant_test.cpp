@@ -137,10 +137,10 @@ TEST_F(PrefabVariants, ChainsOfBasesApplyInOrderAndNestedPrefabsUseThem) {
 // The problem found in the variant file V, as a structured error: which file (by its end),
 // object, field, and the start of the message.
 struct Expected {
-  const char* file;
-  const char* object;
-  const char* field;
-  const char* message;
+  std::string file;
+  std::string object;
+  std::string field;
+  std::string message;
 };
 
 bool Matches(const fl::DocError& e, const Expected& x) {
@@ -155,10 +155,16 @@ TEST_F(PrefabVariants, VariantsThatDoNotFitTheirBaseNameFileObjectAndKey) {
   WriteAsset("resources/Loop/A.json", json{{"base", "Loop/B"}, {"name", "A"}});
   WriteAsset("resources/Loop/B.json", json{{"base", "Loop/A"}, {"name", "B"}});
   WriteAsset("resources/Loop/Self.json", json{{"base", "Loop/Self"}});
+  const std::string tooLong = "Kinds/" + std::string(300, 'x');
+  std::string deep = "[]";
+  for (int i = 0; i < 20000; ++i) deep = "[" + deep + "]";
+  std::string deepest = "addChildren[0].children";  // where the reader stops, 100 levels in
+  for (int level = 4; level <= 100; ++level) deepest += "[0]";
   struct Case {
     const char* what;
     json variant;
     Expected expected;
+    std::string text = {};  // the file as written, when the case is not in JSON's reach
   };
   const Case cases[] = {
       {"unknown base",
@@ -209,10 +215,24 @@ TEST_F(PrefabVariants, VariantsThatDoNotFitTheirBaseNameFileObjectAndKey) {
        {{"base", "Kinds/Ground"},
         {"children", {{{"name", "Body"}, {"components", {{{"type", "Part"}, {"spede", 1}}}}}}}},
        {"V.json", "Body", "Part.spede", "unknown field"}},
+      {"base too long a name for a file",
+       {{"base", tooLong}},
+       {"V.json", "", "base", "base '" + tooLong + "' cannot be loaded"}},
+      {"number too large for a double",
+       {},
+       {"V.json", "", "pos[1]", "the number 1e999 is too large"},
+       R"({"base": "Kinds/Ground", "pos": [0, 1e999]})"},
+      {"lists nested 20,000 deep",
+       {},
+       {"V.json", "", deepest, "lists and objects nested more than 100 deep"},
+       R"({"base": "Kinds/Ground", "addChildren": [{"name": "X", "children": )" + deep + "}]}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteAsset("resources/V.json", c.variant);
+    if (c.text.empty())
+      WriteAsset("resources/V.json", c.variant);
+    else
+      WriteText("resources/V.json", c.text);
     MakeEngine();  // documents are cached per engine
     fl::DocErrors errors;
     // What the loader says; what it hands on is checked by the builder, which has its say.
