@@ -72,6 +72,24 @@ std::string Hex(uint64_t v) {
   return text;
 }
 
+// What a thing that is not a plain file is, for the warning about it.
+std::string KindOf(std::filesystem::file_type type) {
+  using std::filesystem::file_type;
+  switch (type) {
+    case file_type::directory:
+      return "a folder";
+    case file_type::fifo:
+      return "a named pipe";
+    case file_type::socket:
+      return "a socket";
+    case file_type::block:
+    case file_type::character:
+      return "a device";
+    default:
+      return "not a plain file";
+  }
+}
+
 }  // namespace
 
 uint64_t RenderedSoundStore::Key(std::string_view recipeText) {
@@ -88,13 +106,19 @@ std::string RenderedSoundStore::PathFor(std::string_view clipName, uint64_t key)
 std::optional<std::vector<PcmClip>> RenderedSoundStore::Read(std::string_view clipName,
                                                              uint64_t key,
                                                              const SoundOutline& outline) const {
+  namespace fs = std::filesystem;
   const std::string path = PathFor(clipName, key);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
   auto damaged = [&](const std::string& why) {
     Log::Warning("stored sound " + path + ": " + why + "; it is rendered anew");
     return std::nullopt;
   };
+  // Opening a named pipe waits for a writer that never comes: only a plain file is opened.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (!fs::exists(status)) return std::nullopt;
+  if (!fs::is_regular_file(status)) return damaged(KindOf(status.type()) + ", not a file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return damaged("it cannot be read");
   Header h{};
   if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return damaged("cut short");
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kFileVersion || h.key != key)
@@ -161,6 +185,11 @@ bool RenderedSoundStore::Write(std::string_view clipName, uint64_t key,
       fs::remove(temporary, ec);
       return failed("the file could not be written");
     }
+  }
+  // A folder in the file's place cannot be renamed over (anything else is replaced).
+  if (fs::is_directory(path, ec)) {
+    fs::remove(temporary, ec);
+    return failed("a folder is in the place of its file " + path);
   }
   fs::rename(temporary, path, ec);
   if (ec) {

@@ -4,6 +4,8 @@
 // and survives damage. Real files in temporary folders, the real worker thread, and the
 // mixdown output (which mixes what it is told, as a device does) to hear the result.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -264,6 +266,38 @@ TEST_F(StoredSounds, ADamagedFileIsOneWarningAndTheClipIsRenderedAndStoredAnew) 
     auto stored = Store().Read("stored", fl::RenderedSoundStore::Key(text), outline);
     ASSERT_TRUE(stored) << "and stored whole again";
     EXPECT_EQ((*stored)[0].samples, expected->takes[0].samples);
+  }
+}
+
+TEST_F(StoredSounds, SomethingElseInAFilesPlaceIsNeverOpenedAndTheWarningSaysWhat) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char* warning;
+  };
+  const Case cases[] = {
+      // Opening one waits for a writer: the start would hang.
+      {"a named pipe", [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
+       "a named pipe, not a file"},
+      {"a folder", [](const std::string& at) { std::filesystem::create_directories(at + "/x"); },
+       "a folder, not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const nlohmann::json recipe = FreshRecipe(0.25);
+    WriteRecipe(recipe);
+    std::filesystem::create_directories(Store().Folder());
+    c.make(StoredFile());
+    std::string error;
+    auto expected = fl::SynthesizeSound(recipe, "stored", error);
+    ASSERT_TRUE(expected) << error;
+
+    fltest::LogCapture log;
+    MakeEngine();
+    AudioClip clip = AudioClip::Load(*engine, "sounds/stored");
+    EXPECT_EQ(clip.Asset()->Pcm()->samples, expected->takes[0].samples) << "rendered anew";
+    EXPECT_TRUE(log.Has(LogLevel::Warning, StoredFile() + ": " + c.warning));
+    for (const auto& line : log.lines) EXPECT_EQ(line.text.find("Success"), std::string::npos);
   }
 }
 
