@@ -30,6 +30,12 @@ std::string Num(double v) {
   return buf;
 }
 
+// What a recipe may make the start render, in seconds of single voices at 44.1 kHz: the music
+// loop, the biggest of the shipped set, needs about 540.
+constexpr double kMaxVoiceSeconds = 3000.0;
+// The longest clip, in seconds (the music loop has 32).
+constexpr double kMaxDuration = 60.0;
+
 struct Range {
   double lo;
   double hi;
@@ -604,9 +610,12 @@ class Parser {
     take_ = static_cast<uint64_t>(take);
     int64_t seed = 1;
     int64_t rate = 44100;
-    if (!Text(j, "", "about") || !Number(j, "", "duration", r.duration, {0.0, 600.0, true}, true) ||
+    // A game's sounds: effects of a few seconds, a music loop of half a minute, played at
+    // 44.1 kHz.
+    if (!Text(j, "", "about") ||
+        !Number(j, "", "duration", r.duration, {0.0, kMaxDuration, true}, true) ||
         !Integer(j, "", "seed", seed, {0.0, 4294967295.0}) ||
-        !Integer(j, "", "sampleRate", rate, {8000.0, 192000.0}))
+        !Integer(j, "", "sampleRate", rate, {8000.0, 48000.0}))
       return false;
     r.seed = take == 0 ? static_cast<uint64_t>(seed) : Hash(static_cast<uint64_t>(seed), take);
     r.sampleRate = static_cast<int>(rate);
@@ -645,7 +654,44 @@ class Parser {
       if (!ReadLayer((*it)[i], Index("layers", i), r, i, r.layers.back())) return false;
     }
     if (take > 0 && r.takeSpread > 0.0f) Transpose(r, TakeOffset(take, r.takes) * r.takeSpread);
+    // Every bound above holds, and together they still allow hours of rendering (thousands
+    // of sustained voices in unison): the whole of it is bounded too, as the start waits.
+    const double work = VoiceSeconds(r) * r.takes;
+    if (work > kMaxVoiceSeconds)
+      return Fail("layers", "its voices add up to " + Num(work) + " s of sound to render (with " +
+                                "every take, unison voice and partial), more than the " +
+                                Num(kMaxVoiceSeconds) + " s a recipe may have");
     return true;
+  }
+
+  // The seconds of single voices rendering the recipe takes once: what the start waits for.
+  static double VoiceSeconds(const Recipe& r) {
+    const double overhang = r.loop == LoopMode::None ? 0.0 : std::min(r.loopTime, r.duration);
+    const double total = r.duration + overhang;
+    double seconds = 0.0;
+    for (const Layer& layer : r.layers) {
+      const SourceSpec& s = layer.source;
+      const double perVoice = static_cast<double>(s.unison) *
+                                  static_cast<double>(std::max<size_t>(1, s.partials.size())) +
+                              static_cast<double>(layer.filters.size());
+      for (const Trigger& t : layer.triggers) {
+        // As the renderer decides how long the voice sounds.
+        const double left = total - layer.start - t.time;
+        if (left <= 0.0) continue;
+        const Envelope& env = layer.envelope;
+        const double gate = t.gate >= 0.0f        ? t.gate
+                            : layer.length > 0.0f ? layer.length
+                            : env.sustain > 0.0f  ? left
+                                                  : env.NaturalEnd();
+        const double end =
+            gate < env.NaturalEnd() || env.sustain > 0.0f ? gate + env.release : env.NaturalEnd();
+        seconds += std::min(end, left) * perVoice;
+      }
+      // The layer's own filters and effects run over the whole clip.
+      seconds +=
+          total * (static_cast<double>(layer.busFilters.size()) + layer.delay.on + layer.reverb.on);
+    }
+    return seconds * r.sampleRate / 44100.0;
   }
 
   bool ReadTakes(const json& j, Recipe& r) {

@@ -317,7 +317,17 @@ TEST(SynthErrors, NameTheFileAndTheField) {
       {"missing duration", R"({"layers": [{"source": {"type": "noise"}}]})",
        "bad.json: duration: missing (required)"},
       {"negative duration", R"({"duration": -2, "layers": [{"source": {"type": "noise"}}]})",
-       "bad.json: duration: must be greater than 0 and at most 600"},
+       "bad.json: duration: must be greater than 0 and at most 60"},
+      {"longer than a game's sounds", R"({"duration": 600, "sampleRate": 192000,
+           "takes": {"count": 8}, "layers": [{"source": {"type": "noise"}}]})",
+       "bad.json: duration: must be greater than 0 and at most 60"},
+      {"finer than the device plays", R"({"duration": 1, "sampleRate": 192000,
+           "layers": [{"source": {"type": "noise"}}]})",
+       "bad.json: sampleRate: must be from 8000 to 48000"},
+      {"more voices than a start can wait for", R"({"duration": 60, "takes": {"count": 8},
+           "layers": [{"source": {"type": "saw", "freq": 110, "unison": {"voices": 16}}}]})",
+       "bad.json: layers: its voices add up to 7680 s of sound to render (with every take, "
+       "unison voice and partial), more than the 3000 s a recipe may have"},
       {"wrong field type",
        R"({"duration": 1, "layers": [{"source": {"type": "noise"}}, {"source": {"type": "noise"}},
            {"source": {"type": "noise"}, "filter": {"type": "lowpass", "cutoff": "high"}}]})",
@@ -377,6 +387,12 @@ TEST(SynthErrors, UnreadableAndMalformedFilesAreReportedByPath) {
   EXPECT_FALSE(fl::SynthesizeRecipeFile(broken, error));
   EXPECT_EQ(error.rfind(broken + ": not valid JSON: ", 0), 0u) << error;
   EXPECT_EQ(error.find('\n'), std::string::npos);
+
+  const std::string huge = dir + "/huge.json";
+  std::ofstream(huge)
+      << R"({"duration": 1, "layers": [{"source": {"type": "sine", "freq": 1e999}}]})";
+  EXPECT_FALSE(fl::SynthesizeRecipeFile(huge, error));
+  EXPECT_EQ(error, huge + ": layers[0].source.freq: the number 1e999 is too large");
 }
 
 // ---------------------------------------------------------------------------------------------
