@@ -1,6 +1,8 @@
 #include "platform/documents/Document.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -49,7 +51,13 @@ class TreeReader {
   bool boolean(bool v) { return Scalar() && tree_.boolean(v); }
   bool number_integer(json::number_integer_t v) { return Scalar() && tree_.number_integer(v); }
   bool number_unsigned(json::number_unsigned_t v) { return Scalar() && tree_.number_unsigned(v); }
+  // Every number of an asset ends up in a float: one beyond a float's range is refused as
+  // one beyond a double's is, not read as infinity.
   bool number_float(json::number_float_t v, const json::string_t& text) {
+    if (std::fabs(v) > std::numeric_limits<float>::max()) {
+      Fail("the number " + text + " is too large");
+      return false;
+    }
     return Scalar() && tree_.number_float(v, text);
   }
   bool string(json::string_t& v) { return Scalar() && tree_.string(v); }

@@ -42,7 +42,7 @@ std::shared_ptr<const Document> MakeDocument(std::string file, nlohmann::json ro
 // broke: line and column), when it cannot be. Resources caches what it reads this way.
 std::shared_ptr<const Document> ReadDocument(const std::string& file, DocErrors& errors);
 // The same for text already read; `file` names it in the errors. A number too large for a
-// double, or lists and objects nested more than kMaxNesting deep, are errors that name the
+// float, or lists and objects nested more than kMaxNesting deep, are errors that name the
 // field.
 std::shared_ptr<const Document> ParseDocument(const std::string& file, std::string_view text,
                                               DocErrors& errors);

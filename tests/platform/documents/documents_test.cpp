@@ -245,6 +245,8 @@ TEST_F(Documents, BrokenScenesNameTheFaultAndLeaveWhatWasBuiltAlone) {
       {"a number too large for a double",
        R"({"objects": [{"name": "A", "components": [{"type": "Holder", "speed": -1e999}]}]})",
        "S.json: objects[0].components[0].speed: the number -1e999 is too large"},
+      {"a number too large for a float", R"({"objects": [{"name": "A", "pos": [0, 1e300]}]})",
+       "S.json: objects[0].pos[1]: the number 1e300 is too large"},
       {"children nested 20,000 deep", NestedScene(20000),
        "S.json: " + deepest + ": lists and objects nested more than 100 deep"},
   };
