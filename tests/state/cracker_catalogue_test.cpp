@@ -140,6 +140,8 @@ TEST_F(CatalogueChecks, EachProblemNamesItsCrackerAndFieldAndOnlyThatEntryIsLeft
     int leftOut;  // the number that is missing from the entries read, 0 for none
   };
   auto entry = [](json& list, int n) -> json& { return list[n - 1]; };
+  const std::string tooLong = "crackers/" + std::string(300, 'b');  // more than a file name
+  const std::string tooLongMissing = "crackers[3].button: no picture '" + tooLong + "'";
   const Case cases[] = {
       {"a number out of range", [&](json& l) { entry(l, 9)["number"] = 0; },
        "catalogue.json: crackers[8].number: expected a number from 1 to 78, found 0", 9},
@@ -169,6 +171,8 @@ TEST_F(CatalogueChecks, EachProblemNamesItsCrackerAndFieldAndOnlyThatEntryIsLeft
        "crackers[7].button: '../body' is not a picture name (cracker 8)", 8},
       {"no picture for a playable cracker", [&](json& l) { entry(l, 4)["button"] = "nope"; },
        "crackers[3].button: no picture 'nope' for a cracker that can be played (cracker 4)", 4},
+      {"a picture name too long for a file", [&](json& l) { entry(l, 4)["button"] = tooLong; },
+       tooLongMissing.c_str(), 4},
       {"a misspelt field", [&](json& l) { entry(l, 3)["colour"] = "red"; },
        "crackers[2].colour: unknown field (cracker 3)", 3},
   };

@@ -49,6 +49,8 @@ class Particles : public fltest::TestWorld {
 TEST_F(Particles, BrokenSettingsNameFileObjectAndFieldAndBuildNothing) {
   WriteAsset("particles/broken.json", json{{"gravity", "down"}});
   WriteAsset("particles/good.json", json{{"rate", 5}});
+  const std::string tooLong(300, 'p');  // longer than a file name can be
+  const std::string tooLongMissing = "ParticleSystem.emitter: preset '" + tooLong + "' cannot";
   struct Case {
     const char* what;
     json emitter;
@@ -90,6 +92,7 @@ TEST_F(Particles, BrokenSettingsNameFileObjectAndFieldAndBuildNothing) {
       {"glitter unknown field", {{"glitter", {{"rte", 3}}}}, "emitter.glitter.rte: unknown field"},
       {"missing preset", "nothing_here",
        "ParticleSystem.emitter: preset 'nothing_here' cannot be used"},
+      {"preset name too long for a file", tooLong, tooLongMissing.c_str()},
       {"broken preset",
        {{"preset", "broken"}, {"rate", 2}},
        "ParticleSystem.emitter.preset: preset 'broken' cannot be used"},
