@@ -15,7 +15,8 @@
 //   clip:      duration (required, > 0, at most 60)  seed (int, 1)  sampleRate (int, 44100;
 //              8000..48000)  about (text). All of it together, every voice of every layer in
 //              every take, renders at most 3000 s of single voices (at 44.1 kHz, each
-//              unison voice and each partial counted), so that no recipe holds up the start.
+//              unison voice and each partial counted, the shortest voice as a block of 32
+//              samples), so that no recipe holds up the start.
 //              loop     { mode: "crossfade" | "wrap", time }   absent = one-shot. The clip is
 //                         rendered `time` longer; crossfade fades that overhang into the start
 //                         (for steady noise), wrap adds it onto the start (for event streams

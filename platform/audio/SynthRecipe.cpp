@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <sstream>
 
+#include "platform/audio/SynthSignal.h"
+
 namespace fl::synth {
 namespace {
 
@@ -668,6 +670,8 @@ class Parser {
   static double VoiceSeconds(const Recipe& r) {
     const double overhang = r.loop == LoopMode::None ? 0.0 : std::min(r.loopTime, r.duration);
     const double total = r.duration + overhang;
+    // However short, a voice is rendered a block at a time.
+    const double oneBlock = static_cast<double>(kBlock) / r.sampleRate;
     double seconds = 0.0;
     for (const Layer& layer : r.layers) {
       const SourceSpec& s = layer.source;
@@ -685,7 +689,7 @@ class Parser {
                                                   : env.NaturalEnd();
         const double end =
             gate < env.NaturalEnd() || env.sustain > 0.0f ? gate + env.release : env.NaturalEnd();
-        seconds += std::min(end, left) * perVoice;
+        seconds += std::max(std::min(end, left), oneBlock) * perVoice;
       }
       // The layer's own filters and effects run over the whole clip.
       seconds +=

@@ -304,10 +304,21 @@ TEST(Synth, WrappedLoopCarriesTheTailIntoTheStart) {
 // ---------------------------------------------------------------------------------------------
 // Bad recipes: one line naming the file and the field.
 
+// `layers` layers of `count` voices each, each voice a click far shorter than a block.
+std::string Clicks(int layers, int count) {
+  json recipe = {{"duration", 1}, {"takes", {{"count", 8}}}, {"layers", json::array()}};
+  for (int i = 0; i < layers; ++i)
+    recipe["layers"].push_back(
+        {{"source", {{"type", "sine"}, {"freq", 440}}},
+         {"envelope", {{"attack", 1e-4}, {"decay", 1e-4}, {"sustain", 0}, {"release", 1e-4}}},
+         {"scatter", {{"count", count}}}});
+  return recipe.dump();
+}
+
 TEST(SynthErrors, NameTheFileAndTheField) {
   struct Case {
     const char* what;
-    const char* recipe;
+    std::string recipe;
     const char* error;
   };
   const Case cases[] = {
@@ -327,6 +338,9 @@ TEST(SynthErrors, NameTheFileAndTheField) {
       {"more voices than a start can wait for", R"({"duration": 60, "takes": {"count": 8},
            "layers": [{"source": {"type": "saw", "freq": 110, "unison": {"voices": 16}}}]})",
        "bad.json: layers: its voices add up to 7680 s of sound to render (with every take, "
+       "unison voice and partial), more than the 3000 s a recipe may have"},
+      {"millions of clicks", Clicks(110, 5000),
+       "bad.json: layers: its voices add up to 3192.74 s of sound to render (with every take, "
        "unison voice and partial), more than the 3000 s a recipe may have"},
       {"wrong field type",
        R"({"duration": 1, "layers": [{"source": {"type": "noise"}}, {"source": {"type": "noise"}},
