@@ -63,7 +63,8 @@ class DocumentBuilder {
   DocumentBuilder(Engine& engine, std::shared_ptr<const Document> doc);
 
   // Builds the node found at `path` of the document (its root node for ""), returning
-  // null if anything in it is wrong. References are resolved by Finish.
+  // null if anything in it, or in what this builder built before, is wrong. References are
+  // resolved by Finish; those of a tree that came back null are dropped with it.
   std::unique_ptr<Object> Build(const nlohmann::json& node, const std::string& path);
   // Resolves the references of everything built so far. Without a resolver, paths are
   // looked up from `root` (a prefab) or among `roots` (a scene).
