@@ -1,5 +1,6 @@
 // A document, any text, built into a headless engine of the game as a scene or a prefab would
-// be, among the game's own assets: it is built and woken, or refused with the errors logged.
+// be, among the game's own assets: it is built, woken and run for a few frames, or refused
+// with the errors logged.
 //
 // The input is put in a folder of assets whose other folders are the game's own (linked), as
 // scenes/Fuzz.json when it holds a list of objects and as resources/Fuzz.json otherwise, so
@@ -82,5 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     engine.InstantiateResource("Fuzz");
   }
+  // What was built starts, as it would in the game: Start, then an Update or two.
+  for (int frame = 0; frame < 3; ++frame) engine.Frame(1.0f / 60.0f);
   return 0;
 }
