@@ -52,6 +52,9 @@ void FieldCodec<bool>::Read(const nlohmann::json& v, bool& out, FieldContext& ct
 
 void FieldCodec<int32_t>::Read(const nlohmann::json& v, int32_t& out, FieldContext& ctx) {
   if (v.is_number_integer()) {
+    // One beyond int64 is kept unsigned, and would read as a negative int64.
+    if (v.is_number_unsigned() && v.get<uint64_t>() > std::numeric_limits<int32_t>::max())
+      return ctx.Fail("integer out of the 32-bit range");
     auto n = v.get<int64_t>();
     if (n < std::numeric_limits<int32_t>::min() || n > std::numeric_limits<int32_t>::max())
       return ctx.Fail("integer out of the 32-bit range");

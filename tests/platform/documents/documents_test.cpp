@@ -1,6 +1,7 @@
 // Building object trees from documents: references, placement under a parent, copies,
 // scene changes, and the errors a broken document must produce.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/Engine.h"
@@ -94,6 +95,9 @@ TEST_F(Documents, BrokenDocumentsNameFileObjectAndFieldAndBuildNothing) {
       {"wrong type",
        {{"name", "R"}, {"components", {{{"type", "Holder"}, {"count", "seven"}}}}},
        "bad.json: object 'R': Holder.count: expected an integer"},
+      {"integer beyond 64 bits' signed range",
+       {{"name", "R"}, {"components", {{{"type", "Holder"}, {"count", UINT64_MAX}}}}},
+       "bad.json: object 'R': Holder.count: integer out of the 32-bit range"},
       {"dangling reference",
        {{"name", "R"},
         {"children",
