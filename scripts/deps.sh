@@ -9,6 +9,7 @@ packages=(
   libbox2d-dev libsqlite3-dev libebur128-dev nlohmann-json3-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth tzdata
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -80,6 +80,7 @@ Engine::Engine(EngineOptions options)
     prefs_ = PrefStore::Open(options_.dataDir, options_.prefs);
     Log::OpenFile(options_.dataDir);
   }
+  Log::Verbose("assets in " + resources_.Root());
   worldRoot_ = std::make_unique<Object>(*this, "<world>");
   for (RegisterComponents add : options_.componentTypes) add(types_);
   if (options_.install) options_.install(*this);

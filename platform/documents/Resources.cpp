@@ -166,8 +166,12 @@ std::string Resources::DefaultRoot() {
   std::error_code ec;
   fs::path program = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    std::string beside = (program.parent_path() / "assets").string();
-    if (fs::exists(beside + "/scenes", ec)) return beside;
+    // Beside it (a copied folder), then where an install puts them, relative to the program
+    // so that an install runs from whatever prefix it was given.
+    for (const fs::path& candidate :
+         {program.parent_path() / "assets", program.parent_path() / FL_INSTALLED_ASSETS}) {
+      if (fs::exists(candidate / "scenes", ec)) return candidate.lexically_normal().string();
+    }
   }
   return FL_SOURCE_ASSET_DIR;
 }

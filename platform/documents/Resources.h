@@ -39,8 +39,9 @@ class Resources {
   // so a stored value cannot reach outside the asset folder.
   static bool IsSafePath(std::string_view path);
 
-  // The folder the game's assets are in: $FUSELIGHT_ASSETS, next to the executable, or
-  // the source tree the build came from.
+  // The folder the game's assets are in: $FUSELIGHT_ASSETS, next to the executable, where
+  // `cmake --install` puts them relative to it (share/fuselight/assets), or the source tree
+  // the build came from.
   static std::string DefaultRoot();
 
  private:
