@@ -154,6 +154,7 @@ void Engine::SleepComponent(Component& c) {
 
 void Engine::Activate(Object& object) {
   Ref<Object> self(&object);
+  object.shownFrame_ = time_.frameCount;
   // Callbacks may add components and children, or hide this object again: walk by index
   // and re-check after every call.
   for (size_t i = 0; i < object.components_.size(); ++i) {
@@ -517,8 +518,10 @@ bool Engine::BuildScene(const std::string& name) {
 
 // ---------------------------------------------------------------- input
 
-void Engine::PostPointer(PointerAction action, Vec2 screenPosition, int pointerId) {
-  pointerQueue_.push_back({action, screenPosition, pointerId});
+void Engine::PostPointer(PointerAction action, Vec2 screenPosition, int pointerId,
+                         int64_t seenFrame) {
+  if (seenFrame < 0 || seenFrame > time_.frameCount) seenFrame = time_.frameCount;
+  pointerQueue_.push_back({action, screenPosition, pointerId, seenFrame});
 }
 
 Object* Engine::HitTest(Vec2 screenPosition) const {
@@ -543,24 +546,43 @@ void Engine::DispatchInput() {
   backPosted_ = false;
   std::vector<QueuedPointer> queue;
   queue.swap(pointerQueue_);
-  for (auto& q : queue) DispatchPointer(q.action, q.position, q.pointerId);
+  for (auto& q : queue) DispatchPointer(q);
 }
 
-void Engine::DispatchPointer(PointerAction action, Vec2 position, int pointerId) {
-  PointerState& st = pointers_[pointerId];
+namespace {
+
+// Whether anything from the object under the finger up to the one taking the press came
+// into view after the press began: the finger came down on what was there before (a
+// second quick tap on the button that opened this panel), so it presses nothing.
+bool ShownAfter(Object* under, Object* handler, int64_t seenFrame) {
+  for (Object* o = under; o; o = o->Parent()) {
+    if (o->ShownFrame() > seenFrame) return true;
+    if (o == handler) break;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Engine::DispatchPointer(const QueuedPointer& q) {
+  const Vec2 position = q.position;
+  PointerState& st = pointers_[q.pointerId];
   PointerEvent ev;
-  ev.pointerId = pointerId;
+  ev.pointerId = q.pointerId;
   ev.position = position;
   ev.pressPosition = st.pressPosition;
 
-  switch (action) {
+  switch (q.action) {
     case PointerAction::Down: {
-      Object* handler = HandlerFor(HitTest(position), WantsPointer);
+      Object* under = HitTest(position);
+      Object* handler = HandlerFor(under, WantsPointer);
+      if (ShownAfter(under, handler, q.seenFrame)) handler = nullptr;
       st = PointerState{};
       st.pressed = handler;
       st.pressPosition = position;
       st.last = position;
       st.down = true;
+      st.seenFrame = q.seenFrame;
       ev.pressPosition = position;
       ev.pressed = handler;
       selected_ = handler;
@@ -606,7 +628,9 @@ void Engine::DispatchPointer(PointerAction action, Vec2 position, int pointerId)
       ToPointerComponents(
           st.pressed.Get(), [&](Component& c) { c.OnPointerUp(ev); }, false);
       Object* under = HandlerFor(HitTest(position), WantsPointer);
-      if (!st.dragging && under && under == st.pressed.Get())
+      // Hidden and shown again while held (its panel closed and opened): not the button
+      // the finger came down on.
+      if (!st.dragging && under && under == st.pressed.Get() && under->ShownFrame() <= st.seenFrame)
         ToPointerComponents(
             under, [&](Component& c) { c.OnPointerClick(ev); }, false);
       break;

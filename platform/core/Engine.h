@@ -6,7 +6,8 @@
 // Order of one frame (Frame):
 //   1. clock: the frame time is added (scaled by the time scale) and the frame counted;
 //      completions handed over by worker threads run (main-thread queue)
-//   2. input: queued pointer events and the back key go to components
+//   2. input: queued pointer events and the back key go to components; a press goes only
+//      to what was on screen when it began (PostPointer)
 //   3. contacts: systems step (physics) and deliver trigger contacts that began
 //   4. frame step: Start of components that have not started, then Update of every
 //      active, enabled component, in tree order; then systems' per-frame work
@@ -146,7 +147,16 @@ class Engine {
   int ScenesLoaded() const { return scenesLoaded_; }
 
   // --- input
-  void PostPointer(PointerAction action, Vec2 screenPosition, int pointerId = 0);
+  // A pointer event for the next frame's input step. `seenFrame` is the frame whose picture
+  // was on screen when it happened; by default the last frame run, which is what a headless
+  // run or a test shows between frames. A window passes the frame before that for an event
+  // that came while the last frame was still being drawn. A press acts only on what had
+  // come into view by its seen frame (Object::ShownFrame): a second tap that lands on the
+  // panel the first one opened, before that panel was on screen, presses nothing, and so
+  // does a press on a button that was shown in the same frame. A press whose object is
+  // hidden and shown again before the release does not click either.
+  void PostPointer(PointerAction action, Vec2 screenPosition, int pointerId = 0,
+                   int64_t seenFrame = -1);
   void PostBackKey() { backPosted_ = true; }
   // True during the frame in which the back key was released.
   bool BackKeyReleased() const { return backThisFrame_; }
@@ -227,7 +237,8 @@ class Engine {
  private:
   bool FindFirst(const std::function<bool(Object&)>& test) const;
   void DispatchInput();
-  void DispatchPointer(PointerAction action, Vec2 position, int pointerId);
+  struct QueuedPointer;
+  void DispatchPointer(const QueuedPointer& event);
   void RunStarts();
   void RunUpdates();
   void ApplyRemovals();
@@ -247,11 +258,13 @@ class Engine {
     bool down = false;
     bool dragging = false;
     Ref<Object> dragTarget;
+    int64_t seenFrame = 0;  // of the press
   };
   struct QueuedPointer {
     PointerAction action;
     Vec2 position;
     int pointerId;
+    int64_t seenFrame;
   };
 
   EngineOptions options_;

@@ -105,6 +105,10 @@ class Object {
   // "Canvas/Panel/Button", for log lines.
   std::string PathName() const;
 
+  // The frame in which it last came into view (became active in the hierarchy: made,
+  // shown, or its panel or scene shown). A press that began before then never acts on it.
+  int64_t ShownFrame() const { return shownFrame_; }
+
  private:
   friend class Engine;
   friend class Transform;
@@ -120,6 +124,7 @@ class Object {
   bool destroyed_ = false;
   bool persistent_ = false;  // survives scene changes (roots only)
   uint64_t serial_ = 0;
+  int64_t shownFrame_ = 0;
   std::shared_ptr<const SourceNode> source_;
   LifeToken life_;
 };

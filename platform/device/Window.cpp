@@ -271,13 +271,15 @@ void Window::HandleEvent(const SDL_Event& e) {
       if (!down && !mouseDown_) break;
       mouseDown_ = down;
       engine_.PostPointer(down ? PointerAction::Down : PointerAction::Up,
-                          {e.button.x * pixelsPerPointX_, e.button.y * pixelsPerPointY_}, 0);
+                          {e.button.x * pixelsPerPointX_, e.button.y * pixelsPerPointY_}, 0,
+                          SeenFrame(e.button.timestamp));
       break;
     }
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
       engine_.PostPointer(PointerAction::Move,
-                          {e.motion.x * pixelsPerPointX_, e.motion.y * pixelsPerPointY_}, 0);
+                          {e.motion.x * pixelsPerPointX_, e.motion.y * pixelsPerPointY_}, 0,
+                          SeenFrame(e.motion.timestamp));
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -291,7 +293,7 @@ void Window::HandleEvent(const SDL_Event& e) {
       PointerAction action = e.type == SDL_FINGERDOWN ? PointerAction::Down
                              : up                     ? PointerAction::Up
                                                       : PointerAction::Move;
-      engine_.PostPointer(action, at, id);
+      engine_.PostPointer(action, at, id, SeenFrame(e.tfinger.timestamp));
       break;
     }
     default:
@@ -323,12 +325,27 @@ void Window::Present() {
   // The start-up bench times this line from exec.
   if (!presentedOnce_) Log::Verbose("first frame presented");
   presentedOnce_ = true;
+  NoteShown();
+}
+
+void Window::NoteShown() {
+  int64_t frame = engine_.GetTime().frameCount;
+  if (frame != shownFrame_) previousShownFrame_ = shownFrame_;
+  shownFrame_ = frame;
+  shownAt_ = SDL_GetTicks();
+}
+
+int64_t Window::SeenFrame(uint32_t eventTicks) const {
+  // Ticks wrap after 49 days; the difference of two of them does not.
+  if (!presentedOnce_ || static_cast<int32_t>(eventTicks - shownAt_) >= 0) return -1;
+  return previousShownFrame_;
 }
 
 bool Window::DrawIfChanged() {
   SyncSize();
   bool drew = renderer_->RenderIfChanged(engine_, mustRedraw_);
   mustRedraw_ = false;
+  if (!drew) NoteShown();  // what is on screen already looks like this frame
   // Pictures the scene will show next are made a few at a time, not all in the frame that
   // shows them.
   renderer_->Prepare(engine_);

@@ -12,7 +12,9 @@
 //   - the main camera's screen size follows the drawable size in pixels (high-density
 //     screens give more pixels than window points);
 //   - the left mouse button and every touch finger become pointer events in pixels
-//     (mouse pointer 0, fingers 1, 2, ... by order of touching);
+//     (mouse pointer 0, fingers 1, 2, ... by order of touching), each with the frame whose
+//     picture was on screen when it happened: one that came while a frame was still being
+//     drawn did not see that frame (a press acts only on what was shown, Engine.h);
 //   - Escape and the Android back key post the back key when released; F11 switches
 //     full screen;
 //   - losing or regaining focus (an app going to the background) pauses or resumes the
@@ -135,6 +137,10 @@ class Window {
   // The surface the CPU draws into: the window's, or ours when its layout is another.
   SDL_Surface* CpuTarget();
   void Report(uint64_t start, uint64_t updated, uint64_t drawn, uint64_t presented, bool didDraw);
+  // The engine's last frame is what the screen shows from now on.
+  void NoteShown();
+  // The frame on screen when an event of this time (SDL ticks) happened; -1: the last one run.
+  int64_t SeenFrame(uint32_t eventTicks) const;
 
   Engine& engine_;
   SDL_Window* window_ = nullptr;
@@ -148,6 +154,9 @@ class Window {
   bool presentedOnce_ = false;
   uint64_t shownHash_ = 0;  // of the draw list on screen
   bool mustRedraw_ = true;  // resized, uncovered, or never drawn
+  int64_t shownFrame_ = 0;  // the frame whose picture is on screen, since shownAt_ (ticks)
+  uint32_t shownAt_ = 0;
+  int64_t previousShownFrame_ = 0;  // the one before it
   int pixelWidth_ = 0;
   int pixelHeight_ = 0;
   float pixelsPerPointX_ = 1.0f;  // mouse positions come in window points

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Script.h"
 #include "menus/StoreController.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
@@ -86,6 +87,42 @@ TEST_F(Selection, ACrackerButtonStoresItsNumberAndOpensThePlayAreaWithIt) {
   fl::Object* parent = engine->FindObject("CrackerParent");
   ASSERT_EQ(parent->ChildCount(), 1u);
   EXPECT_EQ(parent->Child(0)->Name(), "Cracker3");
+}
+
+// The second tap of a quick double tap on a category lands where the panel it opened has a
+// cracker: that press began before the panel was on screen and must not choose it.
+TEST_F(Selection, ADoubleTapOnACategoryOpensItsPanelAndNotTheCrackerUnderTheFinger) {
+  struct Case {
+    const char* label;
+    bool oneFrame;        // both taps reach the game in the same frame
+    bool seenBeforeShow;  // the second came while the panel's first frame was being drawn
+    bool opensCracker;
+  };
+  const Case cases[] = {
+      {"both taps in one frame", true, false, false},
+      {"the second while the panel's frame was drawn", false, true, false},
+      {"the second once the panel was on screen", false, false, true},
+  };
+  for (const Case& c : cases) {
+    MakeEngine();
+    Open();
+    fl::Vec2 at;
+    std::string error;
+    ASSERT_TRUE(FindPressTarget(*engine, "Ground", at, error)) << error;
+    engine->PostPointer(fl::PointerAction::Down, at);
+    Frames(1);
+    engine->PostPointer(fl::PointerAction::Up, at);
+    if (!c.oneFrame) Frames(1);
+    int64_t seen = c.seenBeforeShow ? engine->GetTime().frameCount - 1 : -1;
+    engine->PostPointer(fl::PointerAction::Down, at, 0, seen);
+    engine->PostPointer(fl::PointerAction::Up, at, 0, seen);
+    Frames(2);
+    EXPECT_EQ(engine->SceneName(), c.opensCracker ? "3.PlayArea" : "2.Selection") << c.label;
+    EXPECT_EQ(Session().StoreController.selectedItem, c.opensCracker ? 1 : 0) << c.label;
+    if (c.opensCracker) continue;
+    EXPECT_EQ(Showing(), std::vector<std::string>{"GroundPanel"}) << c.label;
+    EXPECT_EQ(engine->HitTest(at), engine->FindObject("Cracker1")) << c.label;  // under the finger
+  }
 }
 
 TEST_F(Selection, AButtonWhosePictureIsNotANumberDoesNothing) {

@@ -2,7 +2,10 @@
 // quitting reach the engine, mouse and fingers become pointers in pixels, and the loop
 // draws what a capture then reads back.
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/PointerEvent.h"
@@ -38,6 +41,19 @@ class PointerLog : public fl::Component {
 };
 
 FL_COMPONENT_TYPE(PointerLog) {}
+
+// Runs `once` in the first frame it updates in: what a screen does when a tap opens a panel.
+class FirstUpdate : public fl::Component {
+  FL_COMPONENT(FirstUpdate)
+ public:
+  std::function<void()> once;
+  void Update() override {
+    if (auto run = std::move(once)) run();
+    once = nullptr;
+  }
+};
+
+FL_COMPONENT_TYPE(FirstUpdate) {}
 
 class WindowTest : public fltest::RenderWorld {
  protected:
@@ -135,6 +151,29 @@ TEST_F(WindowTest, MouseAndFingersBecomePointersInPixels) {
     EXPECT_EQ(log->entries[i].id, expected[i].id) << i;
     EXPECT_EQ(log->entries[i].at, expected[i].at) << i;
   }
+}
+
+TEST_F(WindowTest, ATapWhileAPanelsFrameIsDrawnDoesNotPressThatPanel) {
+  fl::Image* pad = AddImage("Item", {}, {1080, 1920}, Color::White());
+  auto* log = pad->Owner().AddComponent<PointerLog>();
+  pad->Owner().SetActive(false);
+  Frames(1);
+  auto* screen = engine->CreateObject("Screen")->AddComponent<FirstUpdate>();
+  screen->once = [&] {
+    pad->Owner().SetActive(true);
+    // The player's finger, quicker than this frame's picture.
+    window->PostMouseButton(true, 100, 200);
+    window->PostMouseButton(false, 100, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+  };
+  ASSERT_EQ(window->Run(2), 2);
+  EXPECT_TRUE(log->entries.empty());
+  // Once the panel is on screen it takes the next tap.
+  window->PostMouseButton(true, 100, 200);
+  window->PostMouseButton(false, 100, 200);
+  ASSERT_EQ(window->Run(1), 1);
+  ASSERT_EQ(log->entries.size(), 3u);
+  EXPECT_EQ(log->entries.back().kind, 'c');
 }
 
 TEST_F(WindowTest, ResizingMovesTheCameraWithIt) {
