@@ -226,10 +226,25 @@ void StoreController::startRewardVideo() {
 }
 
 void StoreController::afterRewardVideo() {
-  int32_t watched = GameState::AddInt(keys::VipRewards, 1);
-  Session().StoreController.isVIP = false;
-  if (watched > kPremiumVideos - 1) {
-    fl::Prefs().SetString(keys::VipAvailability, "Yes");
+  // A video counts once, and only one that was asked for here: the network keeps this
+  // continuation after running it, so a reward reported twice, or a later reward meant for
+  // nobody, would run it again and unlock the section before five videos were watched.
+  bool& asked = Session().StoreController.isVIP;
+  if (!asked) {
+    fl::Log::Warning("a premium video's reward came with no video asked for; not counted");
+    return;
+  }
+  asked = false;
+  fl::PrefStore& prefs = fl::Prefs();
+  bool unlocks = false;
+  {
+    // The fifth video's count and the unlock are saved together: never five counted and the
+    // section still locked.
+    fl::PrefStore::Transaction video(prefs);
+    unlocks = GameState::AddInt(keys::VipRewards, 1) >= kPremiumVideos;
+    if (unlocks) prefs.SetString(keys::VipAvailability, "Yes");
+  }
+  if (unlocks) {
     ShowPremiumLock();
     ShowOnly(VIPShotPop);
   }

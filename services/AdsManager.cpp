@@ -43,6 +43,11 @@ void AdsManager::ShowRewardAd(RewardAfter_Method CallFrom) {
   if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->GiveAlert(kNoVideo);
 }
 
+void AdsManager::AfterRV() {
+  StartSound();
+  if (m_methodToCall) m_methodToCall();
+}
+
 void AdsManager::ShowBannerAd() {
   // With ads off there is no banner to ask for.
   fl::Log::Verbose("banner requested");

@@ -27,6 +27,10 @@ class AdsManager : public fl::Component {
   void ShowBannerAd();
   void InterShow() { ShowInterAd({}); }
   void RewardShow() { ShowRewardAd({}); }
+  // What a network does once the rewarded ad it showed has rewarded the player: lifts the
+  // ad pause and runs the latest rewarded continuation. The continuation is kept until a
+  // later request replaces it, so a network that reports one reward twice runs it twice.
+  void AfterRV();
   // Lifts the ad pause.
   void StartSound();
 

@@ -8,6 +8,7 @@
 #include "menus/StoreController.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
+#include "services/AdsManager.h"
 #include "state/CrackerCatalogue.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
@@ -23,6 +24,7 @@ class Selection : public fltest::GameWorld {
     Frames(2);
   }
   StoreController* Store() { return engine->FindObjectOfType<StoreController>(); }
+  AdsManager* Ads() { return Session().AdsManager.Instance.Get(); }
   // The panels of the screen that show, by name.
   std::vector<std::string> Showing() {
     std::vector<std::string> shown;
@@ -203,13 +205,56 @@ TEST_F(Selection, FiveVideosUnlockThePremiumSection) {
   EXPECT_EQ(Prefs().GetInt(keys::VipRewards), 0);
   EXPECT_TRUE(Session().StoreController.isVIP);
   for (int video = 1; video <= 6; ++video) {
-    Store()->afterRewardVideo();  // what the ad orchestration does after each video
+    // The offer no longer opens once unlocked; a sixth video is asked for all the same.
+    if (video == 6)
+      Store()->WatchVideo();
+    else if (video > 1)
+      ASSERT_TRUE(Tap("WatchButton"));
+    Ads()->AfterRV();  // what a network does after each video that rewarded the player
     EXPECT_EQ(Store()->rewardTxt->GetText(), "(" + std::to_string(video) + "/5)");
     EXPECT_FALSE(Session().StoreController.isVIP);
     bool unlocked = video >= 5;
     EXPECT_EQ(Prefs().GetString(keys::VipAvailability) == "Yes", unlocked) << video;
     EXPECT_EQ(Showing(), std::vector<std::string>{unlocked ? "PremiumPanel" : "AskVipPop"})
         << video;
+  }
+}
+
+// The network keeps the premium continuation after it has run: a reward it reports twice,
+// or one that comes when no premium video was asked for, must not count toward the five.
+TEST_F(Selection, OnlyAVideoAskedForCountsAndOnlyOnce) {
+  struct Case {
+    const char* label;
+    int rewardsPerVideo;  // how many times the network reports each video's reward
+    int rewardsAfter;     // rewards reported after the last video, with none asked for
+    int videos;
+    int counted;
+    bool unlocked;
+  };
+  const Case cases[] = {
+      {"one reward per video", 1, 0, 4, 4, false},
+      {"each reward reported twice", 2, 0, 3, 3, false},
+      {"a reward nobody asked for after four", 1, 1, 4, 4, false},
+      {"five videos, each reported twice", 2, 0, 5, 5, true},
+  };
+  for (const Case& c : cases) {
+    MakeEngine();
+    Open();
+    fltest::LogCapture logs;
+    ASSERT_TRUE(Tap("Premium"));
+    for (int video = 0; video < c.videos; ++video) {
+      ASSERT_TRUE(Tap("WatchButton"));
+      for (int r = 0; r < c.rewardsPerVideo; ++r) Ads()->AfterRV();
+    }
+    for (int r = 0; r < c.rewardsAfter; ++r) Ads()->AfterRV();
+    EXPECT_EQ(Prefs().GetInt(keys::VipRewards), c.counted) << c.label;
+    EXPECT_EQ(Prefs().GetString(keys::VipAvailability) == "Yes", c.unlocked) << c.label;
+    EXPECT_EQ(Store()->rewardTxt->GetText(), "(" + std::to_string(c.counted) + "/5)") << c.label;
+    EXPECT_EQ(Showing(), std::vector<std::string>{c.unlocked ? "PremiumPanel" : "AskVipPop"})
+        << c.label;
+    EXPECT_EQ(logs.Has(fl::LogLevel::Warning, "not counted"),
+              c.rewardsPerVideo > 1 || c.rewardsAfter > 0)
+        << c.label;
   }
 }
 
