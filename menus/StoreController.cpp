@@ -124,7 +124,9 @@ void StoreController::Start() {
   Session().StoreController.isVIP = false;
   sManager = fl::FindObjectOfType<SoundManager>();
   GameState::ShowStoredBackground(BackGround.Get(), bgs, "selection screen");
-  ShowOnly(categoryPop);
+  GameSession& session = Session();
+  ShowOnly(session.StoreController.backFromPlay ? PanelOfChosenCracker() : categoryPop);
+  session.StoreController.backFromPlay = false;
   // The labels start true, not as laid out: a player back with three videos sees (3/5).
   ShowWallet();
   ShowVideoCount();
@@ -142,6 +144,26 @@ void StoreController::ShowPremiumLock() {
 void StoreController::Update() {
   if (fl::Object* banner = BannerCanvas.Get())
     banner->SetActive(GetEngine().InternetReachability() != fl::Reachability::None);
+  if (GetEngine().BackKeyReleased()) GoBack();
+}
+
+void StoreController::GoBack() {
+  if (fl::Object* menu = categoryPop.Get(); menu && menu->ActiveSelf())
+    backToHome();
+  else
+    backButton();
+}
+
+fl::Ref<fl::Object> StoreController::PanelOfChosenCracker() const {
+  const CatalogueEntry* entry = Catalogue(GetEngine()).Find(Session().StoreController.selectedItem);
+  const std::string panel = entry ? entry->panel : "";
+  if (panel == "groundCrackerPop") return groundCrackerPop;
+  if (panel == "singleShotPop") return singleShotPop;
+  if (panel == "multiShotPop") return multiShotPop;
+  // A premium cracker played before the section was unlocked (a start on it) has no panel
+  // to go back to.
+  if (panel == "VIPShotPop" && PremiumUnlocked()) return VIPShotPop;
+  return categoryPop;
 }
 
 void StoreController::ShowOnly(const fl::Ref<fl::Object>& shown) {

@@ -10,6 +10,10 @@
 // The premium category opens the premium panel once the premium section is unlocked
 // ("VIPAvailability" = "Yes"), and the offer until then: unlock it for 100000 rupees or by
 // watching five videos.
+//
+// The back key goes back one screen: from a panel or the offer to the category menu, from
+// the category menu home. Coming back from the play area before lighting (its back arrow
+// or the back key), the screen opens on the panel of the cracker that was chosen.
 
 #include <cstdint>
 #include <string>
@@ -66,6 +70,9 @@ class StoreController : public fl::Component {
  private:
   // The six panels in their fixed order, X shown and every other hidden.
   void ShowOnly(const fl::Ref<fl::Object>& shown);
+  // The panel the chosen cracker's button is on, if the player can see it now.
+  fl::Ref<fl::Object> PanelOfChosenCracker() const;
+  void GoBack();
   void FillPanels();
   void ShowWallet();
   void ShowVideoCount();

@@ -10,6 +10,7 @@
 #include "play/AssetCheck.h"
 #include "play/Controller.h"
 #include "play/Effects.h"
+#include "play/Ignition.h"
 #include "play/LighterManage.h"
 
 FL_COMPONENT_TYPE(AllienExplode) {
@@ -72,6 +73,7 @@ void AllienExplode::ShowButton(const fl::Sprite& sprite) {
 }
 
 void AllienExplode::launchHere() {
+  ignition::TellLit();
   effects::Show(hand.Get(), false);
   ShowButton(greenSprite);
   effects::Play(MagicalDust.Get());

@@ -23,6 +23,7 @@ FL_COMPONENT_TYPE(Controller) {
       .Field("CrackerChecker", &Controller::CrackerChecker)
       .Field("BannerCanvas", &Controller::BannerCanvas)
       .Field("DollarBurst", &Controller::DollarBurst)
+      .Field("backArrow", &Controller::backArrow)
       .Op("TaskCompleted", &Controller::TaskCompleted)
       .Op("RewardForDouble", &Controller::RewardForDouble)
       .Op("AfterRewardVideo", &Controller::AfterRewardVideo)
@@ -32,13 +33,15 @@ FL_COMPONENT_TYPE(Controller) {
       .Op("retryWait", &Controller::retryWait)
       .Op("next", &Controller::next)
       .Op("NxtWait", &Controller::NxtWait)
-      .Op("spawnCracker", &Controller::spawnCracker);
+      .Op("spawnCracker", &Controller::spawnCracker)
+      .Op("back", &Controller::back);
 }
 
 namespace {
 
 constexpr const char* kHomeScene = "1.Home";
 constexpr const char* kPlayScene = "3.PlayArea";
+constexpr const char* kSelectionScene = "2.Selection";
 constexpr float kLeaveDelay = 2.0f;  // as long as the alert shows
 
 bool Active(const fl::Ref<fl::Object>& o) {
@@ -93,6 +96,7 @@ void Controller::Start() {
 }
 
 void Controller::Update() {
+  if (GetEngine().BackKeyReleased()) back();
   if (fl::Object* banner = BannerCanvas.Get())
     banner->SetActive(GetEngine().InternetReachability() != fl::Reachability::None);
   if (!Active(welldonePop)) return;
@@ -211,4 +215,18 @@ void Controller::next() {
 
 void Controller::NxtWait() {
   GetEngine().LoadScene(kPlayScene);
+}
+
+void Controller::back() {
+  // Once lit, the turn is the player's to watch to the end; the panel that follows has
+  // its own ways out.
+  if (lit_ || Active(welldonePop) || !AcceptPress(true)) return;
+  if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
+  Session().StoreController.backFromPlay = true;
+  GetEngine().LoadScene(kSelectionScene);
+}
+
+void Controller::CrackerLit() {
+  lit_ = true;
+  if (fl::Object* arrow = backArrow.Get()) arrow->SetActive(false);
 }

@@ -3,6 +3,10 @@
 // and the stored lighter, pays 100 rupees (in 25 visible steps of 4, each stored at once)
 // when the cracker reports completion, and then offers double, home, retry and next.
 // The panel's buttons stay dead until the end-of-count effect (DollarBurst) shows.
+//
+// Until the cracker is lit a back arrow (`backArrow`) and the back key lead back to the
+// selection screen, on the panel the cracker came from; once it is lit (CrackerLit) the
+// turn runs to its end, the arrow goes and the back key does nothing.
 
 #include <cstdint>
 #include <vector>
@@ -34,6 +38,7 @@ class Controller : public fl::Component {
   fl::Ref<fl::Object> DollarBurst;
   int32_t targerDlr = 100;
   fl::Ref<fl::Object> obj;
+  fl::Ref<fl::Object> backArrow;  // the way back to the selection screen, until lit
 
   void Awake() override;
   void Start() override;
@@ -50,6 +55,10 @@ class Controller : public fl::Component {
   void next();
   void NxtWait();
   void spawnCracker();
+  void back();
+  // The player has lit the cracker (or fired or launched it).
+  void CrackerLit();
+  bool Lit() const { return lit_; }
 
   // Whether a cracker reported completion in this scene (for the headless autoplayer).
   bool Completed() const { return completed_; }
@@ -59,6 +68,7 @@ class Controller : public fl::Component {
   // Whether a press on the panel may act now; `leaves`: this press leaves the scene.
   bool AcceptPress(bool leaves);
   bool completed_ = false;
+  bool lit_ = false;
   int64_t pressFrame_ = -1;
   bool leaving_ = false;
 };

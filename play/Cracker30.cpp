@@ -23,6 +23,7 @@ void Cracker30::OnTriggerEnter2D(fl::Collider2D& other) {
   if (!ignition::IsFlame(other)) return;
   bool first = !isHited;
   isHited = true;
+  ignition::TellLit();
   ignition::FadeLighter(other);
   effects::Play(SparkObj.Get());
   if (first)

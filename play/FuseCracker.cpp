@@ -25,6 +25,7 @@ bool FuseCracker::Ignite(fl::Collider2D& other, bool fuseSound, bool showMarker)
     if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnStringBurn();
   if (showMarker && burnObj) burnObj->SetActive(true);
   isHited = true;
+  ignition::TellLit();
   ignition::FadeLighter(other);
   return true;
 }

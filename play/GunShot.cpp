@@ -11,6 +11,7 @@
 #include "play/BurstLight.h"
 #include "play/Controller.h"
 #include "play/Effects.h"
+#include "play/Ignition.h"
 #include "play/LighterManage.h"
 #include "state/GameState.h"
 
@@ -50,6 +51,7 @@ void GunShot::Start() {
 }
 
 void GunShot::OnPointerDown(const fl::PointerEvent&) {
+  ignition::TellLit();
   canShoot = true;
   ShotIt();
   effects::Show(handAnim.Get(), false);

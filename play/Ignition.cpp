@@ -2,15 +2,21 @@
 
 #include "platform/base/Log.h"
 #include "platform/base/Random.h"
+#include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/render/Image.h"
+#include "play/Controller.h"
 #include "play/LighterManage.h"
 
 namespace ignition {
 
 bool IsFlame(const fl::Collider2D& other) {
   return other.Owner().CompareTag("LighterTorch");
+}
+
+void TellLit() {
+  if (auto* controller = fl::FindObjectOfType<Controller>()) controller->CrackerLit();
 }
 
 void FadeLighter(const fl::Collider2D& flame) {

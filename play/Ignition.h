@@ -24,6 +24,10 @@ bool IsFlame(const fl::Collider2D& other);
 // Asks the lighter the flame belongs to (the flame's parent) to fade out.
 void FadeLighter(const fl::Collider2D& flame);
 
+// Tells the play area that the player has set the cracker going (lit a fuse, fired, or
+// launched it): from then on the turn runs to its end and there is no way back.
+void TellLit();
+
 // One burning frame. The gauge's fill drops by `step` and lands exactly on 0 once it is
 // within a step (in 32-bit floats a full gauge at 0.005 is a tiny remainder after 200
 // frames and 0 on the 201st); the burn marker slides to fill x its authored place.

@@ -73,6 +73,7 @@ void MultiCylinderCracker::OnTriggerEnter2D(fl::Collider2D& other) {
     if (SoundManager* sound = sManager.Get()) sound->OnStringBurn();
   effects::Play(burnObj.Get());
   isHited = true;
+  ignition::TellLit();
   ignition::FadeLighter(other);
 }
 

@@ -35,6 +35,7 @@ void MultiStringRound::OnTriggerEnter2D(fl::Collider2D& other) {
   effects::Show(stringBurn.Get(), true);
   if (auto* own = Owner().GetComponent<fl::Collider2D>()) own->SetEnabled(false);
   canBehave = true;
+  ignition::TellLit();
   ++flower->stringCount;
   if (flower->stringCount == 3) ignition::FadeLighter(other);
   flower->lastObj = &Owner();

@@ -56,6 +56,7 @@ void RoundFire::OnTriggerEnter2D(fl::Collider2D& other) {
     if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnStringBurn();
     isHited = true;
   }
+  ignition::TellLit();
   ignition::FadeLighter(other);
   effects::Show(stringBurn.Get(), true);
   if (auto* own = Owner().GetComponent<fl::Collider2D>()) own->SetEnabled(false);

@@ -64,6 +64,7 @@ void SpartkManage::OnTriggerEnter2D(fl::Collider2D& other) {
   if (!isHited)
     if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnStringBurn();
   isHited = true;
+  ignition::TellLit();
   ignition::FadeLighter(other);
   if (multiColorSparks && !twoColorSparke)
     Switch(aSpark.Get(), bSpark.Get(), cSpark.Get());

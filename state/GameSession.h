@@ -38,8 +38,9 @@ class UpdateController;
 using SoundOperationListener = std::function<void(std::string_view op)>;
 
 struct StoreControllerStatics {
-  int32_t selectedItem = 0;  // the cracker chosen last; 0 while none has been chosen
-  bool isVIP = false;        // a premium-unlock video has been asked for
+  int32_t selectedItem = 0;   // the cracker chosen last; 0 while none has been chosen
+  bool isVIP = false;         // a premium-unlock video has been asked for
+  bool backFromPlay = false;  // the play area was left by going back: open on its panel
 };
 
 struct GameManagerStatics {

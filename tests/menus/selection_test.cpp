@@ -156,6 +156,38 @@ TEST_F(Selection, EveryPanelLeadsBackToTheCategoriesAndTheHomeButtonHome) {
   EXPECT_EQ(engine->SceneName(), "1.Home");
 }
 
+// The phone's back key goes back one screen: a panel or the offer to the category menu, the
+// category menu to the home screen.
+TEST_F(Selection, TheBackKeyGoesBackOneScreen) {
+  struct Case {
+    const char* open;  // what the player opened first; "" for the category menu itself
+    bool premiumUnlocked;
+    const char* showing;
+  };
+  const Case cases[] = {
+      {"Ground", false, "GroundPanel"},  {"Sky", false, "SkyPanel"},
+      {"Multi", false, "MultiPanel"},    {"Premium", false, "AskVipPop"},
+      {"Premium", true, "PremiumPanel"}, {"", false, "CategoryPop"},
+  };
+  for (const Case& c : cases) {
+    MakeEngine();
+    if (c.premiumUnlocked) Prefs().SetString(keys::VipAvailability, "Yes");
+    Open();
+    if (*c.open) ASSERT_TRUE(Tap(c.open));
+    ASSERT_EQ(Showing(), std::vector<std::string>{c.showing}) << c.showing;
+    int taps = Count("OnButtonTap");
+    engine->PostBackKey();
+    Frames(2);
+    EXPECT_EQ(Count("OnButtonTap"), taps + 1) << c.showing;
+    if (*c.open) {
+      EXPECT_EQ(Showing(), std::vector<std::string>{"CategoryPop"}) << c.showing;
+      engine->PostBackKey();
+      Frames(2);
+    }
+    EXPECT_EQ(engine->SceneName(), "1.Home") << c.showing;
+  }
+}
+
 TEST_F(Selection, PremiumOpensTheOfferUntilUnlockedAndThePremiumPanelAfter) {
   Open();
   EXPECT_TRUE(Store()->vipLock->ActiveSelf());
