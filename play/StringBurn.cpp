@@ -35,6 +35,9 @@ namespace {
 SoundManager* Sound() {
   return fl::FindObjectOfType<SoundManager>();
 }
+// The extra bangs of a chaining battery: four links, a second apart, after each sub-shot.
+constexpr int kChainLinks = 4;
+constexpr float kChainStep = 1.0f;
 }  // namespace
 
 void StringBurn::Start() {
@@ -79,7 +82,11 @@ void StringBurn::startBgAnim() {
 void StringBurn::ExplodeHere() {
   if (shotCounts < 1) return;
   if (shotCounts == 1) {
-    Invoke(&StringBurn::clearWait, clrWait);
+    // The panel comes as long after the show's last bang as after any battery's: for one
+    // that chains, that bang is the last sub-shot's last link, not the sub-shot itself,
+    // and reporting from the sub-shot put the chain's bangs over the panel.
+    float chain = Chains() ? kChainLinks * kChainStep : 0.0f;
+    Invoke(&StringBurn::clearWait, clrWait + chain);
   } else {
     effects::Show(burnObj.Get(), false);
     Invoke(&StringBurn::ExplodeHere, delayBetweenExplosn);
@@ -97,8 +104,11 @@ void StringBurn::ExplodeHere() {
   ++countInt;
   if (SoundManager* sound = Sound()) sound->OnStaticExplode();
   Invoke(&StringBurn::skyshotSound, 2.0f);
-  if (cracker_numbers::ChainsExtraBangs(Session().StoreController.selectedItem))
-    Invoke(&StringBurn::skyshotSudden, 1.0f);
+  if (Chains()) Invoke(&StringBurn::skyshotSudden, kChainStep);
+}
+
+bool StringBurn::Chains() const {
+  return cracker_numbers::ChainsExtraBangs(Session().StoreController.selectedItem);
 }
 
 void StringBurn::skyshotSound() {
@@ -108,7 +118,7 @@ void StringBurn::skyshotSound() {
 void StringBurn::ChainBang(const char* next) {
   if (SoundManager* sound = Sound()) sound->OnStaticExplode();
   Invoke(&StringBurn::skyshotSound, 2.0f);
-  if (next) Invoke(next, 1.0f);
+  if (next) Invoke(next, kChainStep);
 }
 
 void StringBurn::skyshotSudden() {

@@ -4,7 +4,8 @@
 // burst one after another, `delayBetweenExplosn` seconds apart, each with a static bang
 // and its sky-burst sound 2 s later. Crackers 60 and 61 follow every sub-shot with four
 // more bangs, a second apart. The report, counting one battery, comes `clrWait` seconds
-// after the last sub-shot.
+// after the last bang: the last sub-shot, or for 60 and 61 the last sub-shot's fourth
+// extra bang.
 
 #include <cstdint>
 #include <vector>
@@ -39,4 +40,6 @@ class StringBurn : public SkyRise {
  private:
   // One bang of the chain and its sky-burst sound; the next link, if any, a second later.
   void ChainBang(const char* next);
+  // This battery follows every sub-shot with its chain of extra bangs.
+  bool Chains() const;
 };

@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         Turn{45, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
         Turn{46, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
         Turn{48, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
-        Turn{60, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 2 * 0.2 + 4.0},
+        // ... and for a chaining battery 4 s after the last sub-shot's fourth extra bang
+        Turn{60, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 2 * 0.2 + 4 * 1.0 + 4.0},
         Turn{50, "MultiCylinderCracker", nullptr, -1}, Turn{15, "RoundFire", nullptr, -1}),
     [](const auto& info) { return "Cracker" + std::to_string(info.param.cracker); });
 

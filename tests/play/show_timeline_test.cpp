@@ -30,6 +30,7 @@
 #include "play/SpartkManage.h"
 #include "play/StringBurn.h"
 #include "play/VIPCracker.h"
+#include "state/CrackerCatalogue.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -181,12 +182,14 @@ const std::vector<Show>& Shows() {
         Seen("first sub-shot", 1.5 + 0.8, SubShots(1)), Sound("OnSkyshot", 2.0, "first sub-shot"),
         Seen("last sub-shot", 4 * 0.2, SubShots(5), "first sub-shot"),
         Sound("OnCrowd", 4.0, "last sub-shot")}},
+      // Fifteen bangs: three sub-shots and four more for each, the last 4 s after the last
+      // sub-shot; the panel waits as long after that one as after any battery's last bang.
       {60,
        {Seen("first sub-shot", 1.5 + 0.8, SubShots(1)),
         Seen("last sub-shot", 2 * 0.2, SubShots(3), "first sub-shot"),
-        // fifteen bangs: three sub-shots and four more for each, the last 4 s after the last
-        Sound("OnStaticExplode", 1.5 + 0.8 + 2 * 0.2 + 4.0, "", 15),
-        Sound("OnCrowd", 4.0, "last sub-shot")}},
+        Step{"last bang", 4.0, "last sub-shot", "OnStaticExplode", 15, {}},
+        Step{"last sky burst", 2.0, "last bang", "OnSkyshot", 15, {}},
+        Sound("OnCrowd", 4.0, "last bang")}},
       // The chain's climb is its own; its fuse only ends the spark.
       {50,
        {Sound("StopString", 0), Seen("spark stops", 0.6, Stopped(&MultiCylinderCracker::burnObj))}},
@@ -243,6 +246,7 @@ void PrintTo(const Show& show, std::ostream* out) {
 }
 
 class ShowTimeline : public fltest::GameWorld, public ::testing::WithParamInterface<Show> {};
+class Timeline : public fltest::GameWorld {};
 
 TEST_P(ShowTimeline, EveryStepComesOnTime) {
   const Show& show = GetParam();
@@ -290,5 +294,27 @@ TEST_P(ShowTimeline, EveryStepComesOnTime) {
 INSTANTIATE_TEST_SUITE_P(Assets, ShowTimeline, ::testing::ValuesIn(Shows()), [](const auto& info) {
   return "Cracker" + std::to_string(info.param.cracker);
 });
+
+// The well-done panel comes when the show is over: no cracker makes a sound of its show
+// after its report, however long the player stays on the panel.
+TEST_F(Timeline, NoShowSoundsOverTheWellDonePanel) {
+  MakeEngine();
+  std::vector<int> crackers;
+  for (const CatalogueEntry& e : Catalogue(*engine).Entries())
+    if (e.playable) crackers.push_back(e.number);
+  fltest::LogCapture quiet;
+  for (int cracker : crackers) {
+    MakeEngine();
+    AutoplayResult result = Autoplay(*engine, cracker, 4000, 1.0f / 60.0f);
+    ASSERT_TRUE(result.finished) << cracker;
+    int64_t report = result.report["reportFrame"].get<int64_t>();
+    Frames(60 * 10);
+    // The panel's own sounds: the cheer and the count's coins.
+    for (const SoundCall& s : sounds)
+      if (s.frame > report && s.op != "OnCrowd" && s.op != "OnMoney")
+        ADD_FAILURE() << "cracker " << cracker << ": " << s.op << " " << (s.frame - report) / 60.0
+                      << " s after the report";
+  }
+}
 
 }  // namespace
