@@ -56,7 +56,9 @@ void Alert(const char* caption) {
 
 // Lays out the buttons of one panel: `grid` is the panel's child "Grid", a vertical scroll
 // view whose content takes them, and the panel's child "Empty" says when there are none.
-void FillPanel(fl::Object& panel, const std::vector<const CatalogueEntry*>& entries,
+// The grid runs to the foot of the screen; `footRoom` more at the end of the list lets its
+// last row scroll clear of the banner area there.
+void FillPanel(fl::Object& panel, const std::vector<const CatalogueEntry*>& entries, float footRoom,
                const std::function<void()>& pressed) {
   fl::Engine& engine = panel.GetEngine();
   fl::Object* grid = panel.FindChild("Grid");
@@ -92,7 +94,7 @@ void FillPanel(fl::Object& panel, const std::vector<const CatalogueEntry*>& entr
     ++placed;
   }
   int rows = (placed + kColumns - 1) / kColumns;
-  content->transform.size.y = kTopMargin * 2 + kRowStep * rows;
+  content->transform.size.y = kTopMargin * 2 + kRowStep * rows + footRoom;
   if (fl::Object* empty = panel.FindChild("Empty")) empty->SetActive(placed == 0);
 }
 
@@ -114,9 +116,10 @@ void StoreController::FillPanels() {
       {"multiShotPop", &multiShotPop},
       {"VIPShotPop", &VIPShotPop},
   };
+  float footRoom = BannerCanvas ? BannerCanvas->transform.size.y : 0.0f;
   for (auto& [name, panel] : panels)
     if (fl::Object* p = panel->Get())
-      FillPanel(*p, catalogue.OnPanel(name), [this] { selectCrecker(); });
+      FillPanel(*p, catalogue.OnPanel(name), footRoom, [this] { selectCrecker(); });
 }
 
 void StoreController::Start() {

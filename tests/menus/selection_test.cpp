@@ -1,11 +1,14 @@
 // The selection screen on its real scene: buttons made from the catalogue, choosing a
 // cracker, the panels and the premium section (buying it, or five videos).
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/Script.h"
 #include "menus/StoreController.h"
+#include "platform/render/Graphic.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
@@ -77,6 +80,81 @@ TEST_F(Selection, EachPanelHasAButtonForEveryPlayableCrackerOfItsCategoryAndNoOt
   }
   EXPECT_GT(buttons, 0);
   EXPECT_EQ(Showing(), std::vector<std::string>{"CategoryPop"});
+}
+
+// Every cracker's name, laid out in the game's font, stays on its card's dark name plate
+// (ui/cracker_tile: x -128..128, y -161..-65 of the 300 x 370 card, its corners rounded),
+// on at most two lines and without a word broken, clear of the gold frame around it.
+TEST_F(Selection, EveryCrackerNameFitsOnItsCardsNamePlate) {
+  Open();
+  const fl::Vec2 plateMin{-128 + 12, -161 + 4}, plateMax{128 - 12, -65 - 4};
+  StoreController* s = Store();
+  int names = 0;
+  for (fl::Object* panel : {s->groundCrackerPop.Get(), s->singleShotPop.Get(),
+                            s->multiShotPop.Get(), s->VIPShotPop.Get()}) {
+    fl::Object* grid = panel->FindPath("Grid/Buttons");
+    for (size_t i = 0; i < grid->ChildCount(); ++i) {
+      fl::Object* label = grid->Child(i)->FindChild("Name");
+      auto* text = label->GetComponent<fl::Text>();
+      const std::string& name = text->GetText();
+      const fl::TextLayout& layout = text->Layout();
+      ASSERT_FALSE(layout.estimated) << "no font to measure with";
+      const fl::Transform& t = label->transform;
+      fl::Vec2 half = t.size * 0.5f;
+      EXPECT_GE(t.anchoredPosition.x - half.x, plateMin.x) << name;
+      EXPECT_LE(t.anchoredPosition.x + half.x, plateMax.x) << name;
+      EXPECT_GE(t.anchoredPosition.y - half.y, plateMin.y) << name;
+      EXPECT_LE(t.anchoredPosition.y + half.y, plateMax.y) << name;
+      EXPECT_LE(layout.size.x, t.size.x) << name;
+      EXPECT_LE(layout.size.y, t.size.y) << name;
+      size_t words = static_cast<size_t>(std::count(name.begin(), name.end(), ' ')) + 1;
+      EXPECT_LE(layout.lineWidths.size(), std::min<size_t>(words, 2)) << name;
+      ++names;
+    }
+  }
+  EXPECT_GT(names, 0);
+}
+
+// A panel's list runs from under its title to the foot of the screen, covered by nothing
+// of the panel (no empty strip below it), and its end scrolls clear of the banner area.
+TEST_F(Selection, EveryListRunsToTheFootOfTheScreenAndEndsClearOfTheBanner) {
+  Open();
+  StoreController* s = Store();
+  const float banner = s->BannerCanvas->transform.size.y;
+  ASSERT_GT(banner, 0.0f);
+  auto box = [](const fl::Object& o) {
+    const fl::Transform& t = o.transform;
+    fl::Vec2 a = t.LocalToWorld(t.RectMin()), b = t.LocalToWorld(t.RectMax());
+    return std::pair{fl::Vec2{std::min(a.x, b.x), std::min(a.y, b.y)},
+                     fl::Vec2{std::max(a.x, b.x), std::max(a.y, b.y)}};
+  };
+  for (fl::Object* panel : {s->groundCrackerPop.Get(), s->singleShotPop.Get(),
+                            s->multiShotPop.Get(), s->VIPShotPop.Get()}) {
+    SCOPED_TRACE(panel->Name());
+    fl::Object* grid = panel->FindChild("Grid");
+    const auto list = box(*grid);
+    const fl::Vec2 low = list.first, high = list.second;
+    EXPECT_LE(low.y, -fl::kCanvasSize.y / 2 + 0.5f);
+    // Whatever the panel draws after its list, shown with it.
+    std::function<void(fl::Object&)> check = [&](fl::Object& o) {
+      if (!o.ActiveSelf()) return;
+      if (auto* g = o.GetComponent<fl::Graphic>(); g && g->Enabled()) {
+        auto [a, b] = box(o);
+        bool overlaps = a.x < high.x && b.x > low.x && a.y < high.y && b.y > low.y;
+        EXPECT_FALSE(overlaps) << o.PathName() << " covers the list";
+      }
+      for (size_t i = 0; i < o.ChildCount(); ++i) check(*o.Child(i));
+    };
+    for (size_t i = grid->SiblingIndex() + 1; i < panel->ChildCount(); ++i) check(*panel->Child(i));
+    // Scrolled to its end, the last row stands above the banner area.
+    fl::Object* content = panel->FindPath("Grid/Buttons");
+    float lowest = 0.0f;  // below the content's top
+    for (size_t i = 0; i < content->ChildCount(); ++i) {
+      const fl::Transform& t = content->Child(i)->transform;
+      lowest = std::min(lowest, t.anchoredPosition.y - t.size.y / 2);
+    }
+    EXPECT_GE(content->transform.size.y + lowest, banner);
+  }
 }
 
 TEST_F(Selection, ACrackerButtonStoresItsNumberAndOpensThePlayAreaWithIt) {
