@@ -1,12 +1,15 @@
 // The lighter in the real play area, driven by real pointer events.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/device/Screenshot.h"
 #include "platform/particles/ParticleSystem.h"
 #include "platform/render/Image.h"
 #include "play/CrackerManage.h"
+#include "state/CrackerCatalogue.h"
 #include "state/GameState.h"
 #include "tests/support/GameWorld.h"
 
@@ -14,6 +17,36 @@ namespace {
 
 class Lighters : public fltest::GameWorld {
  protected:
+  // How bright each pixel of a 270 x 480 picture of the play area is when only the canvas
+  // child `shown` is drawn, without particles: the pictures of what rests there.
+  std::vector<uint8_t> Pictures(const std::string& shown) {
+    fl::Object* canvas = engine->FindObject("Canvas");
+    std::vector<std::pair<fl::Object*, bool>> active;
+    for (size_t i = 0; i < canvas->ChildCount(); ++i) {
+      fl::Object* child = canvas->Child(i);
+      active.emplace_back(child, child->ActiveSelf());
+      child->SetActive(child->Name() == shown);
+    }
+    std::vector<fl::ParticleSystem*> quiet;
+    engine->ForEachObject([&](fl::Object& o) {
+      if (auto* ps = o.GetComponent<fl::ParticleSystem>(); ps && ps->Enabled()) {
+        ps->SetEnabled(false);
+        quiet.push_back(ps);
+      }
+    });
+    fl::Screenshot shot(270, 480);
+    shot.Render(*engine);
+    fl::Pixels picture = shot.Picture();
+    std::vector<uint8_t> bright(270 * 480);
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 270; ++x) {
+        fl::Rgba c = picture.At(x, y);
+        bright[y * 270 + x] = std::max({c.r, c.g, c.b});
+      }
+    for (auto* ps : quiet) ps->SetEnabled(true);
+    for (auto& [child, was] : active) child->SetActive(was);
+    return bright;
+  }
   fl::Vec2 Screen(fl::Vec2 world) { return engine->MainCamera().WorldToScreen(world); }
   void Press(fl::Vec2 world) { engine->PostPointer(fl::PointerAction::Down, Screen(world)); }
   void Move(fl::Vec2 world) { engine->PostPointer(fl::PointerAction::Move, Screen(world)); }
@@ -24,6 +57,40 @@ class Lighters : public fltest::GameWorld {
     return Lighter()->Owner().Child(0)->GetComponent<fl::ParticleSystem>();
   }
 };
+
+// Where the lighter rests, every lighter clears every cracker that is lit with it: nothing
+// of one is drawn over the other (faint glows aside) before the player picks it up.
+TEST_F(Lighters, AtRestNoLighterCoversACracker) {
+  MakeEngine();
+  std::vector<int> crackers;
+  for (const CatalogueEntry& e : Catalogue(*engine).Entries())
+    if (e.playable) crackers.push_back(e.number);
+  std::vector<std::vector<uint8_t>> lighters;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(FL_SOURCE_ASSET_DIR) +
+                                                               "/resources/Lighters")) {
+    MakeEngine();
+    Prefs().SetString(keys::CurrentBg, "1");
+    names.push_back(entry.path().stem().string());
+    Prefs().SetString(keys::CurrentLighter, names.back());
+    Play(3, 10);  // a cracker without the hint, which would stretch over the stage
+    lighters.push_back(Pictures("LighterParent"));
+  }
+  ASSERT_GE(lighters.size(), 8u);
+  constexpr uint8_t kSeen = 24;  // brighter than the faintest glows
+  for (int cracker : crackers) {
+    MakeEngine();
+    Play(cracker, 10);
+    if (!Lighter() || !Lighter()->Owner().ActiveInHierarchy()) continue;  // played without it
+    std::vector<uint8_t> stage = Pictures("CrackerParent");
+    for (size_t l = 0; l < lighters.size(); ++l) {
+      int both = 0;
+      for (size_t i = 0; i < stage.size(); ++i) both += stage[i] > kSeen && lighters[l][i] > kSeen;
+      EXPECT_EQ(both, 0) << "cracker " << cracker << " under " << names[l] << ": " << both
+                         << " pixels";
+    }
+  }
+}
 
 TEST_F(Lighters, HintShowsForTheFirstTwoCrackersUntilTheFirstPress) {
   for (int cracker : {1, 2, 3, 40}) {
