@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Autoplay.h"
 #include "platform/device/Screenshot.h"
 #include "platform/render/Image.h"
 #include "play/BurstLight.h"
@@ -14,6 +15,7 @@
 #include "play/CrackerManage.h"
 #include "play/Flicker.h"
 #include "play/PlayAreaLight.h"
+#include "state/CrackerCatalogue.h"
 #include "state/GameState.h"
 #include "tests/support/GameWorld.h"
 
@@ -140,6 +142,33 @@ TEST_F(SceneLife, TheBackdropFlickersWhileThePlayerWaits) {
       EXPECT_LE(hi[i], 1.0f);
     }
   }
+}
+
+// Every cracker's turn, burst, rise and all: whatever the backdrop does (it rises behind a
+// sky shot), it covers the whole canvas in every frame, so no black shows at an edge.
+TEST_F(SceneLife, TheBackdropCoversTheCanvasInEveryFrameOfEveryTurn) {
+  MakeEngine();
+  std::vector<int> crackers;
+  for (const CatalogueEntry& e : Catalogue(*engine).Entries())
+    if (e.playable) crackers.push_back(e.number);
+  fltest::LogCapture quiet;
+  int moved = 0;
+  for (int cracker : crackers) {
+    MakeEngine();
+    float worst = 0.0f;  // the widest gap at an edge, canvas units
+    bool moves = false;
+    AutoplayResult turn = Autoplay(*engine, cracker, 4000, 1.0f / 60.0f, [&](int64_t) {
+      const fl::Transform& t = Ctrl()->Background->transform;
+      fl::Vec2 low = t.LocalToWorld(t.RectMin()), high = t.LocalToWorld(t.RectMax());
+      fl::Vec2 edge = fl::kCanvasSize * 0.5f;
+      worst = std::max({worst, low.x + edge.x, low.y + edge.y, edge.x - high.x, edge.y - high.y});
+      moves = moves || t.anchoredPosition != fl::Vec2{};
+    });
+    ASSERT_TRUE(turn.finished) << cracker;
+    EXPECT_LE(worst, 0.01f) << "cracker " << cracker << ": " << worst << " units of black";
+    moved += moves;
+  }
+  EXPECT_GT(moved, 0);  // the sky shots do move it
 }
 
 TEST_F(SceneLife, ThePanelPopsInAndCoinsFlyIntoTheCount) {
