@@ -8,7 +8,7 @@
 #include "platform/audio/Mixdown.h"
 #include "platform/core/Engine.h"
 #include "platform/store/PrefStore.h"
-#include "state/GameComponents.h"
+#include "app/GameComponents.h"
 #include "state/GameState.h"
 
 TurnMix MixAutoplayedTurn(int32_t cracker, int64_t maxFrames, float dt) {

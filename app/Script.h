@@ -35,7 +35,7 @@
 
 #include "platform/base/Math.h"
 #include "platform/core/Engine.h"
-#include "state/GameComponents.h"
+#include "app/GameComponents.h"
 
 struct ScriptStep {
   enum class Kind { Tap, Drag, Wait, Autoplay, Scene, Pref, Screenshot, Back, Restart };

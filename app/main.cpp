@@ -28,7 +28,7 @@
 #include "platform/device/Window.h"
 #include "platform/null/HeadlessDriver.h"
 #include "platform/store/FolderLock.h"
-#include "state/GameComponents.h"
+#include "app/GameComponents.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
 

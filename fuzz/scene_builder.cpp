@@ -19,7 +19,7 @@
 
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
-#include "state/GameComponents.h"
+#include "app/GameComponents.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The whole platform in one engine: every part's component types, and every frame system
 // in the order its hooks run within a frame. The game adds its own component types
-// (state/GameComponents.h); tests and tools that need only the platform start from here.
+// (app/GameComponents.h); tests and tools that need only the platform start from here.
 
 #include "platform/core/ComponentType.h"
 #include "platform/core/Engine.h"

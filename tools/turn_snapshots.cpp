@@ -21,7 +21,7 @@
 #include "platform/device/Screenshot.h"
 #include "platform/device/SdlBackend.h"
 #include "platform/device/Window.h"
-#include "state/GameComponents.h"
+#include "app/GameComponents.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {

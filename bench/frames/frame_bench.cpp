@@ -37,7 +37,7 @@
 #include "platform/particles/ParticleSystems.h"
 #include "state/CrackerCatalogue.h"
 #include "state/DrawingQuality.h"
-#include "state/GameComponents.h"
+#include "app/GameComponents.h"
 
 namespace {
 

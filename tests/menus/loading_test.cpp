@@ -6,7 +6,7 @@
 #include "menus/Loader.h"
 #include "menus/LoadingVectorRotator.h"
 #include "platform/render/Image.h"
-#include "state/GameComponents.h"
+#include "app/GameComponents.h"
 #include "tests/support/TestWorld.h"
 
 namespace {

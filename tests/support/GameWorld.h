@@ -22,7 +22,7 @@
 #include "play/Controller.h"
 #include "play/FuseCracker.h"
 #include "play/LighterManage.h"
-#include "state/GameComponents.h"
+#include "app/GameComponents.h"
 #include "state/GameSession.h"
 #include "tests/support/TestWorld.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/render/Text.h"
 #include "state/GameState.h"
-#include "state/SaveNotice.h"
+#include "audio/SaveNotice.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GameWorld.h"
 

@@ -1,4 +1,4 @@
-#include "state/SaveNotice.h"
+#include "audio/SaveNotice.h"
 
 #include "audio/SoundManager.h"
 #include "platform/base/Log.h"

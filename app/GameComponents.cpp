@@ -1,5 +1,6 @@
-#include "state/GameComponents.h"
+#include "app/GameComponents.h"
 
+#include "audio/SaveNotice.h"
 #include "audio/SoundManager.h"
 #include "audio/VibrationManager.h"
 #include "menus/CheckBg.h"
@@ -44,7 +45,6 @@
 #include "services/AndroidReviewer.h"
 #include "services/Initiator.h"
 #include "state/DrawingQuality.h"
-#include "state/SaveNotice.h"
 
 void RegisterGameComponents(fl::ComponentRegistry& registry) {
   // play area
