@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "app/Autoplay.h"
+#include "app/GameComponents.h"
 #include "platform/audio/Mixdown.h"
 #include "platform/core/Engine.h"
 #include "platform/store/PrefStore.h"
-#include "app/GameComponents.h"
 #include "state/GameState.h"
 
 TurnMix MixAutoplayedTurn(int32_t cracker, int64_t maxFrames, float dt) {
@@ -18,8 +18,8 @@ TurnMix MixAutoplayedTurn(int32_t cracker, int64_t maxFrames, float dt) {
   fl::Engine engine(options);
   backend->SetClock([&engine] { return engine.GetTime().unscaledTime; });
   // What the home screen and its sliders write on a first start.
-  GameState::WriteFirstRunDefaults();
-  fl::Prefs().SetFloat(keys::SoundPrefValue, 0.8f);
+  GameState::WriteFirstRunDefaults(engine.Prefs());
+  engine.Prefs().SetFloat(keys::SoundPrefValue, 0.8f);
   TurnMix result;
   result.finished = Autoplay(engine, cracker, maxFrames, dt).finished;
   if (fl::MixdownOutput* output = backend->Output()) result.mix = output->Mix();

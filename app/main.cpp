@@ -16,6 +16,7 @@
 
 #include "app/Autoplay.h"
 #include "app/CommandLine.h"
+#include "app/GameComponents.h"
 #include "app/RunStats.h"
 #include "app/Script.h"
 #include "app/ThrowAwayFolder.h"
@@ -28,7 +29,6 @@
 #include "platform/device/Window.h"
 #include "platform/null/HeadlessDriver.h"
 #include "platform/store/FolderLock.h"
-#include "app/GameComponents.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
 
@@ -62,9 +62,9 @@ int OffscreenShot(fl::Engine& engine, const CommandLine& cl) {
 
 // Starting straight in the play area skips the home screen, which would have written the
 // first-run settings and (through its volume sliders) the effect volume.
-void StandInForTheHomeScreen() {
-  GameState::WriteFirstRunDefaults();
-  fl::PrefStore& prefs = fl::Prefs();
+void StandInForTheHomeScreen(fl::Engine& engine) {
+  fl::PrefStore& prefs = engine.Prefs();
+  GameState::WriteFirstRunDefaults(prefs);
   if (!prefs.HasKey(keys::SoundPrefValue))
     prefs.SetFloat(keys::SoundPrefValue, prefs.GetFloat(keys::SoundPref, 320.0f) / 400.0f);
 }
@@ -72,7 +72,7 @@ void StandInForTheHomeScreen() {
 // One autoplayed turn, shown in `window` when there is one; the report is the first line on
 // stdout (the statistics, with --stats, the second).
 int RunAutoplay(fl::Engine& engine, const CommandLine& cl, fl::Window* window, RunStats* stats) {
-  StandInForTheHomeScreen();
+  StandInForTheHomeScreen(engine);
   AutoplayResult result =
       Autoplay(engine, cl.autoplay, cl.frames < 0 ? 4000 : cl.frames, cl.dt, [&](int64_t frame) {
         if (window)
@@ -103,7 +103,7 @@ std::string FirstScene(const CommandLine& cl) {
 // home screen is skipped, writes what it would have.
 void PrepareFirstScene(fl::Engine& engine, const CommandLine& cl) {
   if (cl.cracker) Session(engine).StoreController.selectedItem = cl.cracker;
-  if (FirstScene(cl) == kPlayScene) StandInForTheHomeScreen();
+  if (FirstScene(cl) == kPlayScene) StandInForTheHomeScreen(engine);
 }
 
 // Writes the picture `--screenshot` asks for, read from the window when there is one; the

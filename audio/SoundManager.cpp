@@ -59,8 +59,9 @@ FL_COMPONENT_TYPE(SoundManager) {
 }
 
 void SoundManager::Awake() {
-  vibro = fl::FindObjectOfType<VibrationManager>();
-  if (SoundManager* first = Session().SoundManager.selfObj.Get(); first && first != this) {
+  vibro = GetEngine().FindObjectOfType<VibrationManager>();
+  if (SoundManager* first = Session(GetEngine()).SoundManager.selfObj.Get();
+      first && first != this) {
     GetEngine().Destroy(&Owner());  // the registered manager stays
     return;
   }
@@ -75,7 +76,7 @@ void SoundManager::Awake() {
 }
 
 void SoundManager::Start() {
-  Session().SoundManager.selfObj = this;
+  Session(GetEngine()).SoundManager.selfObj = this;
   GetEngine().DontDestroyOnLoad(&Owner());
 }
 
@@ -88,11 +89,11 @@ void SoundManager::Update() {
     musicSource = music;
   }
   if (fl::AudioSource* music = musicSource.Get())
-    music->SetVolume(fl::Prefs().GetFloat(keys::MusicPrefValue, 0.0f));
+    music->SetVolume(GetEngine().Prefs().GetFloat(keys::MusicPrefValue, 0.0f));
 }
 
 float SoundManager::EffectVolume() const {
-  return fl::Prefs().GetFloat(keys::SoundPrefValue, 0.0f);
+  return GetEngine().Prefs().GetFloat(keys::SoundPrefValue, 0.0f);
 }
 
 std::shared_ptr<const SoundOperationListener> SoundManager::Listen(
@@ -103,7 +104,7 @@ std::shared_ptr<const SoundOperationListener> SoundManager::Listen(
 }
 
 void SoundManager::Tell(std::string_view op) {
-  auto& listeners = Session().SoundManager.onOperation;
+  auto& listeners = Session(GetEngine()).SoundManager.onOperation;
   std::erase_if(listeners, [](const auto& l) { return l.expired(); });
   // A copy: a listener may start or drop listening while it is told.
   for (const auto& weak : std::vector(listeners))
@@ -243,7 +244,7 @@ void SoundManager::OnCrowd() {
 void SoundManager::OnSkyshot() {
   Tell("OnSkyshot");
   Vibrate(&VibrationManager::FirstLite);
-  int32_t n = Session().StoreController.selectedItem;
+  int32_t n = Session(GetEngine()).StoreController.selectedItem;
   bool busy = aSource && aSource->IsPlaying();
   if (busy ? cracker_numbers::SparklesWhileBusy(n) : cracker_numbers::SparklesWhileIdle(n))
     Invoke(&SoundManager::OnEffect, 1.65f);

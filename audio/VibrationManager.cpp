@@ -12,11 +12,11 @@ FL_COMPONENT_TYPE(VibrationManager) {
 }
 
 void VibrationManager::Start() {
-  vibro = fl::FindObjectOfType<fl::HapticsDriver>();
+  vibro = GetEngine().FindObjectOfType<fl::HapticsDriver>();
 }
 
 void VibrationManager::Request(fl::HapticPreset preset) {
-  if (fl::Prefs().GetInt(keys::Vibro, 0) != 1) return;
+  if (GetEngine().Prefs().GetInt(keys::Vibro, 0) != 1) return;
   if (fl::HapticsDriver* driver = vibro.Get()) driver->Play(preset);
 }
 

@@ -33,7 +33,7 @@ void CheckBg::Awake() {
 }
 
 void CheckBg::OnEnable() {
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   if (IsOne()) {
     prefs.SetString("BgName1", kAvailable);
     if (prefs.GetString(keys::CurrentBg, "").empty()) prefs.SetString(keys::CurrentBg, N());
@@ -44,7 +44,7 @@ void CheckBg::OnEnable() {
 
 void CheckBg::checkAvailibility() {
   ShowMarker(false);
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   int32_t watched = prefs.GetInt("BgReward" + N(), 0);
   if (!IsOne()) SetRequirement(Fraction(watched, RequiredRewardAdInt));
   if (watched >= RequiredRewardAdInt) {
@@ -66,7 +66,7 @@ void CheckBg::OnBuyButton() {
 }
 
 void CheckBg::OnUseButton() {
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   prefs.SetInt(N() + "AlertBg", 10);
   ShowMarker(false);
   prefs.SetString(keys::CurrentBg, N());

@@ -39,34 +39,34 @@ constexpr const char* kAvailable = "IsAvailable";
 }
 
 bool CheckLighter::Available() const {
-  return fl::Prefs().GetString("LighterName" + N(), "") == kAvailable;
+  return GetEngine().Prefs().GetString("LighterName" + N(), "") == kAvailable;
 }
 
 bool CheckLighter::Chosen() const {
-  return fl::Prefs().GetString(keys::CurrentLighter, "") == "Lighter" + N();
+  return GetEngine().Prefs().GetString(keys::CurrentLighter, "") == "Lighter" + N();
 }
 
 bool CheckLighter::Used() const {
-  return fl::Prefs().GetInt(N() + "AlertLg", 0) != 0;
+  return GetEngine().Prefs().GetInt(N() + "AlertLg", 0) != 0;
 }
 
 bool CheckLighter::BurstsReached() const {
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   return (BasedOnGroundShot && prefs.GetInt(keys::GroundShots, 0) >= kBurstsNeeded) ||
          (BasedOnSkyShot && prefs.GetInt(keys::SkyShots, 0) >= kBurstsNeeded) ||
          (BasedOnMultishot && prefs.GetInt(keys::MultiSkyShots, 0) >= kBurstsNeeded);
 }
 
 bool CheckLighter::VideosReached() const {
-  return fl::Prefs().GetInt("LighterReward" + N(), 0) >= kVideosNeeded;
+  return GetEngine().Prefs().GetInt("LighterReward" + N(), 0) >= kVideosNeeded;
 }
 
 bool CheckLighter::DaysReached() const {
-  return std::stoi(Days::GetDaysPassed()) >= RequiredDays;
+  return std::stoi(Days::GetDaysPassed(GetEngine())) >= RequiredDays;
 }
 
 bool CheckLighter::Affordable() const {
-  return fl::Prefs().GetInt(keys::Rupees, 0) >= RequiredRupees;
+  return GetEngine().Prefs().GetInt(keys::Rupees, 0) >= RequiredRupees;
 }
 
 bool CheckLighter::ShowsNewMarker() const {
@@ -79,7 +79,7 @@ bool CheckLighter::ShowsNewMarker() const {
 }
 
 void CheckLighter::OnEnable() {
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   if (IsOne()) {
     prefs.SetString("LighterName1", kAvailable);
     if (prefs.GetString(keys::CurrentLighter, "").empty())
@@ -96,17 +96,17 @@ void CheckLighter::ShowNewMarker() {
     return;
   }
   ShowMarker(true);
-  Session().GameManager.CanShowAlert = true;
+  Session(GetEngine()).GameManager.CanShowAlert = true;
   if (GameManager* home = Home()) home->AlerChecker();
 }
 
 void CheckLighter::MarkAvailable() {
   ShowNewMarker();
-  fl::Prefs().SetString("LighterName" + N(), kAvailable);
+  GetEngine().Prefs().SetString("LighterName" + N(), kAvailable);
 }
 
 void CheckLighter::BurstRule() {
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   struct Counter {
     bool on;
     const char* key;
@@ -130,7 +130,7 @@ void CheckLighter::BurstRule() {
 
 void CheckLighter::checkForAvailibility() {
   ShowMarker(false);
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   // Normally one rule is set; with several, the last block decides what shows. The label
   // counts only where there is a way to go: next to Watch or Buy it would say nothing more.
   if (UnlockOnCrakers) BurstRule();
@@ -161,7 +161,7 @@ void CheckLighter::checkForAvailibility() {
   }
   if (UnlockOnDays) {
     if (DaysReached()) MarkAvailable();
-    SetRequirement(Fraction(std::stoi(Days::GetDaysPassed()), RequiredDays));
+    SetRequirement(Fraction(std::stoi(Days::GetDaysPassed(GetEngine())), RequiredDays));
     if (Available()) {
       ShowUnlocked(Chosen());
     } else {
@@ -176,7 +176,7 @@ void CheckLighter::OnLockedButton() {
 }
 
 void CheckLighter::OnBuyButton() {
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   int32_t rupees = prefs.GetInt(keys::Rupees, 0);
   // The button was shown when the wallet covered the price; another purchase since then
   // may have spent it, and the wallet must never go below zero.
@@ -194,14 +194,14 @@ void CheckLighter::OnBuyButton() {
   }
   RefreshPage();
   if (SoundManager* sound = Sound()) sound->OnBuy();
-  Session().GameManager.CanShowAlert = false;
+  Session(GetEngine()).GameManager.CanShowAlert = false;
   if (GameManager* home = Home()) home->AlerChecker();
 }
 
 void CheckLighter::OnUseButton() {
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   if (prefs.GetInt(N() + "AlertLg", 0) == 0) {
-    Session().GameManager.CanShowAlert = false;
+    Session(GetEngine()).GameManager.CanShowAlert = false;
     if (GameManager* home = Home()) home->AlerChecker();
   }
   prefs.SetInt(N() + "AlertLg", 10);

@@ -78,12 +78,12 @@ bool Shown(const fl::Ref<fl::Text>& label) {
   return label && label->Owner().ActiveSelf();
 }
 
-void Alert(const char* caption) {
-  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->GiveAlert(caption);
+void Alert(fl::Engine& engine, const char* caption) {
+  if (SoundManager* sound = engine.FindObjectOfType<SoundManager>()) sound->GiveAlert(caption);
 }
 
-void Tap() {
-  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnButtonTap();
+void Tap(fl::Engine& engine) {
+  if (SoundManager* sound = engine.FindObjectOfType<SoundManager>()) sound->OnButtonTap();
 }
 
 std::string TwoDigits(int32_t n) {
@@ -95,9 +95,9 @@ std::string TwoDigits(int32_t n) {
 }  // namespace
 
 void DailyReward::Awake() {
-  DailyRewardStatics& statics = Session().DailyReward;
+  DailyRewardStatics& statics = Session(GetEngine()).DailyReward;
   statics.isDoubleGift = false;
-  sManager = fl::FindObjectOfType<SoundManager>();
+  sManager = GetEngine().FindObjectOfType<SoundManager>();
   if (statics.Instance && statics.Instance.Get() != this) {
     GetEngine().Destroy(&Owner());
     return;
@@ -106,7 +106,8 @@ void DailyReward::Awake() {
 }
 
 void DailyReward::OnDestroy() {
-  if (Session().DailyReward.Instance.Get() == this) Session().DailyReward.Instance.Reset();
+  if (Session(GetEngine()).DailyReward.Instance.Get() == this)
+    Session(GetEngine()).DailyReward.Instance.Reset();
 }
 
 fl::TimeSpan DailyReward::Interval() const {
@@ -120,7 +121,7 @@ fl::DateTime DailyReward::NextRewardTime() const {
 }
 
 std::optional<fl::DateTime> DailyReward::StoredNextRewardTime() const {
-  std::string text = fl::Prefs().GetString(NextRewardTimePPK, "");
+  std::string text = GetEngine().Prefs().GetString(NextRewardTimePPK, "");
   if (text.empty()) return std::nullopt;
   int64_t packed = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), packed);
@@ -148,7 +149,7 @@ void DailyReward::BringBackAFarNextRewardTime(fl::DateTime now) {
   if (!next || *next <= latest) return;
   // Stored, so the countdown runs down from here: read capped every frame, a time still
   // days ahead would show one full interval for as long as the clock stays behind it.
-  fl::Prefs().SetString(NextRewardTimePPK, std::to_string(latest.ToBinary()));
+  GetEngine().Prefs().SetString(NextRewardTimePPK, std::to_string(latest.ToBinary()));
   fl::Log::Info(std::string(NextRewardTimePPK) + " lay more than one interval ahead (was the " +
                 "clock set back?); the next gift is now due one interval from now");
 }
@@ -165,7 +166,7 @@ bool DailyReward::CanRewardNow() const {
 
 void DailyReward::ResetNextRewardTime() {
   fl::DateTime next = fl::DateTime::Now().Add(Interval());
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   prefs.SetString(NextRewardTimePPK, std::to_string(next.ToBinary()));
 }
 
@@ -194,10 +195,10 @@ void DailyReward::ShowAmount() {
 
 void DailyReward::CollectReward() {
   if (!CanRewardNow()) {
-    Alert("Wait till ready to reward..");
+    Alert(GetEngine(), "Wait till ready to reward..");
     return;
   }
-  Tap();
+  Tap(GetEngine());
   Show(homePanel.Get(), false);
   Show(DollarBurst.Get(), false);
   canGet = true;
@@ -217,17 +218,17 @@ void DailyReward::DoubleCollect() {
   auto* image = pressed ? pressed->GetComponent<fl::Image>() : nullptr;
   if (!canGet || !image || image->color.a != 1.0f) return;
   if (GetEngine().InternetReachability() == fl::Reachability::None) {
-    Alert("No Net Connection..");
+    Alert(GetEngine(), "No Net Connection..");
     return;
   }
-  Tap();
-  Session().DailyReward.isDoubleGift = true;
-  if (AdsManager* ads = Session().AdsManager.Instance.Get())
+  Tap(GetEngine());
+  Session(GetEngine()).DailyReward.isDoubleGift = true;
+  if (AdsManager* ads = Session(GetEngine()).AdsManager.Instance.Get())
     ads->ShowRewardAd({this, &DailyReward::AfterVideoOfDouble});
 }
 
 void DailyReward::AfterVideoOfDouble() {
-  Session().DailyReward.isDoubleGift = false;
+  Session(GetEngine()).DailyReward.isDoubleGift = false;
   gotValue *= 2;
   ShowAmount();
   if (fl::Image* image = doubleButton.Get()) image->color = {1.0f, 1.0f, 1.0f, 0.5f};
@@ -235,7 +236,7 @@ void DailyReward::AfterVideoOfDouble() {
 
 void DailyReward::NativeCollect() {
   if (!canGet) return;
-  Tap();
+  Tap(GetEngine());
   canGet = false;
   cntInt = gotValue;
   StartSequence(CountUp());
@@ -249,19 +250,19 @@ fl::Sequence DailyReward::CountUp() {
     cntInt -= step;
     if (cntInt > 0) {
       if (fl::Text* text = MoneyText.Get()) text->SetText("₹ " + std::to_string(cntInt));
-      GameState::CreditRupees(step);
+      GameState::CreditRupees(GetEngine().Prefs(), step);
       continue;
     }
     // The last step's rupees and the next gift's time are saved together: a gift whose time
     // is stored has been paid in full, and one that has not been stays due.
     {
-      fl::PrefStore::Transaction lastStep(fl::Prefs());
-      GameState::CreditRupees(step);
+      fl::PrefStore::Transaction lastStep(GetEngine().Prefs());
+      GameState::CreditRupees(GetEngine().Prefs(), step);
       ResetNextRewardTime();
     }
-    fl::Prefs().Flush();  // the gift's time, as it must survive even a power cut
+    GetEngine().Prefs().Flush();  // the gift's time, as it must survive even a power cut
     Invoke(&DailyReward::DisableWait, 2.0f);
-    if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnMoney();
+    if (SoundManager* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnMoney();
     Show(DollarBurst.Get(), true);
     if (fl::Text* text = MoneyText.Get()) text->SetText("₹ " + std::to_string(cntInt));
   }
@@ -271,5 +272,5 @@ void DailyReward::DisableWait() {
   Show(homePanel.Get(), true);
   Show(RewardPop.Get(), false);
   // The gift may have made a lighter affordable.
-  if (GameManager* home = fl::FindObjectOfType<GameManager>()) home->WorkOutNewItems();
+  if (GameManager* home = GetEngine().FindObjectOfType<GameManager>()) home->WorkOutNewItems();
 }

@@ -10,9 +10,9 @@
 
 FL_COMPONENT_TYPE(Days) {}
 
-void Days::LoadStartDate() {
-  DaysStatics& days = Session().Days;
-  fl::PrefStore& prefs = fl::Prefs();
+void Days::LoadStartDate(fl::Engine& engine) {
+  DaysStatics& days = Session(engine).Days;
+  fl::PrefStore& prefs = engine.Prefs();
   if (prefs.HasKey(keys::DateInitialized)) {
     std::string text = prefs.GetString(keys::DateInitialized, "");
     if (auto parsed = fl::DateTime::ParseGeneralText(text)) {
@@ -29,14 +29,14 @@ void Days::LoadStartDate() {
 }
 
 void Days::Start() {
-  LoadStartDate();
+  LoadStartDate(GetEngine());
 }
 
-std::string Days::GetDaysPassed() {
+std::string Days::GetDaysPassed(fl::Engine& engine) {
   // Without this a lighter card evaluated before this component started would count the
   // days from the year 1 and unlock at once.
-  DaysStatics& days = Session().Days;
-  if (!days.loaded) LoadStartDate();
+  DaysStatics& days = Session(engine).Days;
+  if (!days.loaded) LoadStartDate(engine);
   days.today = fl::DateTime::Now();
   double passed = (days.today - days.startDate).TotalDays();
   return std::to_string(static_cast<long long>(std::round(passed)));

@@ -15,8 +15,8 @@ class Days : public fl::Component {
   void Start() override;
 
   // Whole days since the first start, rounded to the nearest day (12 hours in gives "1").
-  static std::string GetDaysPassed();
+  static std::string GetDaysPassed(fl::Engine& engine);
   // Reads the first start, or stores now as the first start when there is none (or it is
   // damaged, with a warning).
-  static void LoadStartDate();
+  static void LoadStartDate(fl::Engine& engine);
 };

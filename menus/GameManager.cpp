@@ -76,25 +76,25 @@ bool AnyNewLighter(const fl::Object* o) {
 }  // namespace
 
 void GameManager::Tap() {
-  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnButtonTap();
+  if (SoundManager* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnButtonTap();
 }
 
 void GameManager::Awake() {
   GetEngine().SetTargetFrameRate(60);
-  Deployment();  // read now, so a broken file is in the log from the start
+  Deployment(GetEngine());  // read now, so a broken file is in the log from the start
 }
 
 void GameManager::OnEnable() {
   // The display stays on while the game runs: the desktop window never lets the screen
   // saver in, and a phone port keeps its screen awake from here.
-  GameState::WriteFirstRunDefaults();
+  GameState::WriteFirstRunDefaults(GetEngine().Prefs());
   WorkOutNewItems();
   // Enabling the settings panel once lets its volume handles store both volumes, also on
   // a first start; Start hides it again.
   Show(settingPanel, true);
   setBg();
   GetEngine().SetTimeScale(1.0f);
-  GameSession& session = Session();
+  GameSession& session = Session(GetEngine());
   if (!session.GameManager.BannerBool) {
     if (AdsManager* ads = session.AdsManager.Instance.Get()) ads->ShowBannerAd();
     session.GameManager.BannerBool = true;
@@ -103,15 +103,15 @@ void GameManager::OnEnable() {
 
 void GameManager::Start() {
   GetEngine().SetTimeScale(1.0f);
-  Session().GameManager.IsLightervideo = false;
-  Session().GameManager.IsBGvideo = false;
+  Session(GetEngine()).GameManager.IsLightervideo = false;
+  Session(GetEngine()).GameManager.IsBGvideo = false;
   Show(settingPanel, false);
   Show(storePanel, false);
   RefreshVibro();
 }
 
 bool GameManager::BareHome() const {
-  DailyReward* gift = fl::FindObjectOfType<DailyReward>();
+  DailyReward* gift = GetEngine().FindObjectOfType<DailyReward>();
   bool giftOpen = gift && Shown(gift->RewardPop);
   return !giftOpen && !Shown(settingPanel) && !Shown(storePanel);
 }
@@ -121,7 +121,7 @@ void GameManager::Update() {
   Show(BannerCanvas, GetEngine().InternetReachability() != fl::Reachability::None);
   for (const fl::Ref<fl::Text>& label : {RupeeText, RupeeText1, RupeeText2})
     if (fl::Text* text = label.Get())
-      text->SetText(GameState::RupeeLabel(fl::Prefs().GetInt(keys::Rupees, 0)));
+      text->SetText(GameState::RupeeLabel(GetEngine().Prefs().GetInt(keys::Rupees, 0)));
 }
 
 void GameManager::Play() {
@@ -177,7 +177,7 @@ void GameManager::themeSelect() {
 }
 
 bool GameManager::VibrationOn() {
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   int32_t vibro = prefs.GetInt(keys::Vibro, 0);
   if (vibro == 0 || vibro == 1) return vibro == 1;
   // Left as it was, a damaged value showed neither look and the switch never flipped it.
@@ -194,13 +194,13 @@ void GameManager::RefreshVibro() {
 
 void GameManager::OnVibroTap() {
   Tap();
-  fl::Prefs().SetInt(keys::Vibro, VibrationOn() ? 0 : 1);
+  GetEngine().Prefs().SetInt(keys::Vibro, VibrationOn() ? 0 : 1);
   RefreshVibro();
 }
 
 void GameManager::OnPrivecy() {
   Tap();
-  OpenLink(Deployment().privacyPolicyUrl);
+  OpenLink(Deployment(GetEngine()).privacyPolicyUrl);
 }
 
 void GameManager::OpenOtherGame(const std::string& url) {
@@ -213,52 +213,53 @@ void GameManager::OpenLink(const std::string& url) {
   fl::Ref<GameManager> home(this);
   GetEngine().Links().Open(url, [home] {
     if (!home) return;
-    if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->GiveAlert(kNoBrowser);
+    if (SoundManager* sound = home->GetEngine().FindObjectOfType<SoundManager>())
+      sound->GiveAlert(kNoBrowser);
   });
 }
 
 void GameManager::setBg() {
-  sManager = fl::FindObjectOfType<SoundManager>();
-  GameState::ShowStoredBackground(BackGround.Get(), bgs, "home screen");
+  sManager = GetEngine().FindObjectOfType<SoundManager>();
+  GameState::ShowStoredBackground(GetEngine().Prefs(), BackGround.Get(), bgs, "home screen");
 }
 
 void GameManager::AlerChecker() {
-  Show(AlertObj, Session().GameManager.CanShowAlert);
+  Show(AlertObj, Session(GetEngine()).GameManager.CanShowAlert);
 }
 
 void GameManager::WorkOutNewItems() {
   // The cards tell only when they are enabled, which is when the shop opens: without this
   // the badge that should draw the player into the shop showed only once they had been.
-  Session().GameManager.CanShowAlert = AnyNewLighter(lighterPanel.Get());
+  Session(GetEngine()).GameManager.CanShowAlert = AnyNewLighter(lighterPanel.Get());
   AlerChecker();
 }
 
 void GameManager::StartRewardForLighter(fl::Object* selLighter) {
   selectedLighter = selLighter;
-  Session().GameManager.IsLightervideo = true;
-  if (AdsManager* ads = Session().AdsManager.Instance.Get())
+  Session(GetEngine()).GameManager.IsLightervideo = true;
+  if (AdsManager* ads = Session(GetEngine()).AdsManager.Instance.Get())
     ads->ShowRewardAd({this, &GameManager::AfterRewardVideoOfLighter});
 }
 
 void GameManager::StartRewardForBg(fl::Object* selBg) {
   selectedBg = selBg;
-  Session().GameManager.IsBGvideo = true;
-  if (AdsManager* ads = Session().AdsManager.Instance.Get())
+  Session(GetEngine()).GameManager.IsBGvideo = true;
+  if (AdsManager* ads = Session(GetEngine()).AdsManager.Instance.Get())
     ads->ShowRewardAd({this, &GameManager::AfterRewardVideoOfBg});
 }
 
 void GameManager::AfterRewardVideoOfLighter() {
-  Session().GameManager.IsLightervideo = false;
+  Session(GetEngine()).GameManager.IsLightervideo = false;
   fl::Object* card = selectedLighter.Get();
   if (!card) return;
-  GameState::AddInt("LighterReward" + card->Name(), 1);
+  GameState::AddInt(GetEngine().Prefs(), "LighterReward" + card->Name(), 1);
   if (auto* check = card->GetComponent<CheckLighter>()) check->checkForAvailibility();
 }
 
 void GameManager::AfterRewardVideoOfBg() {
-  Session().GameManager.IsBGvideo = false;
+  Session(GetEngine()).GameManager.IsBGvideo = false;
   fl::Object* card = selectedBg.Get();
   if (!card) return;
-  GameState::AddInt("BgReward" + card->Name(), 1);
+  GameState::AddInt(GetEngine().Prefs(), "BgReward" + card->Name(), 1);
   if (auto* check = card->GetComponent<CheckBg>()) check->checkAvailibility();
 }

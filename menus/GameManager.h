@@ -81,7 +81,7 @@ class GameManager : public fl::Component {
 
  private:
   // "vibro" is on only when it holds 1; any other value but 0 is damaged, and stored as 0.
-  static bool VibrationOn();
+  bool VibrationOn();
   void RefreshVibro();
   void Tap();
   void OpenLink(const std::string& url);

@@ -17,11 +17,11 @@ FL_COMPONENT_TYPE(HandleManage) {
 
 void HandleManage::StoreVolume(float fill) {
   if (fl::Image* image = fillImg.Get()) image->SetFillAmount(fill);
-  fl::Prefs().SetFloat(Owner().Name() + "Value", fill);
+  GetEngine().Prefs().SetFloat(Owner().Name() + "Value", fill);
 }
 
 float HandleManage::StoredPosition() const {
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   const std::string& key = Owner().Name();
   float stored = prefs.GetFloat(key, 0.0f);
   float position = std::isnan(stored) ? 0.0f : std::clamp(stored, 0.0f, kRun);
@@ -62,5 +62,5 @@ void HandleManage::OnDrag(const fl::PointerEvent& e) {
   t.SetWorldPosition((finger + offset).XY());
   float x = std::clamp(t.anchoredPosition.x, 0.0f, kRun);
   t.anchoredPosition = {x, 0.0f};
-  fl::Prefs().SetFloat(Owner().Name(), x);
+  GetEngine().Prefs().SetFloat(Owner().Name(), x);
 }

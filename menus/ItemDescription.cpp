@@ -19,7 +19,7 @@ void ItemDescription::Update() {
 
 void ItemDescription::Refresh() {
   if (told_ || unlockKey.empty()) return;
-  if (fl::Prefs().GetString(unlockKey, "") != "IsAvailable") return;
+  if (GetEngine().Prefs().GetString(unlockKey, "") != "IsAvailable") return;
   if (fl::Text* text = Owner().GetComponent<fl::Text>()) text->SetText(whenUnlocked);
   told_ = true;
 }

@@ -17,7 +17,7 @@ void QualityButton::OnEnable() {
 }
 
 void QualityButton::Cycle() {
-  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnButtonTap();
+  if (SoundManager* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnButtonTap();
   fl::Engine& engine = GetEngine();
   DrawingQuality::Choose(engine, DrawingQuality::Next(DrawingQuality::Stored(engine.Prefs())));
   Refresh();

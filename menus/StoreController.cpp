@@ -50,8 +50,8 @@ constexpr float kColumnStep = 320.0f;  // canvas units between button centres
 constexpr float kRowStep = 390.0f;
 constexpr float kTopMargin = 30.0f;
 
-void Alert(const char* caption) {
-  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->GiveAlert(caption);
+void Alert(fl::Engine& engine, const char* caption) {
+  if (SoundManager* sound = engine.FindObjectOfType<SoundManager>()) sound->GiveAlert(caption);
 }
 
 // Lays out the buttons of one panel: `grid` is the panel's child "Grid", a vertical scroll
@@ -101,7 +101,7 @@ void FillPanel(fl::Object& panel, const std::vector<const CatalogueEntry*>& entr
 }  // namespace
 
 void StoreController::Tap() {
-  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnButtonTap();
+  if (SoundManager* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnButtonTap();
 }
 
 void StoreController::Awake() {
@@ -124,10 +124,10 @@ void StoreController::FillPanels() {
 
 void StoreController::Start() {
   GetEngine().SetTimeScale(1.0f);
-  Session().StoreController.isVIP = false;
-  sManager = fl::FindObjectOfType<SoundManager>();
-  GameState::ShowStoredBackground(BackGround.Get(), bgs, "selection screen");
-  GameSession& session = Session();
+  Session(GetEngine()).StoreController.isVIP = false;
+  sManager = GetEngine().FindObjectOfType<SoundManager>();
+  GameState::ShowStoredBackground(GetEngine().Prefs(), BackGround.Get(), bgs, "selection screen");
+  GameSession& session = Session(GetEngine());
   ShowOnly(session.StoreController.backFromPlay ? PanelOfChosenCracker() : categoryPop);
   session.StoreController.backFromPlay = false;
   // The labels start true, not as laid out: a player back with three videos sees (3/5).
@@ -137,7 +137,7 @@ void StoreController::Start() {
 }
 
 bool StoreController::PremiumUnlocked() const {
-  return fl::Prefs().GetString(keys::VipAvailability, "") == "Yes";
+  return GetEngine().Prefs().GetString(keys::VipAvailability, "") == "Yes";
 }
 
 void StoreController::ShowPremiumLock() {
@@ -158,7 +158,8 @@ void StoreController::GoBack() {
 }
 
 fl::Ref<fl::Object> StoreController::PanelOfChosenCracker() const {
-  const CatalogueEntry* entry = Catalogue(GetEngine()).Find(Session().StoreController.selectedItem);
+  const CatalogueEntry* entry =
+      Catalogue(GetEngine()).Find(Session(GetEngine()).StoreController.selectedItem);
   const std::string panel = entry ? entry->panel : "";
   if (panel == "groundCrackerPop") return groundCrackerPop;
   if (panel == "singleShotPop") return singleShotPop;
@@ -177,12 +178,12 @@ void StoreController::ShowOnly(const fl::Ref<fl::Object>& shown) {
 
 void StoreController::ShowWallet() {
   if (fl::Text* text = RupeeTxt.Get())
-    text->SetText(GameState::RupeeLabel(fl::Prefs().GetInt(keys::Rupees, 0)));
+    text->SetText(GameState::RupeeLabel(GetEngine().Prefs().GetInt(keys::Rupees, 0)));
 }
 
 void StoreController::ShowVideoCount() {
   if (fl::Text* text = rewardTxt.Get())
-    text->SetText("(" + std::to_string(fl::Prefs().GetInt(keys::VipRewards, 0)) + "/" +
+    text->SetText("(" + std::to_string(GetEngine().Prefs().GetInt(keys::VipRewards, 0)) + "/" +
                   std::to_string(kPremiumVideos) + ")");
 }
 
@@ -217,10 +218,10 @@ void StoreController::closeAskPop() {
 }
 
 void StoreController::BuyFromRupee() {
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   int32_t balance = prefs.GetInt(keys::Rupees, 0);
   if (balance < kPremiumPrice) {
-    Alert("Not Enough Rupees..");
+    Alert(GetEngine(), "Not Enough Rupees..");
     return;
   }
   Tap();
@@ -237,7 +238,7 @@ void StoreController::BuyFromRupee() {
 
 void StoreController::WatchVideo() {
   if (GetEngine().InternetReachability() == fl::Reachability::None) {
-    Alert("No Net Connection..");
+    Alert(GetEngine(), "No Net Connection..");
     return;
   }
   Tap();
@@ -245,8 +246,8 @@ void StoreController::WatchVideo() {
 }
 
 void StoreController::startRewardVideo() {
-  Session().StoreController.isVIP = true;
-  if (AdsManager* ads = Session().AdsManager.Instance.Get())
+  Session(GetEngine()).StoreController.isVIP = true;
+  if (AdsManager* ads = Session(GetEngine()).AdsManager.Instance.Get())
     ads->ShowRewardAd({this, &StoreController::afterRewardVideo});
 }
 
@@ -254,19 +255,19 @@ void StoreController::afterRewardVideo() {
   // A video counts once, and only one that was asked for here: the network keeps this
   // continuation after running it, so a reward reported twice, or a later reward meant for
   // nobody, would run it again and unlock the section before five videos were watched.
-  bool& asked = Session().StoreController.isVIP;
+  bool& asked = Session(GetEngine()).StoreController.isVIP;
   if (!asked) {
     fl::Log::Warning("a premium video's reward came with no video asked for; not counted");
     return;
   }
   asked = false;
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   bool unlocks = false;
   {
     // The fifth video's count and the unlock are saved together: never five counted and the
     // section still locked.
     fl::PrefStore::Transaction video(prefs);
-    unlocks = GameState::AddInt(keys::VipRewards, 1) >= kPremiumVideos;
+    unlocks = GameState::AddInt(GetEngine().Prefs(), keys::VipRewards, 1) >= kPremiumVideos;
     if (unlocks) prefs.SetString(keys::VipAvailability, "Yes");
   }
   if (unlocks) {
@@ -289,7 +290,7 @@ void StoreController::selectCrecker() {
     return;
   }
   Tap();
-  Session().StoreController.selectedItem = number;
+  Session(GetEngine()).StoreController.selectedItem = number;
   GetEngine().LoadScene("3.PlayArea");
 }
 

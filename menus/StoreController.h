@@ -2,7 +2,7 @@
 // The cracker selection screen ("2.Selection"): a category menu, one panel of cracker
 // buttons per category, and the premium offer. A cracker button carries its number as the
 // name of its first child's first child; pressing it stores the number as the selected
-// cracker (Session().StoreController.selectedItem) and opens the play area.
+// cracker (Session(GetEngine()).StoreController.selectedItem) and opens the play area.
 //
 // The panels are filled from the catalogue when the screen is made: a button per cracker
 // that can be played, in number order, from the template "Selection/CrackerButton".

@@ -17,11 +17,11 @@ const std::string& UnlockCard::N() const {
 }
 
 SoundManager* UnlockCard::Sound() {
-  return fl::FindObjectOfType<SoundManager>();
+  return GetEngine().FindObjectOfType<SoundManager>();
 }
 
 GameManager* UnlockCard::Home() {
-  return fl::FindObjectOfType<GameManager>();
+  return GetEngine().FindObjectOfType<GameManager>();
 }
 
 void UnlockCard::Tap() {

@@ -57,10 +57,10 @@ class UnlockCard : public fl::Component {
   // After a Buy or a Use every card of the page shows what is true now, not only this one.
   void RefreshPage();
 
-  static void Tap();
-  static void Alert(const std::string& caption);
-  static SoundManager* Sound();
-  static GameManager* Home();
+  void Tap();
+  void Alert(const std::string& caption);
+  SoundManager* Sound();
+  GameManager* Home();
 
  private:
   fl::Object* Child(const char* name) const;

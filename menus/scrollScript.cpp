@@ -58,12 +58,12 @@ void scrollScript::OnEnable() {
 }
 
 void scrollScript::StartHere() {
-  sManager = fl::FindObjectOfType<SoundManager>();
+  sManager = GetEngine().FindObjectOfType<SoundManager>();
   scrollRectComponent = Owner().GetComponent<fl::ScrollView>();
   container = scrollRectComponent ? scrollRectComponent->content : fl::Ref<fl::Object>();
   pageCount = container ? static_cast<int32_t>(container->ChildCount()) : 0;
 
-  fl::PrefStore& prefs = fl::Prefs();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   for (int32_t i = 0; i < pageCount; ++i) {
     std::string number = std::to_string(i + 1);
     bool stored = (LighterDescriptionParent &&
@@ -156,7 +156,7 @@ void scrollScript::Update() {
 void scrollScript::Step(fl::Ref<fl::Image>& arrow, int32_t delta) {
   bool dimmed = !arrow || arrow->color.a != 1.0f;
   if (dimmed) {
-    if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->OnNotAvailable();
+    if (SoundManager* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnNotAvailable();
   } else if (SoundManager* sound = sManager.Get()) {
     sound->OnButtonTap();
   }

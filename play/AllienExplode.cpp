@@ -40,8 +40,9 @@ void EnableAnimator(const fl::Ref<fl::Object>& o, bool enabled) {
 }  // namespace
 
 void AllienExplode::Start() {
-  if (auto* lighter = fl::FindObjectOfType<LighterManage>()) lighter->Owner().SetActive(false);
-  auto* controller = fl::FindObjectOfType<Controller>();
+  if (auto* lighter = GetEngine().FindObjectOfType<LighterManage>())
+    lighter->Owner().SetActive(false);
+  auto* controller = GetEngine().FindObjectOfType<Controller>();
   bg = controller ? controller->Background.Get() : nullptr;
   effects::Show(shadow.Get(), true);
   effects::Show(explodeObj.Get(), false);
@@ -73,13 +74,13 @@ void AllienExplode::ShowButton(const fl::Sprite& sprite) {
 }
 
 void AllienExplode::launchHere() {
-  ignition::TellLit();
+  ignition::TellLit(GetEngine());
   effects::Show(hand.Get(), false);
   ShowButton(greenSprite);
   effects::Play(MagicalDust.Get());
   Invoke(&AllienExplode::startNova, 1.5f);
   Invoke(&AllienExplode::stopMagicalDust, 2.0f);
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnAllienTap();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnAllienTap();
 }
 
 void AllienExplode::startNova() {
@@ -111,7 +112,7 @@ void AllienExplode::explodeHere() {
   GetEngine().Destroy(body, 2.0f);
   effects::Show(shadow.Get(), false);
   Invoke(&AllienExplode::stopNova, 1.0f);
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnAllienThrow();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnAllienThrow();
 }
 
 void AllienExplode::stopNova() {
@@ -120,5 +121,5 @@ void AllienExplode::stopNova() {
 }
 
 void AllienExplode::clearWait() {
-  if (auto* controller = fl::FindObjectOfType<Controller>()) controller->TaskCompleted();
+  if (auto* controller = GetEngine().FindObjectOfType<Controller>()) controller->TaskCompleted();
 }

@@ -38,7 +38,7 @@ void ChickenControl::Update() {
   }
   if (!canDecrease || !parentObj) return;
   fl::Transform& t = parentObj->transform;
-  t.localScale = fl::MoveTowards(t.localScale, {0, 0, 0}, 2.0f * fl::GameTime().deltaTime);
+  t.localScale = fl::MoveTowards(t.localScale, {0, 0, 0}, 2.0f * GetEngine().GetTime().deltaTime);
   if (t.localScale.x <= 0.1f && !lpOnce) {
     ExplodeHere();
     lpOnce = true;
@@ -46,7 +46,7 @@ void ChickenControl::Update() {
 }
 
 void ChickenControl::startBgAnim() {
-  if (auto* controller = fl::FindObjectOfType<Controller>())
+  if (auto* controller = GetEngine().FindObjectOfType<Controller>())
     if (fl::Object* bg = controller->Background.Get())
       if (auto* animator = bg->GetComponent<fl::Animator>()) animator->SetEnabled(true);
   canDecrease = true;

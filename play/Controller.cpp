@@ -51,14 +51,15 @@ bool Active(const fl::Ref<fl::Object>& o) {
 }  // namespace
 
 void Controller::Awake() {
-  sManager = fl::FindObjectOfType<SoundManager>();
-  fl::PrefStore& prefs = fl::Prefs();
+  sManager = GetEngine().FindObjectOfType<SoundManager>();
+  fl::PrefStore& prefs = GetEngine().Prefs();
   if (prefs.GetString(keys::CurrentBg, "").empty()) {
     prefs.SetString(keys::CurrentBg, "1");
     prefs.SetString(keys::CurrentLighter, "Lighter1");
   }
   fl::Object* bg = Background.Get();
-  GameState::ShowStoredBackground(bg ? bg->GetComponent<fl::Image>() : nullptr, bgs, "play area");
+  GameState::ShowStoredBackground(GetEngine().Prefs(), bg ? bg->GetComponent<fl::Image>() : nullptr,
+                                  bgs, "play area");
 
   spawnCracker();
 
@@ -72,7 +73,7 @@ void Controller::Awake() {
 }
 
 void Controller::spawnCracker() {
-  int32_t& selectedItem = Session().StoreController.selectedItem;
+  int32_t& selectedItem = Session(GetEngine()).StoreController.selectedItem;
   if (selectedItem == 0) selectedItem = CrackerChecker;
   std::string path = "Crackers/" + std::to_string(selectedItem);
   fl::Object* parent = GetEngine().FindObject("CrackerParent");
@@ -87,8 +88,8 @@ void Controller::spawnCracker() {
 
 void Controller::Start() {
   GetEngine().SetTimeScale(1.0f);
-  int32_t visits = GameState::AddInt(keys::RatingVisits, 1);
-  GameSession& session = Session();
+  int32_t visits = GameState::AddInt(GetEngine().Prefs(), keys::RatingVisits, 1);
+  GameSession& session = Session(GetEngine());
   AdsManager* ads = session.AdsManager.Instance.Get();
   if (ads && visits == ads->RatingInt)
     if (AndroidReviewer* reviewer = session.AndroidReviewer.Instance.Get())
@@ -105,7 +106,7 @@ void Controller::Update() {
       if (fl::Object* label = display->Child(0)) moneyDisplay = label->GetComponent<fl::Text>();
     return;
   }
-  moneyDisplay->SetText(GameState::RupeeLabel(fl::Prefs().GetInt(keys::Rupees, 0)));
+  moneyDisplay->SetText(GameState::RupeeLabel(GetEngine().Prefs().GetInt(keys::Rupees, 0)));
 }
 
 // Two presses in one frame (two fingers, a quick double tap) must not both act: two Nexts
@@ -144,7 +145,7 @@ fl::Sequence Controller::countDown() {
     co_await fl::WaitSeconds(0.005f);
     cntInt += 4;
     SetDollarText(cntInt);
-    GameState::CreditRupees(4);
+    GameState::CreditRupees(GetEngine().Prefs(), 4);
     if (cntInt == targerDlr) {
       // Hiding and showing restarts the effect.
       if (fl::Object* burst = DollarBurst.Get()) burst->SetActive(false);
@@ -164,7 +165,7 @@ void Controller::RewardForDouble() {
   }
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
   obj = pressed;
-  if (AdsManager* ads = Session().AdsManager.Instance.Get())
+  if (AdsManager* ads = Session(GetEngine()).AdsManager.Instance.Get())
     ads->ShowRewardAd({this, &Controller::AfterRewardVideo});
 }
 
@@ -179,7 +180,7 @@ void Controller::AfterRewardVideo() {
 void Controller::home() {
   if (!Active(DollarBurst) || !AcceptPress(true)) return;
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
-  if (AdsManager* ads = Session().AdsManager.Instance.Get())
+  if (AdsManager* ads = Session(GetEngine()).AdsManager.Instance.Get())
     ads->ShowInterAd({this, &Controller::HomeWait});
   else
     HomeWait();
@@ -192,7 +193,7 @@ void Controller::HomeWait() {
 void Controller::retry() {
   if (!Active(DollarBurst) || !AcceptPress(true)) return;
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
-  if (AdsManager* ads = Session().AdsManager.Instance.Get())
+  if (AdsManager* ads = Session(GetEngine()).AdsManager.Instance.Get())
     ads->ShowInterAd({this, &Controller::retryWait});
   else
     retryWait();
@@ -204,11 +205,11 @@ void Controller::retryWait() {
 
 void Controller::next() {
   if (!Active(DollarBurst) || !AcceptPress(true)) return;
-  GameState::AddInt(keys::NextPresses, 1);
+  GameState::AddInt(GetEngine().Prefs(), keys::NextPresses, 1);
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
-  if (fl::Prefs().GetInt(keys::NextPresses, 0) % 2 == 0)
-    if (AdsManager* ads = Session().AdsManager.Instance.Get()) ads->ShowInterAd({});
-  int32_t& selectedItem = Session().StoreController.selectedItem;
+  if (GetEngine().Prefs().GetInt(keys::NextPresses, 0) % 2 == 0)
+    if (AdsManager* ads = Session(GetEngine()).AdsManager.Instance.Get()) ads->ShowInterAd({});
+  int32_t& selectedItem = Session(GetEngine()).StoreController.selectedItem;
   selectedItem = Catalogue(GetEngine()).NextPlayable(selectedItem);
   NxtWait();
 }
@@ -222,7 +223,7 @@ void Controller::back() {
   // its own ways out.
   if (lit_ || Active(welldonePop) || !AcceptPress(true)) return;
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
-  Session().StoreController.backFromPlay = true;
+  Session(GetEngine()).StoreController.backFromPlay = true;
   GetEngine().LoadScene(kSelectionScene);
 }
 

@@ -23,17 +23,17 @@ void Cracker30::OnTriggerEnter2D(fl::Collider2D& other) {
   if (!ignition::IsFlame(other)) return;
   bool first = !isHited;
   isHited = true;
-  ignition::TellLit();
+  ignition::TellLit(GetEngine());
   ignition::FadeLighter(other);
   effects::Play(SparkObj.Get());
   if (first)
-    if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn();
 }
 
 void Cracker30::Update() {
   if (!BurnFrame(SparkObj.Get())) return;
   effects::Stop(SparkObj.Get());
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->StopString();
   Invoke(&Cracker30::disableParticle, 1.5f);
 }
 

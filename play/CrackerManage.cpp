@@ -17,7 +17,7 @@ void CrackerManage::Start() {
   if (burnObj) burnObj->SetActive(false);
   if (explosion) explosion->SetActive(false);
   TakeGauge();
-  sManager = fl::FindObjectOfType<SoundManager>();
+  sManager = GetEngine().FindObjectOfType<SoundManager>();
 }
 
 void CrackerManage::OnTriggerEnter2D(fl::Collider2D& other) {
@@ -44,6 +44,6 @@ void CrackerManage::ExplodeHere() {
 }
 
 void CrackerManage::clearWait() {
-  GameState::AddInt(keys::GroundShots, 1);
+  GameState::AddInt(GetEngine().Prefs(), keys::GroundShots, 1);
   Report();
 }

@@ -29,12 +29,12 @@ void FlowerPot::OnTriggerEnter2D(fl::Collider2D& other) {
 
 void FlowerPot::Update() {
   if (!BurnFrame()) return;
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->StopString();
   Invoke(&FlowerPot::ExplodeHere, 0.6f);
 }
 
 void FlowerPot::ExplodeHere() {
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnFlowrpot();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnFlowrpot();
   effects::Show(explosion.Get(), true);
   effects::Show(smoke.Get(), true);
   effects::Show(burnObj.Get(), false);

@@ -22,10 +22,10 @@ void FuseCracker::RecordMarker() {
 bool FuseCracker::Ignite(fl::Collider2D& other, bool fuseSound, bool showMarker) {
   if (!ignition::IsFlame(other)) return false;
   if (!isHited && fuseSound)
-    if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn();
   if (showMarker && burnObj) burnObj->SetActive(true);
   isHited = true;
-  ignition::TellLit();
+  ignition::TellLit(GetEngine());
   ignition::FadeLighter(other);
   return true;
 }
@@ -48,5 +48,5 @@ fl::Object* FuseCracker::BodyPicture() const {
 }
 
 void FuseCracker::Report() const {
-  if (auto* controller = fl::FindObjectOfType<Controller>()) controller->TaskCompleted();
+  if (auto* controller = GetEngine().FindObjectOfType<Controller>()) controller->TaskCompleted();
 }

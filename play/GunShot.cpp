@@ -33,7 +33,8 @@ void GunShot::OnEnable() {
 }
 
 void GunShot::Start() {
-  if (auto* lighter = fl::FindObjectOfType<LighterManage>()) lighter->Owner().SetActive(false);
+  if (auto* lighter = GetEngine().FindObjectOfType<LighterManage>())
+    lighter->Owner().SetActive(false);
   String = Owner().FindChild("String");
   pariObj = Owner().FindChild("MuzzleFire");
   handAnim = Owner().FindChild("PlayBtn");
@@ -42,7 +43,7 @@ void GunShot::Start() {
   if (auto* image = Owner().GetComponent<fl::Image>()) unTriggeredSprite = image->sprite;
   shotCount = 0;
   bangs_ = 0;
-  effects::Show(handAnim.Get(), fl::Prefs().GetInt(keys::GunHand, 0) == 0);
+  effects::Show(handAnim.Get(), GetEngine().Prefs().GetInt(keys::GunHand, 0) == 0);
   if (Caps() < 1)
     asset_check::Error(*this, "roll",
                        "needs the full roll and a picture after every cap (" +
@@ -51,11 +52,11 @@ void GunShot::Start() {
 }
 
 void GunShot::OnPointerDown(const fl::PointerEvent&) {
-  ignition::TellLit();
+  ignition::TellLit(GetEngine());
   canShoot = true;
   ShotIt();
   effects::Show(handAnim.Get(), false);
-  fl::Prefs().SetInt(keys::GunHand, 1);
+  GetEngine().Prefs().SetInt(keys::GunHand, 1);
   if (Caps() < 1 && !reportedEmpty_) {
     reportedEmpty_ = true;
     Invoke(&GunShot::clearWait, 1.5f);
@@ -80,7 +81,7 @@ void GunShot::ShotIt() {
 }
 
 void GunShot::setNative() {
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnGun();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnGun();
   // Each bang is its own shot's, counted here: quick taps pull the trigger again before the
   // last bang, so the trigger's count runs ahead of the bangs and would end the turn early,
   // and more than once.
@@ -100,6 +101,6 @@ void GunShot::SetSprite(const fl::Sprite& sprite) {
 }
 
 void GunShot::clearWait() {
-  GameState::AddInt(keys::GroundShots, 1);
-  if (auto* controller = fl::FindObjectOfType<Controller>()) controller->TaskCompleted();
+  GameState::AddInt(GetEngine().Prefs(), keys::GroundShots, 1);
+  if (auto* controller = GetEngine().FindObjectOfType<Controller>()) controller->TaskCompleted();
 }

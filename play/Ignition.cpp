@@ -15,8 +15,8 @@ bool IsFlame(const fl::Collider2D& other) {
   return other.Owner().CompareTag("LighterTorch");
 }
 
-void TellLit() {
-  if (auto* controller = fl::FindObjectOfType<Controller>()) controller->CrackerLit();
+void TellLit(fl::Engine& engine) {
+  if (auto* controller = engine.FindObjectOfType<Controller>()) controller->CrackerLit();
 }
 
 void FadeLighter(const fl::Collider2D& flame) {

@@ -11,6 +11,7 @@
 #include "platform/base/Math.h"
 
 namespace fl {
+class Engine;
 class Collider2D;
 class Image;
 class Object;
@@ -26,7 +27,7 @@ void FadeLighter(const fl::Collider2D& flame);
 
 // Tells the play area that the player has set the cracker going (lit a fuse, fired, or
 // launched it): from then on the turn runs to its end and there is no way back.
-void TellLit();
+void TellLit(fl::Engine& engine);
 
 // One burning frame. The gauge's fill drops by `step` and lands exactly on 0 once it is
 // within a step (in 32-bit floats a full gauge at 0.005 is a tiny remainder after 200

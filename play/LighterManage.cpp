@@ -40,12 +40,13 @@ void LighterManage::OnEnable() {
   nativePos = GetTransform().anchoredPosition;
   PlayFlame(false);
   if (fl::Object* hint = tutorialObj.Get())
-    hint->SetActive(cracker_numbers::ShowsLighterHint(Session().StoreController.selectedItem));
+    hint->SetActive(
+        cracker_numbers::ShowsLighterHint(Session(GetEngine()).StoreController.selectedItem));
 }
 
 void LighterManage::OnPointerDown(const fl::PointerEvent& e) {
   if (fl::Object* hint = tutorialObj.Get(); hint && hint->ActiveSelf()) hint->SetActive(false);
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnLighter();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnLighter();
   backToPos = false;
   const fl::Camera& camera = GetEngine().MainCamera();
   fl::Vec3 world(GetTransform().WorldPosition());

@@ -36,12 +36,12 @@ void MoneyThrower::OnTriggerEnter2D(fl::Collider2D& other) {
 
 void MoneyThrower::Update() {
   if (!BurnFrame()) return;
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->StopString();
   Invoke(&MoneyThrower::ExplodeHere, 0.6f);
 }
 
 void MoneyThrower::ExplodeHere() {
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) {
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) {
     sound->OnGroundExplode();
     if (isNote)
       sound->OnNoteThrow(coinClip, 23);
@@ -62,11 +62,11 @@ void MoneyThrower::ExplodeHere() {
 // The note series ends by itself; only the coin loop needs stopping.
 void MoneyThrower::stopMoney() {
   if (isNote) return;
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopMoney();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->StopMoney();
 }
 
 void MoneyThrower::mainExplosionWait() {
-  if (auto* sound = fl::FindObjectOfType<SoundManager>())
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
     sound->OnVIPBoom(ignition::BurstClip(clips, Rng()));
   effects::Show(body.Get(), false);
   effects::Show(mainExplosion.Get(), true);

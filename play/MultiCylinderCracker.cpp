@@ -34,7 +34,7 @@ void Cylinders(fl::Object& o, std::vector<fl::Object*>& out) {
 }  // namespace
 
 void MultiCylinderCracker::Start() {
-  sManager = fl::FindObjectOfType<SoundManager>();
+  sManager = GetEngine().FindObjectOfType<SoundManager>();
   effects::Stop(burnObj.Get());
   RecordMarker();
   // The chain needs enough cylinders to report; with fewer it reports after the last.
@@ -73,7 +73,7 @@ void MultiCylinderCracker::OnTriggerEnter2D(fl::Collider2D& other) {
     if (SoundManager* sound = sManager.Get()) sound->OnStringBurn();
   effects::Play(burnObj.Get());
   isHited = true;
-  ignition::TellLit();
+  ignition::TellLit(GetEngine());
   ignition::FadeLighter(other);
 }
 

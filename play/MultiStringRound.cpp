@@ -21,7 +21,7 @@ FL_COMPONENT_TYPE(MultiStringRound) {
 }
 
 MultiFlower* MultiStringRound::Flower() {
-  return fl::FindObjectOfType<MultiFlower>();
+  return GetEngine().FindObjectOfType<MultiFlower>();
 }
 
 void MultiStringRound::Start() {
@@ -35,12 +35,12 @@ void MultiStringRound::OnTriggerEnter2D(fl::Collider2D& other) {
   effects::Show(stringBurn.Get(), true);
   if (auto* own = Owner().GetComponent<fl::Collider2D>()) own->SetEnabled(false);
   canBehave = true;
-  ignition::TellLit();
+  ignition::TellLit(GetEngine());
   ++flower->stringCount;
   if (flower->stringCount == 3) ignition::FadeLighter(other);
   flower->lastObj = &Owner();
   if (flower->stringCount == 1)
-    if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn();
 }
 
 void MultiStringRound::Update() {
@@ -71,9 +71,9 @@ void MultiStringRound::smokeDisableWait() {
 }
 
 void MultiStringRound::soundOffWait() {
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->StopString();
 }
 
 void MultiStringRound::clearWait() {
-  if (auto* controller = fl::FindObjectOfType<Controller>()) controller->TaskCompleted();
+  if (auto* controller = GetEngine().FindObjectOfType<Controller>()) controller->TaskCompleted();
 }

@@ -28,5 +28,5 @@ class MultiStringRound : public fl::Component {
   void clearWait();
 
  private:
-  static MultiFlower* Flower();
+  MultiFlower* Flower();
 };

@@ -32,7 +32,7 @@ void RoosterCracker::OnTriggerEnter2D(fl::Collider2D& other) {
 
 void RoosterCracker::Update() {
   if (!BurnFrame()) return;
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->StopString();
   Invoke(&RoosterCracker::ExplodeHere, 0.6f);
 }
 
@@ -40,7 +40,7 @@ void RoosterCracker::ExplodeHere() {
   fl::Object* root = Root();
   if (root)
     if (auto* animator = root->GetComponent<fl::Animator>()) animator->SetEnabled(true);
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnDuck();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnDuck();
   effects::Show(body.Get(), true);
   if (root)
     if (auto* image = root->GetComponent<fl::Image>()) image->SetEnabled(false);
@@ -49,7 +49,7 @@ void RoosterCracker::ExplodeHere() {
 }
 
 void RoosterCracker::mainExplosionWait() {
-  if (auto* sound = fl::FindObjectOfType<SoundManager>())
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
     sound->OnVIPBoom(ignition::BurstClip(clips, Rng()));
   effects::Show(body.Get(), false);
   effects::Show(mainExplosion.Get(), true);

@@ -53,10 +53,10 @@ void RoundFire::Start() {
 void RoundFire::OnTriggerEnter2D(fl::Collider2D& other) {
   if (!ignition::IsFlame(other)) return;
   if (!isHited) {
-    if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn();
     isHited = true;
   }
-  ignition::TellLit();
+  ignition::TellLit(GetEngine());
   ignition::FadeLighter(other);
   effects::Show(stringBurn.Get(), true);
   if (auto* own = Owner().GetComponent<fl::Collider2D>()) own->SetEnabled(false);
@@ -109,9 +109,9 @@ void RoundFire::WheelFrame() {
 }
 
 void RoundFire::soundOffWait() {
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->StopString();
 }
 
 void RoundFire::clearWait() {
-  if (auto* controller = fl::FindObjectOfType<Controller>()) controller->TaskCompleted();
+  if (auto* controller = GetEngine().FindObjectOfType<Controller>()) controller->TaskCompleted();
 }

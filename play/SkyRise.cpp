@@ -44,7 +44,7 @@ bool SkyRise::RiseFrame() {
   if (!canDecrease) return false;
   if (fl::Object* rising = parentObj.Get(); rising && rising->transform.localScale.x > 0.1f) {
     fl::Vec3& scale = rising->transform.localScale;
-    scale = fl::MoveTowards(scale, {0, 0, 0}, 2.0f * fl::GameTime().deltaTime);
+    scale = fl::MoveTowards(scale, {0, 0, 0}, 2.0f * GetEngine().GetTime().deltaTime);
     return false;
   }
   if (lpOnce) return false;

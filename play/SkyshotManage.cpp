@@ -34,12 +34,12 @@ void SkyshotManage::OnTriggerEnter2D(fl::Collider2D& other) {
 void SkyshotManage::Update() {
   FuseFrame();
   if (!RiseFrame()) return;
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->StopString();
   ExplodeHere();
 }
 
 void SkyshotManage::startBgAnim() {
-  auto* controller = fl::FindObjectOfType<Controller>();
+  auto* controller = GetEngine().FindObjectOfType<Controller>();
   StartBackdrop(controller ? controller->Background.Get() : nullptr);
 }
 
@@ -48,15 +48,15 @@ void SkyshotManage::ExplodeHere() {
   effects::Show(explosion.Get(), true);
   effects::Show(burnObj.Get(), false);
   Invoke(&SkyshotManage::clearWait, clrWait);
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnGroundExplode();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnGroundExplode();
   Invoke(&SkyshotManage::skyshotSound, 2.0f);
 }
 
 void SkyshotManage::skyshotSound() {
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnSkyshot();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnSkyshot();
 }
 
 void SkyshotManage::clearWait() {
-  GameState::AddInt(keys::SkyShots, 1);
+  GameState::AddInt(GetEngine().Prefs(), keys::SkyShots, 1);
   Report();
 }

@@ -28,5 +28,5 @@ bool SlowFuse::BurnFrame(fl::Object* spark) {
 }
 
 void SlowFuse::Report() const {
-  if (auto* controller = fl::FindObjectOfType<Controller>()) controller->TaskCompleted();
+  if (auto* controller = GetEngine().FindObjectOfType<Controller>()) controller->TaskCompleted();
 }

@@ -62,9 +62,9 @@ void SpartkManage::CheckBands() {
 void SpartkManage::OnTriggerEnter2D(fl::Collider2D& other) {
   if (!ignition::IsFlame(other)) return;
   if (!isHited)
-    if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn();
   isHited = true;
-  ignition::TellLit();
+  ignition::TellLit(GetEngine());
   ignition::FadeLighter(other);
   if (multiColorSparks && !twoColorSparke)
     Switch(aSpark.Get(), bSpark.Get(), cSpark.Get());
@@ -122,7 +122,7 @@ void SpartkManage::disableParticle() {
   } else if (!multiColorSparks && !twoColorSparke) {
     effects::StopOwn(burnObj.Get());
   }
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->StopString();
   Invoke(&SpartkManage::clearWait, 1.0f);
 }
 

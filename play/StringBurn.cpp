@@ -32,8 +32,8 @@ FL_COMPONENT_TYPE(StringBurn) {
 }
 
 namespace {
-SoundManager* Sound() {
-  return fl::FindObjectOfType<SoundManager>();
+SoundManager* Sound(fl::Engine& engine) {
+  return engine.FindObjectOfType<SoundManager>();
 }
 // The extra bangs of a chaining battery: four links, a second apart, after each sub-shot.
 constexpr int kChainLinks = 4;
@@ -56,7 +56,7 @@ void StringBurn::Start() {
     asset_check::Error(*this, "bodyParent",
                        bodyParent ? "no sub-shots under it; the battery reports after its rise"
                                   : "missing; the battery reports after its rise");
-  auto* controller = fl::FindObjectOfType<Controller>();
+  auto* controller = GetEngine().FindObjectOfType<Controller>();
   bg = controller ? controller->Background.Get() : nullptr;
 }
 
@@ -66,7 +66,7 @@ void StringBurn::OnTriggerEnter2D(fl::Collider2D& other) {
 
 void StringBurn::Update() {
   if (FuseFrame())
-    if (SoundManager* sound = Sound()) sound->StopString();
+    if (SoundManager* sound = Sound(GetEngine())) sound->StopString();
   if (!RiseFrame()) return;
   // A battery without sub-shots has nothing to burst; the turn still ends.
   if (shotCounts < 1)
@@ -102,21 +102,21 @@ void StringBurn::ExplodeHere() {
   if (fl::Object* burst = shot ? shot->Child(0) : nullptr) burst->SetActive(true);
   --shotCounts;
   ++countInt;
-  if (SoundManager* sound = Sound()) sound->OnStaticExplode();
+  if (SoundManager* sound = Sound(GetEngine())) sound->OnStaticExplode();
   Invoke(&StringBurn::skyshotSound, 2.0f);
   if (Chains()) Invoke(&StringBurn::skyshotSudden, kChainStep);
 }
 
 bool StringBurn::Chains() const {
-  return cracker_numbers::ChainsExtraBangs(Session().StoreController.selectedItem);
+  return cracker_numbers::ChainsExtraBangs(Session(GetEngine()).StoreController.selectedItem);
 }
 
 void StringBurn::skyshotSound() {
-  if (SoundManager* sound = Sound()) sound->OnSkyshot();
+  if (SoundManager* sound = Sound(GetEngine())) sound->OnSkyshot();
 }
 
 void StringBurn::ChainBang(const char* next) {
-  if (SoundManager* sound = Sound()) sound->OnStaticExplode();
+  if (SoundManager* sound = Sound(GetEngine())) sound->OnStaticExplode();
   Invoke(&StringBurn::skyshotSound, 2.0f);
   if (next) Invoke(next, kChainStep);
 }
@@ -138,6 +138,6 @@ void StringBurn::skyshotSuddenB() {
 }
 
 void StringBurn::clearWait() {
-  GameState::AddInt(keys::MultiSkyShots, 1);
+  GameState::AddInt(GetEngine().Prefs(), keys::MultiSkyShots, 1);
   Report();
 }

@@ -24,19 +24,19 @@ void VIPCracker::Start() {
 void VIPCracker::OnTriggerEnter2D(fl::Collider2D& other) {
   if (!Ignite(other, /*fuseSound=*/true)) return;
   if (!Owner().FindChild("Star")) return;
-  if (auto* sound = fl::FindObjectOfType<SoundManager>(); sound && !clips.empty())
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>(); sound && !clips.empty())
     sound->OnVIPBoom(clips[0]);
   ignition::LightStar(Owner());
 }
 
 void VIPCracker::Update() {
   if (!BurnFrame()) return;
-  if (auto* sound = fl::FindObjectOfType<SoundManager>()) sound->StopString();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->StopString();
   Invoke(&VIPCracker::ExplodeHere, 0.6f);
 }
 
 void VIPCracker::ExplodeHere() {
-  if (auto* sound = fl::FindObjectOfType<SoundManager>())
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
     sound->OnVIPBoom(ignition::BurstClip(clips, Rng()));
   effects::Show(explosion.Get(), true);
   effects::Show(BodyPicture(), false);

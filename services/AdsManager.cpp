@@ -20,8 +20,8 @@ constexpr const char* kNoVideo = "No video to watch right now..";
 }
 
 void AdsManager::Awake() {
-  Session().AdsManager.Instance = this;
-  if (_PrivacyPolicyURL.empty()) _PrivacyPolicyURL = Deployment().privacyPolicyUrl;
+  Session(GetEngine()).AdsManager.Instance = this;
+  if (_PrivacyPolicyURL.empty()) _PrivacyPolicyURL = Deployment(GetEngine()).privacyPolicyUrl;
 }
 
 void AdsManager::Start() {
@@ -40,7 +40,8 @@ void AdsManager::ShowRewardAd(RewardAfter_Method CallFrom) {
   fl::Log::Verbose("rewarded ad requested");
   m_methodToCall = std::move(CallFrom);
   StartSound();
-  if (SoundManager* sound = fl::FindObjectOfType<SoundManager>()) sound->GiveAlert(kNoVideo);
+  if (SoundManager* sound = GetEngine().FindObjectOfType<SoundManager>())
+    sound->GiveAlert(kNoVideo);
 }
 
 void AdsManager::AfterRV() {
@@ -55,5 +56,5 @@ void AdsManager::ShowBannerAd() {
 
 void AdsManager::StartSound() {
   GetEngine().SetTimeScale(1.0f);
-  Session().AdsManager.IsAdsRunning = false;
+  Session(GetEngine()).AdsManager.IsAdsRunning = false;
 }

@@ -9,7 +9,7 @@ FL_COMPONENT_TYPE(AndroidReviewer) {
 }
 
 void AndroidReviewer::Awake() {
-  Session().AndroidReviewer.Instance = this;
+  Session(GetEngine()).AndroidReviewer.Instance = this;
 }
 
 void AndroidReviewer::ShowTheReview() {

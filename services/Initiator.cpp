@@ -9,7 +9,7 @@ FL_COMPONENT_TYPE(Initiator) {
 }
 
 void Initiator::Awake() {
-  bool& made = Session().Initiator.FirstBool;
+  bool& made = Session(GetEngine()).Initiator.FirstBool;
   if (made) return;
   made = true;
   InitiateHere();

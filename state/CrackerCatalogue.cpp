@@ -185,10 +185,6 @@ int32_t CrackerCatalogue::NextPlayable(int32_t n) const {
   return numbers::NextCracker(n);
 }
 
-const CrackerCatalogue& Catalogue() {
-  return Catalogue(fl::CurrentEngine());
-}
-
 const CrackerCatalogue& Catalogue(fl::Engine& engine) {
   std::shared_ptr<const CrackerCatalogue>& read = Session(engine).catalogue;
   if (!read)

@@ -66,5 +66,4 @@ class CrackerCatalogue {
 };
 
 // The catalogue of the engine's assets, read once per run.
-const CrackerCatalogue& Catalogue();
 const CrackerCatalogue& Catalogue(fl::Engine& engine);

@@ -61,10 +61,6 @@ DeploymentSettings DeploymentSettings::Load(fl::Resources& resources) {
   return settings;
 }
 
-const DeploymentSettings& Deployment() {
-  return Deployment(fl::CurrentEngine());
-}
-
 const DeploymentSettings& Deployment(fl::Engine& engine) {
   std::shared_ptr<const DeploymentSettings>& read = Session(engine).deployment;
   if (!read)

@@ -32,5 +32,4 @@ struct DeploymentSettings {
 };
 
 // The deployment settings of the engine's assets, read once per run.
-const DeploymentSettings& Deployment();
 const DeploymentSettings& Deployment(fl::Engine& engine);

@@ -5,7 +5,7 @@
 // test) starts the game afresh, while within one engine the single-instance rules hold.
 //
 // Members are named after the classes whose class-wide state they are, and read as that
-// state reads: Session().StoreController.selectedItem, Session().AdsManager.Instance.
+// state reads: Session(GetEngine()).StoreController.selectedItem.
 // Instances are held as Refs, so a removed instance reads as none instead of dangling.
 
 #include <cstdint>
@@ -133,12 +133,11 @@ struct GameSession {
   AndroidReviewerStatics AndroidReviewer;
   UpdateControllerStatics UpdateController;
 
-  // Not any class's own state: the catalogue document as this run read it (Catalogue()).
+  // Not any class's own state: the catalogue document as this run read it (Catalogue(engine)).
   std::shared_ptr<const CrackerCatalogue> catalogue;
-  // Likewise the deployment settings (Deployment()).
+  // Likewise the deployment settings (Deployment(engine)).
   std::shared_ptr<const DeploymentSettings> deployment;
 };
 
-// The session of the engine the game runs in, or of the one given.
-GameSession& Session();
+// The session of `engine`: a component's is Session(GetEngine()).
 GameSession& Session(fl::Engine& engine);

@@ -11,8 +11,7 @@
 
 namespace GameState {
 
-int32_t AddInt(std::string_view key, int32_t delta) {
-  fl::PrefStore& store = fl::Prefs();
+int32_t AddInt(fl::PrefStore& store, std::string_view key, int32_t delta) {
   const int64_t wanted = static_cast<int64_t>(store.GetInt(key, 0)) + delta;
   const int64_t sum = std::clamp<int64_t>(wanted, std::numeric_limits<int32_t>::min(),
                                           std::numeric_limits<int32_t>::max());
@@ -23,32 +22,30 @@ int32_t AddInt(std::string_view key, int32_t delta) {
   return static_cast<int32_t>(sum);
 }
 
-int32_t CreditRupees(int32_t amount) {
-  return AddInt(keys::Rupees, amount);
+int32_t CreditRupees(fl::PrefStore& store, int32_t amount) {
+  return AddInt(store, keys::Rupees, amount);
 }
 
-int32_t BackgroundNumber(int32_t fallback) {
-  std::string text = fl::Prefs().GetString(keys::CurrentBg, "");
+int32_t BackgroundNumber(const fl::PrefStore& store, int32_t fallback) {
+  std::string text = store.GetString(keys::CurrentBg, "");
   int32_t n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return fallback;
   return n;
 }
 
-void ShowStoredBackground(fl::Image* backdrop, const std::vector<fl::Sprite>& bgs,
-                          std::string_view screen) {
-  int32_t n = BackgroundNumber(1);
+void ShowStoredBackground(const fl::PrefStore& store, fl::Image* backdrop,
+                          const std::vector<fl::Sprite>& bgs, std::string_view screen) {
+  int32_t n = BackgroundNumber(store, 1);
   if (n < 1 || n > static_cast<int32_t>(bgs.size())) {
-    fl::Log::Warning(std::string(screen) + ": CurrentBg '" +
-                     fl::Prefs().GetString(keys::CurrentBg, "") +
+    fl::Log::Warning(std::string(screen) + ": CurrentBg '" + store.GetString(keys::CurrentBg, "") +
                      "' is not one of its backgrounds; showing background 1");
     n = 1;
   }
   if (backdrop && !bgs.empty()) backdrop->sprite = bgs[n - 1];
 }
 
-bool WriteFirstRunDefaults() {
-  fl::PrefStore& store = fl::Prefs();
+bool WriteFirstRunDefaults(fl::PrefStore& store) {
   if (store.GetInt(keys::Abc, 0) != 0) return false;
   store.SetFloat(keys::SoundPref, 320.0f);
   store.SetFloat(keys::MusicPref, 80.0f);

@@ -10,6 +10,7 @@
 
 namespace fl {
 class Image;
+class PrefStore;
 class Sprite;
 }  // namespace fl
 
@@ -42,24 +43,24 @@ namespace GameState {
 // Read, add, write: the stored value plus `delta`, saturating at the 32-bit limits so a
 // huge balance can never wrap round to a negative one (what does not fit is logged as lost).
 // Returns the new value.
-int32_t AddInt(std::string_view key, int32_t delta);
+int32_t AddInt(fl::PrefStore& store, std::string_view key, int32_t delta);
 
 // Credits the wallet; every call is one durable write.
-int32_t CreditRupees(int32_t amount);
+int32_t CreditRupees(fl::PrefStore& store, int32_t amount);
 
 // The stored background number ("CurrentBg" parsed as decimal), or `fallback` when the
 // text is empty or not a number.
-int32_t BackgroundNumber(int32_t fallback = 1);
+int32_t BackgroundNumber(const fl::PrefStore& store, int32_t fallback = 1);
 
 // Puts background "CurrentBg" (entry n - 1 of `bgs`) on `backdrop`. A stored number that
 // is not one of `bgs` shows background 1, with a warning naming `screen`.
-void ShowStoredBackground(fl::Image* backdrop, const std::vector<fl::Sprite>& bgs,
-                          std::string_view screen);
+void ShowStoredBackground(const fl::PrefStore& store, fl::Image* backdrop,
+                          const std::vector<fl::Sprite>& bgs, std::string_view screen);
 
 // The settings of a fresh install, written once (while "Abc" reads 0), in this order:
 // sound and music slider positions, music volume, lighter, background, vibration on, and
 // last the marker. Returns whether it wrote them.
-bool WriteFirstRunDefaults();
+bool WriteFirstRunDefaults(fl::PrefStore& store);
 
 // The wallet label: the rupee sign in yellow bold, then the balance.
 std::string RupeeLabel(int32_t balance);

@@ -303,23 +303,11 @@ class Engine {
   uint64_t serial_ = 0;
 };
 
-// The engine game code runs in: the most recently made one that is still alive. Parts of
-// the platform are handed their engine and never ask for it; these are for game code, whose
-// components reach the running world (a manager, the store) from anywhere. Without an
-// engine CurrentEngine() stops the program with a message.
+// The most recently made engine that is still alive. The game reaches its engine through its
+// components (Component::GetEngine()) and is handed it elsewhere; this is for the platform's
+// own loaders of named sprites and clips, which documents call without one. Without an engine
+// CurrentEngine() stops the program with a message.
 Engine& CurrentEngine();
 Engine* CurrentEngineOrNull();
-
-// Short forms, on the current engine.
-inline PrefStore& Prefs() {
-  return CurrentEngine().Prefs();
-}
-inline const Time& GameTime() {
-  return CurrentEngine().GetTime();
-}
-template <class T>
-T* FindObjectOfType() {
-  return CurrentEngine().FindObjectOfType<T>();
-}
 
 }  // namespace fl

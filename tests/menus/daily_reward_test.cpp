@@ -308,7 +308,7 @@ TEST_F(DailyGift, DaysAreCountedFromTheFirstStartRoundedToTheNearestDay) {
   const int64_t first = now;
   for (Step s : {Step{0, "0"}, Step{11.99, "0"}, Step{12, "1"}, Step{35.99, "1"}, Step{36, "2"}}) {
     now = first + std::llround(s.hours * 3600.0 * 1e7);
-    EXPECT_EQ(Days::GetDaysPassed(), s.days) << s.hours << " hours";
+    EXPECT_EQ(Days::GetDaysPassed(*engine), s.days) << s.hours << " hours";
   }
 }
 
@@ -319,14 +319,14 @@ TEST_F(DailyGift, TheFirstStartIsStoredOnceAndADamagedOneStartsTheCountAgain) {
   MakeEngine(/*freshData=*/false);
   Open();
   EXPECT_EQ(Prefs().GetString(keys::DateInitialized), first);
-  EXPECT_EQ(Days::GetDaysPassed(), "3");
+  EXPECT_EQ(Days::GetDaysPassed(*engine), "3");
 
   Prefs().SetString(keys::DateInitialized, "yesterday-ish");
   MakeEngine(/*freshData=*/false);
   fltest::LogCapture logs;
   Open();
   EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "DateInitialized 'yesterday-ish'"));
-  EXPECT_EQ(Days::GetDaysPassed(), "0");
+  EXPECT_EQ(Days::GetDaysPassed(*engine), "0");
   EXPECT_NE(Prefs().GetString(keys::DateInitialized), "yesterday-ish");
 }
 

@@ -27,7 +27,7 @@ class Selection : public fltest::GameWorld {
     Frames(2);
   }
   StoreController* Store() { return engine->FindObjectOfType<StoreController>(); }
-  AdsManager* Ads() { return Session().AdsManager.Instance.Get(); }
+  AdsManager* Ads() { return Session(*engine).AdsManager.Instance.Get(); }
   // The panels of the screen that show, by name.
   std::vector<std::string> Showing() {
     std::vector<std::string> shown;
@@ -162,7 +162,7 @@ TEST_F(Selection, ACrackerButtonStoresItsNumberAndOpensThePlayAreaWithIt) {
   ASSERT_TRUE(Tap("Ground"));
   ASSERT_TRUE(Tap("Cracker3"));
   Frames(2);
-  EXPECT_EQ(Session().StoreController.selectedItem, 3);
+  EXPECT_EQ(Session(*engine).StoreController.selectedItem, 3);
   EXPECT_EQ(engine->SceneName(), "3.PlayArea");
   fl::Object* parent = engine->FindObject("CrackerParent");
   ASSERT_EQ(parent->ChildCount(), 1u);
@@ -198,7 +198,7 @@ TEST_F(Selection, ADoubleTapOnACategoryOpensItsPanelAndNotTheCrackerUnderTheFing
     engine->PostPointer(fl::PointerAction::Up, at, 0, seen);
     Frames(2);
     EXPECT_EQ(engine->SceneName(), c.opensCracker ? "3.PlayArea" : "2.Selection") << c.label;
-    EXPECT_EQ(Session().StoreController.selectedItem, c.opensCracker ? 1 : 0) << c.label;
+    EXPECT_EQ(Session(*engine).StoreController.selectedItem, c.opensCracker ? 1 : 0) << c.label;
     if (c.opensCracker) continue;
     EXPECT_EQ(Showing(), std::vector<std::string>{"GroundPanel"}) << c.label;
     EXPECT_EQ(engine->HitTest(at), engine->FindObject("Cracker1")) << c.label;  // under the finger
@@ -214,7 +214,7 @@ TEST_F(Selection, AButtonWhosePictureIsNotANumberDoesNothing) {
   ASSERT_TRUE(Tap("Cracker3"));
   Frames(2);
   EXPECT_EQ(engine->SceneName(), "2.Selection");
-  EXPECT_EQ(Session().StoreController.selectedItem, 0);
+  EXPECT_EQ(Session(*engine).StoreController.selectedItem, 0);
   EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "'three'"));
 }
 
@@ -313,7 +313,7 @@ TEST_F(Selection, FiveVideosUnlockThePremiumSection) {
   ASSERT_TRUE(Tap("WatchButton"));
   EXPECT_EQ(Alert(), "No video to watch right now..");
   EXPECT_EQ(Prefs().GetInt(keys::VipRewards), 0);
-  EXPECT_TRUE(Session().StoreController.isVIP);
+  EXPECT_TRUE(Session(*engine).StoreController.isVIP);
   for (int video = 1; video <= 6; ++video) {
     // The offer no longer opens once unlocked; a sixth video is asked for all the same.
     if (video == 6)
@@ -322,7 +322,7 @@ TEST_F(Selection, FiveVideosUnlockThePremiumSection) {
       ASSERT_TRUE(Tap("WatchButton"));
     Ads()->AfterRV();  // what a network does after each video that rewarded the player
     EXPECT_EQ(Store()->rewardTxt->GetText(), "(" + std::to_string(video) + "/5)");
-    EXPECT_FALSE(Session().StoreController.isVIP);
+    EXPECT_FALSE(Session(*engine).StoreController.isVIP);
     bool unlocked = video >= 5;
     EXPECT_EQ(Prefs().GetString(keys::VipAvailability) == "Yes", unlocked) << video;
     EXPECT_EQ(Showing(), std::vector<std::string>{unlocked ? "PremiumPanel" : "AskVipPop"})
@@ -377,7 +377,7 @@ TEST_F(Selection, VideosAreRefusedOfflineAndTheCountShowsWhatIsStored) {
   engine->SetInternetReachability(fl::Reachability::None);
   ASSERT_TRUE(Tap("WatchButton"));
   EXPECT_EQ(Alert(), "No Net Connection..");
-  EXPECT_FALSE(Session().StoreController.isVIP);
+  EXPECT_FALSE(Session(*engine).StoreController.isVIP);
   EXPECT_FALSE(Store()->BannerCanvas->ActiveSelf());
 }
 

@@ -38,7 +38,7 @@ TEST_F(Wallet, CreditsStopAtTheLimitInsteadOfWrappingRound) {
     SCOPED_TRACE(c.stored);
     Prefs().SetInt(keys::Rupees, c.stored);
     fltest::LogCapture log;
-    EXPECT_EQ(GameState::CreditRupees(c.credit), c.expected);
+    EXPECT_EQ(GameState::CreditRupees(Prefs(), c.credit), c.expected);
     EXPECT_EQ(Prefs().GetInt(keys::Rupees), c.expected);
     if (c.logged)
       EXPECT_TRUE(log.Has(fl::LogLevel::Warning, "\"Rupees\" is at its limit of " +
