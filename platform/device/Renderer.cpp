@@ -8,9 +8,10 @@
 #include <cstring>
 
 #include "platform/base/Log.h"
+#include "platform/canvas/CanvasClip.h"
 #include "platform/core/Camera.h"
 #include "platform/core/Engine.h"
-#include "platform/device/CanvasClip.h"
+#include "platform/device/SdlPixels.h"
 
 namespace fl {
 
@@ -44,6 +45,13 @@ SDL_BlendMode ToSdl(BlendMode blend) {
   return blend == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
 }
 
+// The worker's sources make SDL surfaces (sprites, text) as the main thread does: the pixel
+// formats they share are made before it starts, and kept.
+std::unique_ptr<RasterWorker> StartRasterWorker(bool forCanvas) {
+  KeepPixelFormats();
+  return std::make_unique<RasterWorker>(forCanvas);
+}
+
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* target) : target_(target) {
@@ -56,12 +64,12 @@ Renderer::Renderer(SDL_Renderer* target) : target_(target) {
                            info.max_texture_height > 0 ? info.max_texture_height : kTextureCap);
     maxTexture_ = std::min(largest, kTextureCap);
   }
-  worker_ = std::make_unique<RasterWorker>(false);
+  worker_ = StartRasterWorker(false);
 }
 
 Renderer::Renderer(SDL_Surface* target)
     : surface_(target),
-      worker_(std::make_unique<RasterWorker>(true)),
+      worker_(StartRasterWorker(true)),
       crew_(std::make_unique<WorkCrew>(WorkCrew::ForThisMachine())) {}
 
 void Renderer::SetDrawingThreads(int threads) {

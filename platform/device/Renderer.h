@@ -40,8 +40,8 @@
 #include <unordered_set>
 
 #include "platform/base/WorkCrew.h"
-#include "platform/device/RasterWorker.h"
-#include "platform/device/SoftwareCanvas.h"
+#include "platform/canvas/RasterWorker.h"
+#include "platform/canvas/SoftwareCanvas.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;

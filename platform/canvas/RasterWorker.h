@@ -4,6 +4,10 @@
 // be rasterised anywhere (RasterizesAnywhere) are given to it; finished pictures wait
 // until the main thread takes them, ready to draw on the CPU when asked (premultiplied,
 // measured), else as plain pixels for the GPU path to upload.
+//
+// A source rasterises on the worker's thread while the main thread rasterises others: what
+// the sources share behind the scenes (a library's pixel formats, say) must be safe to use
+// from two threads before the worker is made.
 
 #include <condition_variable>
 #include <deque>
@@ -12,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/device/SoftwareCanvas.h"
+#include "platform/canvas/SoftwareCanvas.h"
 #include "platform/render/DrawList.h"
 
 namespace fl {

@@ -1,4 +1,4 @@
-#include "platform/device/SoftwareCanvas.h"
+#include "platform/canvas/SoftwareCanvas.h"
 
 #include <algorithm>
 #include <cmath>

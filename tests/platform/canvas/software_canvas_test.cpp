@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/device/SoftwareCanvas.h"
+#include "platform/canvas/SoftwareCanvas.h"
 
 namespace {
 

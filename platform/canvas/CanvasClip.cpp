@@ -1,4 +1,4 @@
-#include "platform/device/CanvasClip.h"
+#include "platform/canvas/CanvasClip.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,8 @@
-#include "platform/device/RasterWorker.h"
-
-#include "platform/device/SdlPixels.h"
+#include "platform/canvas/RasterWorker.h"
 
 namespace fl {
 
 RasterWorker::RasterWorker(bool forCanvas) : forCanvas_(forCanvas) {
-  // The worker makes surfaces as the main thread does: the formats they share are made
-  // before it starts, and kept.
-  KeepPixelFormats();
   thread_ = std::thread([this] { Run(); });
 }
 

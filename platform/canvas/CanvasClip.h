@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/device/SoftwareCanvas.h"
+#include "platform/canvas/SoftwareCanvas.h"
 
 namespace fl {
 
