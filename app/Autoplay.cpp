@@ -13,6 +13,7 @@
 #include "play/LighterManage.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ fl::Vec2 Centre(const fl::Collider2D& collider) {
 AutoplayResult Autoplay(fl::Engine& engine, int32_t cracker, int64_t maxFrames, float dt,
                         const std::function<void(int64_t frame)>& afterFrame) {
   Session(engine).StoreController.selectedItem = cracker;
-  if (!engine.LoadSceneNow("3.PlayArea")) {
+  if (!engine.LoadSceneNow(scenes::kPlayArea)) {
     AutoplayResult result;
     result.report = {{"cracker", cracker}, {"error", "the play area could not be loaded"}};
     return result;

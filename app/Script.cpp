@@ -11,6 +11,7 @@
 #include "platform/base/Log.h"
 #include "platform/dates/DateTime.h"
 #include "platform/device/Screenshot.h"
+#include "state/SceneNames.h"
 
 namespace {
 
@@ -343,7 +344,7 @@ nlohmann::ordered_json ScriptRunner::Run(const ScriptStep& step) {
         r = {{"ok", true}, {"found", engine_->SceneName()}};
         break;
       case K::Autoplay: {
-        if (engine_->SceneName() != "3.PlayArea") {
+        if (engine_->SceneName() != scenes::kPlayArea) {
           r = {{"ok", false},
                {"found", engine_->SceneName()},
                {"error", "autoplay needs the play area"}};

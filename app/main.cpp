@@ -31,11 +31,10 @@
 #include "platform/store/FolderLock.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 
 namespace {
 
-constexpr const char* kLoadingScene = "0.Loading";
-constexpr const char* kPlayScene = "3.PlayArea";
 constexpr int kShotWidth = 1080;  // offscreen screenshots default to the canvas itself
 constexpr int kShotHeight = 1920;
 
@@ -96,14 +95,14 @@ int RunAutoplay(fl::Engine& engine, const CommandLine& cl, fl::Window* window, R
 // loading screen, as a player's start does.
 std::string FirstScene(const CommandLine& cl) {
   if (!cl.scene.empty()) return cl.scene;
-  return cl.cracker ? kPlayScene : kLoadingScene;
+  return cl.cracker ? scenes::kPlayArea : scenes::kLoading;
 }
 
 // What a start does before its first scene: selects the cracker asked for and, when the
 // home screen is skipped, writes what it would have.
 void PrepareFirstScene(fl::Engine& engine, const CommandLine& cl) {
   if (cl.cracker) Session(engine).StoreController.selectedItem = cl.cracker;
-  if (FirstScene(cl) == kPlayScene) StandInForTheHomeScreen(engine);
+  if (FirstScene(cl) == scenes::kPlayArea) StandInForTheHomeScreen(engine);
 }
 
 // Writes the picture `--screenshot` asks for, read from the window when there is one; the

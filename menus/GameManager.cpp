@@ -13,6 +13,7 @@
 #include "state/Deployment.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 
 FL_COMPONENT_TYPE(GameManager) {
   type.Field("homePanel", &GameManager::homePanel)
@@ -126,7 +127,7 @@ void GameManager::Update() {
 
 void GameManager::Play() {
   Tap();
-  GetEngine().LoadScene("2.Selection");
+  GetEngine().LoadScene(scenes::kSelection);
   GetEngine().SetTimeScale(1.0f);
 }
 

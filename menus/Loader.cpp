@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
 #include "platform/render/Image.h"
+#include "state/SceneNames.h"
 
 FL_COMPONENT_TYPE(Loader) {
   type.Op("increaser", &Loader::increaser).Op("sceneLoad", &Loader::sceneLoad);
@@ -39,5 +40,5 @@ void Loader::Update() {
 }
 
 void Loader::sceneLoad() {
-  GetEngine().LoadScene("1.Home");
+  GetEngine().LoadScene(scenes::kHome);
 }

@@ -14,6 +14,7 @@
 #include "state/CrackerCatalogue.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 
 FL_COMPONENT_TYPE(StoreController) {
   type.Field("categoryPop", &StoreController::categoryPop)
@@ -291,10 +292,10 @@ void StoreController::selectCrecker() {
   }
   Tap();
   Session(GetEngine()).StoreController.selectedItem = number;
-  GetEngine().LoadScene("3.PlayArea");
+  GetEngine().LoadScene(scenes::kPlayArea);
 }
 
 void StoreController::backToHome() {
   Tap();
-  GetEngine().LoadScene("1.Home");
+  GetEngine().LoadScene(scenes::kHome);
 }

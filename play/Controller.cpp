@@ -13,6 +13,7 @@
 #include "state/CrackerCatalogue.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 
 FL_COMPONENT_TYPE(Controller) {
   type.Field("Background", &Controller::Background)
@@ -39,9 +40,6 @@ FL_COMPONENT_TYPE(Controller) {
 
 namespace {
 
-constexpr const char* kHomeScene = "1.Home";
-constexpr const char* kPlayScene = "3.PlayArea";
-constexpr const char* kSelectionScene = "2.Selection";
 constexpr float kLeaveDelay = 2.0f;  // as long as the alert shows
 
 bool Active(const fl::Ref<fl::Object>& o) {
@@ -187,7 +185,7 @@ void Controller::home() {
 }
 
 void Controller::HomeWait() {
-  GetEngine().LoadScene(kHomeScene);
+  GetEngine().LoadScene(scenes::kHome);
 }
 
 void Controller::retry() {
@@ -200,7 +198,7 @@ void Controller::retry() {
 }
 
 void Controller::retryWait() {
-  GetEngine().LoadScene(kPlayScene);
+  GetEngine().LoadScene(scenes::kPlayArea);
 }
 
 void Controller::next() {
@@ -215,7 +213,7 @@ void Controller::next() {
 }
 
 void Controller::NxtWait() {
-  GetEngine().LoadScene(kPlayScene);
+  GetEngine().LoadScene(scenes::kPlayArea);
 }
 
 void Controller::back() {
@@ -224,7 +222,7 @@ void Controller::back() {
   if (lit_ || Active(welldonePop) || !AcceptPress(true)) return;
   if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
   Session(GetEngine()).StoreController.backFromPlay = true;
-  GetEngine().LoadScene(kSelectionScene);
+  GetEngine().LoadScene(scenes::kSelection);
 }
 
 void Controller::CrackerLit() {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/CommandLine.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
 
@@ -24,14 +25,14 @@ using fltest::RunGame;
 TEST(CommandLineParse, AcceptsTheDocumentedOptions) {
   std::string error;
   auto cl = CommandLine::Parse({"--headless", "--frames", "120", "--dt", "0.02", "--data-dir", "/x",
-                                "--scene", "3.PlayArea", "--seed", "7", "--verbose"},
+                                "--scene", scenes::kPlayArea, "--seed", "7", "--verbose"},
                                error);
   ASSERT_TRUE(cl) << error;
   EXPECT_TRUE(cl->headless);
   EXPECT_EQ(cl->frames, 120);
   EXPECT_FLOAT_EQ(cl->dt, 0.02f);
   EXPECT_EQ(cl->dataDir, "/x");
-  EXPECT_EQ(cl->scene, "3.PlayArea");
+  EXPECT_EQ(cl->scene, scenes::kPlayArea);
   EXPECT_EQ(cl->seed, 7u);
   EXPECT_TRUE(cl->verbose);
   auto play = CommandLine::Parse({"--autoplay", "62"}, error);
@@ -52,7 +53,7 @@ TEST(CommandLineParse, AcceptsTheDocumentedOptions) {
 // Every option here has a say in the run the others ask for.
 TEST(CommandLineParse, AcceptsOptionsThatWorkTogether) {
   const std::vector<std::string> together[] = {
-      {"--script", "s.txt", "--cracker", "5", "--scene", "3.PlayArea", "--seed", "3", "--dt",
+      {"--script", "s.txt", "--cracker", "5", "--scene", scenes::kPlayArea, "--seed", "3", "--dt",
        "0.02", "--size", "54x96", "--data-dir", "/x"},
       {"--autoplay", "3", "--screenshot", "x.png", "--size", "54x96", "--stats", "--frames", "5000",
        "--dt", "0.001"},
@@ -97,7 +98,7 @@ TEST(CommandLineParse, RejectsBadInputWithAReason) {
       {{"--script", "s.txt", "--stats"}, "--stats measures"},
       {{"--script", "s.txt", "--renderer", "gpu"}, "--renderer chooses how a window draws"},
       {{"--autoplay", "3", "--cracker", "4"}, "--autoplay N plays cracker N"},
-      {{"--autoplay", "3", "--scene", "1.Home"}, "--autoplay plays in the play area"},
+      {{"--autoplay", "3", "--scene", scenes::kHome}, "--autoplay plays in the play area"},
       {{"--autoplay", "3", "--renderer", "software"}, "--renderer chooses how a window draws"},
       {{"--headless", "--autoplay", "3", "--in-window"}, "--headless opens none"},
       {{"--headless", "--renderer", "gpu"}, "--renderer chooses how a window draws"},

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "state/SceneNames.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
 
@@ -26,7 +27,8 @@ TEST(Install, TheGameItsAssetsAndItsDesktopFilesGoInTheirPlacesAndItRunsFromAnyw
   const fs::path metainfo = share / "metainfo" / (id + ".metainfo.xml");
   EXPECT_TRUE(fs::exists(fs::path(prefix.Path()) / "bin" / "fuselight"));
   EXPECT_TRUE(fs::exists(share / "icons/hicolor/scalable/apps" / (id + ".svg")));
-  EXPECT_TRUE(fs::exists(share / "fuselight/assets/scenes/1.Home.json"));
+  EXPECT_TRUE(
+      fs::exists(share / "fuselight/assets/scenes" / (std::string(scenes::kHome) + ".json")));
 
   fltest::GameRun entryCheck =
       fltest::RunCommand("desktop-file-validate '" + entry.string() + "' 2>&1");

@@ -16,6 +16,7 @@
 
 #include "platform/store/PrefStore.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
 
@@ -112,7 +113,8 @@ TEST_P(KilledAtEveryWrite, LeavesTheFileWholeWhereverItDies) {
     fs::remove_all(run);
     fs::copy(seed, run, fs::copy_options::recursive);
     pid_t pid = fltest::LaunchGame(
-        "--headless --scene 1.Home --script '" + script + "' --data-dir '" + run + "'",
+        std::string("--headless --scene ") + scenes::kHome + " --script '" + script +
+            "' --data-dir '" + run + "'",
         "SDL_AUDIODRIVER=dummy FUSELIGHT_STOP_BEFORE_WRITE=" + std::to_string(n), output);
     ASSERT_GT(pid, 0);
     fltest::GameEnd end = fltest::WaitForGame(pid);

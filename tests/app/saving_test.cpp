@@ -13,6 +13,7 @@
 
 #include "platform/store/PrefStore.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/TestWorld.h"
@@ -113,9 +114,10 @@ TEST(Saving, AScriptWhileAnotherProgramHoldsTheFileSaysNothingIsSaved) {
   const std::string script = scratch.Path() + "/turn.txt";
   std::ofstream(script) << "wait 0.5\ntap Play\nwait 0.2\ntap Ground\ntap Cracker1\nwait 0.2\n"
                            "autoplay\nwait 2\n";
-  fltest::GameRun run = fltest::RunGame(
-      "--headless --scene 1.Home --script '" + script + "' --data-dir '" + data.Path() + "'",
-      "SDL_AUDIODRIVER=dummy");
+  fltest::GameRun run =
+      fltest::RunGame(std::string("--headless --scene ") + scenes::kHome + " --script '" + script +
+                          "' --data-dir '" + data.Path() + "'",
+                      "SDL_AUDIODRIVER=dummy");
   release();
   EXPECT_EQ(run.status, 1) << run.output;
   nlohmann::json turn = LineWhere(

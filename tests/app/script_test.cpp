@@ -12,6 +12,7 @@
 #include "platform/dates/DateTime.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameProcess.h"
 #include "tests/support/GameWorld.h"
 
@@ -103,7 +104,7 @@ class ScriptedSession : public fltest::GameWorld {
     ScriptSetup setup;
     setup.engine.dataDir = data.Path();
     setup.engine.assetRoot = FL_SOURCE_ASSET_DIR;
-    setup.firstScene = "3.PlayArea";
+    setup.firstScene = scenes::kPlayArea;
     runner = std::make_unique<ScriptRunner>(setup);
     ASSERT_TRUE(runner->Start());
   }
@@ -148,7 +149,7 @@ TEST_F(ScriptedSession, PlaysATurnPressesThroughTheInputPathAndChecksWhatIsStore
   ASSERT_TRUE(next["ok"].get<bool>()) << next.dump();
   EXPECT_EQ(next["found"], "Canvas/WellDone/Panel/NextButton");
   EXPECT_EQ(Session(runner->GetEngine()).StoreController.selectedItem, 2);
-  EXPECT_TRUE(Step("scene 3.PlayArea")["ok"].get<bool>());
+  EXPECT_TRUE(Step(std::string("scene ") + scenes::kPlayArea)["ok"].get<bool>());
   EXPECT_FALSE(Step("scene 1.Nowhere")["ok"].get<bool>());
 }
 
@@ -158,7 +159,7 @@ TEST_F(ScriptedSession, RestartForgetsTheProcessButKeepsTheData) {
   ASSERT_EQ(Session(runner->GetEngine()).StoreController.selectedItem, 2);
   auto again = Step("restart");
   ASSERT_TRUE(again["ok"].get<bool>()) << again.dump();
-  EXPECT_EQ(again["found"], "3.PlayArea");
+  EXPECT_EQ(again["found"], scenes::kPlayArea);
   // A relaunch starts on the scene's own cracker, with every rupee kept.
   EXPECT_EQ(Session(runner->GetEngine()).StoreController.selectedItem, 1);
   EXPECT_TRUE(Step("pref Rupees 100")["ok"].get<bool>());
@@ -189,16 +190,20 @@ TEST(ScriptProcess, ExitsZeroOnlyWhenEveryStepPassedAndTwoOnALineThatDoesNotPars
     std::ofstream(path) << text;
     return path;
   };
-  std::string good = write("good.txt", "# a turn\nscene 3.PlayArea\nwait 0.1\n");
-  std::string failing = write("failing.txt", "scene 3.PlayArea\ntap Nowhere\nwait 0.1\n");
+  std::string good =
+      write("good.txt", std::string("# a turn\nscene ") + scenes::kPlayArea + "\nwait 0.1\n");
+  std::string failing =
+      write("failing.txt", std::string("scene ") + scenes::kPlayArea + "\ntap Nowhere\nwait 0.1\n");
   std::string bad = write("bad.txt", "wait 0.1\n\nwait soon\n");
 
-  fltest::GameRun ok = fltest::RunGame("--script '" + good + "' --scene 3.PlayArea");
+  fltest::GameRun ok = fltest::RunGame("--script '" + good + "' --scene " + scenes::kPlayArea);
   EXPECT_EQ(ok.status, 0) << ok.output;
-  EXPECT_NE(ok.output.find(R"({"line":2,"step":"scene 3.PlayArea","ok":true)"), std::string::npos)
+  EXPECT_NE(ok.output.find(std::string(R"({"line":2,"step":"scene )") + scenes::kPlayArea +
+                           R"(","ok":true)"),
+            std::string::npos)
       << ok.output;
 
-  fltest::GameRun fail = fltest::RunGame("--script '" + failing + "' --scene 3.PlayArea");
+  fltest::GameRun fail = fltest::RunGame("--script '" + failing + "' --scene " + scenes::kPlayArea);
   EXPECT_EQ(fail.status, 1) << fail.output;
   // The steps after a failed one still run and report.
   EXPECT_NE(fail.output.find(R"("line":3,"step":"wait 0.1","ok":true)"), std::string::npos)
@@ -211,7 +216,8 @@ TEST(ScriptProcess, ExitsZeroOnlyWhenEveryStepPassedAndTwoOnALineThatDoesNotPars
 
   // --cracker opens the first start's play area on that cracker, and stands in for the home
   // screen it skips, as it does without a script.
-  std::string chosen = write("chosen.txt", "scene 3.PlayArea\npref Abc 123\nautoplay\n");
+  std::string chosen =
+      write("chosen.txt", std::string("scene ") + scenes::kPlayArea + "\npref Abc 123\nautoplay\n");
   fltest::GameRun three = fltest::RunGame("--script '" + chosen + "' --cracker 3");
   EXPECT_EQ(three.status, 0) << three.output;
   EXPECT_NE(three.output.find(R"("line":3,"step":"autoplay","ok":true,"found":{"completed":true)"),

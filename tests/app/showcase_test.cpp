@@ -13,6 +13,7 @@
 #include "platform/device/Png.h"
 #include "platform/device/Screenshot.h"
 #include "platform/null/HeadlessDriver.h"
+#include "state/SceneNames.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST_P(Showcase, MatchesItsReferencePicture) {
   fl::EngineOptions options = fl::PlatformOptions();
   options.assetRoot = FL_SOURCE_ASSET_DIR;
   fl::Engine engine(options);
-  ASSERT_TRUE(engine.LoadSceneNow("Showcase"));
+  ASSERT_TRUE(engine.LoadSceneNow(scenes::kShowcase));
   fl::HeadlessDriver(engine, 1.0f / 60.0f).Run(24);
   fl::Screenshot shot(width, height);
   ASSERT_TRUE(shot.Ok()) << shot.Error();

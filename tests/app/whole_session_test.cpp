@@ -10,6 +10,7 @@
 
 #include "app/Script.h"
 #include "menus/DailyReward.h"
+#include "state/SceneNames.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(WholeSession, AFirstSessionAndARelaunchPlayThroughEveryStep) {
   ScriptSetup setup;
   setup.engine.dataDir = data.Path();
   setup.engine.assetRoot = FL_SOURCE_ASSET_DIR;
-  setup.firstScene = "0.Loading";
+  setup.firstScene = scenes::kLoading;
   ScriptRunner runner(setup);
   ASSERT_TRUE(runner.Start());
   fltest::LogCapture logs;

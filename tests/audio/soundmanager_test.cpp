@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Text.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -317,7 +318,7 @@ TEST_F(Sounds, OneManagerLivesOnAcrossSceneChangesWithItsVoices) {
   fl::Ref<fl::Object> loop = first->StringObj;
   for (int visit = 0; visit < 3; ++visit) {
     SCOPED_TRACE(visit);
-    engine->LoadScene("3.PlayArea");  // each new scene brings its own manager
+    engine->LoadScene(scenes::kPlayArea);  // each new scene brings its own manager
     Frames(2);
     int managers = 0;
     engine->ForEachObject([&](fl::Object& o) {

@@ -13,6 +13,7 @@
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/menus/EditedAssets.h"
 #include "tests/support/GameWorld.h"
 
@@ -25,7 +26,7 @@ class DailyGift : public fltest::GameWorld {
   }
   void Open() {
     if (!engine) MakeEngine();
-    ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kHome));
     Frames(2);
   }
   void Pass(double seconds) { now += static_cast<int64_t>(seconds * 1e7); }
@@ -265,14 +266,15 @@ TEST_F(DailyGift, GiftAmountsOfNothingAreLeftOutOfTheSceneWithAnErrorSayingWhere
       {{0}, {}, {"RandomInts[0]"}, "₹ 50"},  // nothing left: as with an empty list
       {{20}, {20}, {}, "₹ 20"},
   };
+  const std::string kHomeFile = std::string("scenes/") + scenes::kHome + ".json";
   for (const Case& c : cases) {
-    nlohmann::json home = fltest::EditedAssets::Real("scenes/1.Home.json");
+    nlohmann::json home = fltest::EditedAssets::Real(kHomeFile);
     for (auto& object : home["objects"])
       if (object.value("name", "") == "Home")
         for (auto& component : object["components"])
           if (component["type"] == "DailyReward") component["RandomInts"] = c.authored;
     fltest::EditedAssets assets;
-    assets.Write("scenes/1.Home.json", home.dump());
+    assets.Write(kHomeFile, home.dump());
     MakeEngine(true, assets.Root());
     fltest::LogCapture logs;
     Open();
@@ -281,7 +283,7 @@ TEST_F(DailyGift, GiftAmountsOfNothingAreLeftOutOfTheSceneWithAnErrorSayingWhere
     std::vector<std::string> errors = logs.Errors();
     ASSERT_EQ(errors.size(), c.errors.size());
     for (size_t i = 0; i < errors.size(); ++i) {
-      EXPECT_NE(errors[i].find("1.Home.json"), std::string::npos) << errors[i];
+      EXPECT_NE(errors[i].find(kHomeFile), std::string::npos) << errors[i];
       EXPECT_NE(errors[i].find(std::string("DailyReward.") + c.errors[i]), std::string::npos)
           << errors[i];
     }

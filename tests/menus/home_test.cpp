@@ -13,6 +13,7 @@
 #include "services/AdsManager.h"
 #include "state/DrawingQuality.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -21,7 +22,7 @@ class HomeScreen : public fltest::GameWorld {
  protected:
   void Open(int frames = 3) {
     if (!engine) MakeEngine();
-    ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kHome));
     Frames(frames);
   }
   GameManager* Home() { return engine->FindObjectOfType<GameManager>(); }
@@ -222,7 +223,7 @@ TEST_F(HomeScreen, TheBannerIsAskedForOncePerProcessAndShowsOnlyOnline) {
   EXPECT_FALSE(Home()->BannerCanvas->ActiveSelf());
   fltest::LogCapture logs(false);
   fl::Log::SetVerbose(true);
-  ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+  ASSERT_TRUE(engine->LoadSceneNow(scenes::kHome));
   Frames(2);
   fl::Log::SetVerbose(false);
   EXPECT_FALSE(logs.Has(fl::LogLevel::Verbose, "banner requested"));

@@ -3,10 +3,11 @@
 
 #include <cmath>
 
+#include "app/GameComponents.h"
 #include "menus/Loader.h"
 #include "menus/LoadingVectorRotator.h"
 #include "platform/render/Image.h"
-#include "app/GameComponents.h"
+#include "state/SceneNames.h"
 #include "tests/support/TestWorld.h"
 
 namespace {
@@ -15,7 +16,7 @@ class LoadingScreen : public fltest::TestWorld {
  protected:
   void SetUp() override {
     MakeEngine(GameOptions());
-    WriteAsset("scenes/0.Loading.json",
+    WriteAsset(std::string("scenes/") + scenes::kLoading + ".json",
                {{"objects",
                  {{{"name", "Bar"},
                    {"components",
@@ -23,8 +24,9 @@ class LoadingScreen : public fltest::TestWorld {
                      {{"type", "Loader"}}}}},
                   {{"name", "Emblem"},
                    {"components", {{{"type", "LoadingVectorRotator"}, {"RotateSpeed", -90}}}}}}}});
-    WriteAsset("scenes/1.Home.json", {{"objects", {{{"name", "Home"}}}}});
-    ASSERT_TRUE(engine->LoadSceneNow("0.Loading"));
+    WriteAsset(std::string("scenes/") + scenes::kHome + ".json",
+               {{"objects", {{{"name", "Home"}}}}});
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kLoading));
   }
 };
 
@@ -34,10 +36,10 @@ TEST_F(LoadingScreen, BarFillsAtMostHalfItsLengthASecondAndOpensHomeOnceJustAfte
   float last = bar->FillAmount();
   double fullAt = -1;
   int frames = 0;
-  while (engine->SceneName() == "0.Loading" && frames < 60 * 60) {
+  while (engine->SceneName() == scenes::kLoading && frames < 60 * 60) {
     Frames(1, dt);
     ++frames;
-    if (engine->SceneName() != "0.Loading") break;
+    if (engine->SceneName() != scenes::kLoading) break;
     float now = bar->FillAmount();
     EXPECT_LE(now - last, 0.5f * dt + 1e-6f) << "frame " << frames;
     EXPECT_GE(now, last);
@@ -45,7 +47,7 @@ TEST_F(LoadingScreen, BarFillsAtMostHalfItsLengthASecondAndOpensHomeOnceJustAfte
     last = now;
   }
   ASSERT_GE(fullAt, 0) << "the bar never filled";
-  EXPECT_EQ(engine->SceneName(), "1.Home");
+  EXPECT_EQ(engine->SceneName(), scenes::kHome);
   // Several seconds of loading, then the scene change 0.02 s after the bar showed full: on
   // the frame whose delayed calls first reach that moment.
   EXPECT_GT(fullAt, 2.0);

@@ -11,6 +11,7 @@
 #include "platform/device/DesktopLinks.h"
 #include "platform/render/Text.h"
 #include "state/Deployment.h"
+#include "state/SceneNames.h"
 #include "tests/menus/EditedAssets.h"
 #include "tests/support/GameWorld.h"
 
@@ -19,7 +20,7 @@ namespace {
 class Privacy : public fltest::GameWorld {
  protected:
   void OpenSettings() {
-    ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kHome));
     Frames(2);
     ASSERT_TRUE(Tap("SettingsButton"));
   }

@@ -15,6 +15,7 @@
 #include "state/CrackerCatalogue.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -23,7 +24,7 @@ class Selection : public fltest::GameWorld {
  protected:
   void Open() {
     if (!engine) MakeEngine();
-    ASSERT_TRUE(engine->LoadSceneNow("2.Selection"));
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kSelection));
     Frames(2);
   }
   StoreController* Store() { return engine->FindObjectOfType<StoreController>(); }
@@ -163,7 +164,7 @@ TEST_F(Selection, ACrackerButtonStoresItsNumberAndOpensThePlayAreaWithIt) {
   ASSERT_TRUE(Tap("Cracker3"));
   Frames(2);
   EXPECT_EQ(Session(*engine).StoreController.selectedItem, 3);
-  EXPECT_EQ(engine->SceneName(), "3.PlayArea");
+  EXPECT_EQ(engine->SceneName(), scenes::kPlayArea);
   fl::Object* parent = engine->FindObject("CrackerParent");
   ASSERT_EQ(parent->ChildCount(), 1u);
   EXPECT_EQ(parent->Child(0)->Name(), "Cracker3");
@@ -197,7 +198,8 @@ TEST_F(Selection, ADoubleTapOnACategoryOpensItsPanelAndNotTheCrackerUnderTheFing
     engine->PostPointer(fl::PointerAction::Down, at, 0, seen);
     engine->PostPointer(fl::PointerAction::Up, at, 0, seen);
     Frames(2);
-    EXPECT_EQ(engine->SceneName(), c.opensCracker ? "3.PlayArea" : "2.Selection") << c.label;
+    EXPECT_EQ(engine->SceneName(), c.opensCracker ? scenes::kPlayArea : scenes::kSelection)
+        << c.label;
     EXPECT_EQ(Session(*engine).StoreController.selectedItem, c.opensCracker ? 1 : 0) << c.label;
     if (c.opensCracker) continue;
     EXPECT_EQ(Showing(), std::vector<std::string>{"GroundPanel"}) << c.label;
@@ -213,7 +215,7 @@ TEST_F(Selection, AButtonWhosePictureIsNotANumberDoesNothing) {
   fltest::LogCapture logs;
   ASSERT_TRUE(Tap("Cracker3"));
   Frames(2);
-  EXPECT_EQ(engine->SceneName(), "2.Selection");
+  EXPECT_EQ(engine->SceneName(), scenes::kSelection);
   EXPECT_EQ(Session(*engine).StoreController.selectedItem, 0);
   EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "'three'"));
 }
@@ -231,7 +233,7 @@ TEST_F(Selection, EveryPanelLeadsBackToTheCategoriesAndTheHomeButtonHome) {
   }
   ASSERT_TRUE(Tap("HomeButton"));
   Frames(1);
-  EXPECT_EQ(engine->SceneName(), "1.Home");
+  EXPECT_EQ(engine->SceneName(), scenes::kHome);
 }
 
 // The phone's back key goes back one screen: a panel or the offer to the category menu, the
@@ -262,7 +264,7 @@ TEST_F(Selection, TheBackKeyGoesBackOneScreen) {
       engine->PostBackKey();
       Frames(2);
     }
-    EXPECT_EQ(engine->SceneName(), "1.Home") << c.showing;
+    EXPECT_EQ(engine->SceneName(), scenes::kHome) << c.showing;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -23,7 +24,7 @@ class Shop : public fltest::GameWorld {
   // The home screen with the shop open on its lighter page (or its background page).
   void OpenShop(bool backgrounds = false) {
     if (!engine) MakeEngine();
-    ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kHome));
     Frames(2);
     ASSERT_TRUE(Tap("ShopButton"));
     if (backgrounds) ASSERT_TRUE(Tap("ThemeTab"));
@@ -245,7 +246,7 @@ TEST_F(Shop, TheShopsNewItemBadgeShowsOnTheHomeScreenBeforeTheShopIsOpened) {
     if (c.daysSinceFirstStart)
       Prefs().SetString(keys::DateInitialized,
                         fl::DateTime::Now().AddDays(-c.daysSinceFirstStart).ToGeneralText());
-    ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kHome));
     Frames(2);
     EXPECT_EQ(HomeIndicator(), c.badge) << c.what;
     // Worked out without storing what only the cards' own evaluation stores.
@@ -274,7 +275,7 @@ TEST_F(Shop, BackFromTheShopTheBadgeShowsALighterThatIsStillNew) {
 TEST_F(Shop, AGiftThatMakesALighterAffordableShowsTheBadgeWhenItsPanelCloses) {
   MakeEngine();
   Prefs().SetInt(keys::Rupees, 280);
-  ASSERT_TRUE(engine->LoadSceneNow("1.Home"));
+  ASSERT_TRUE(engine->LoadSceneNow(scenes::kHome));
   Frames(2);
   ASSERT_FALSE(HomeIndicator());
   engine->FindObjectOfType<DailyReward>()->RandomInts = {20};

@@ -12,6 +12,7 @@
 #include "services/AdsManager.h"
 #include "services/AndroidReviewer.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -154,8 +155,10 @@ class AssetView {
       if (fs::exists(real / "resources/Crackers" / made))
         fs::create_symlink(real / "resources/Crackers" / made, view / "resources/Crackers" / made);
     fs::create_directories(view / "scenes");
-    fs::create_symlink(real / "scenes/3.PlayArea.json", view / "scenes/3.PlayArea.json");
-    std::ofstream(view / "scenes/1.Home.json") << R"({"objects": [{"name": "HomeStandIn"}]})";
+    const std::string play = std::string(scenes::kPlayArea) + ".json";
+    fs::create_symlink(real / "scenes" / play, view / "scenes" / play);
+    std::ofstream(view / "scenes" / (std::string(scenes::kHome) + ".json"))
+        << R"({"objects": [{"name": "HomeStandIn"}]})";
   }
   const std::string& Root() const { return dir_.Path(); }
 
@@ -248,7 +251,7 @@ TEST_F(PlayArea, MissingCrackerAlwaysLeavesThePlayArea) {
     EXPECT_EQ(engine->ScenesLoaded(), scenes);
     Frames(3);
     EXPECT_EQ(engine->ScenesLoaded(), scenes + 1);
-    EXPECT_EQ(engine->SceneName(), "1.Home");
+    EXPECT_EQ(engine->SceneName(), scenes::kHome);
   }
 }
 
@@ -315,10 +318,10 @@ TEST_F(PlayArea, RetryAndNextReopenThePlayAreaAndHomeGoesHome) {
     ASSERT_FALSE(old);  // the old scene is gone with its controller
     Frames(2);
     if (!c.cracker) {
-      EXPECT_EQ(engine->SceneName(), "1.Home");
+      EXPECT_EQ(engine->SceneName(), scenes::kHome);
       continue;
     }
-    EXPECT_EQ(engine->SceneName(), "3.PlayArea");
+    EXPECT_EQ(engine->SceneName(), scenes::kPlayArea);
     ASSERT_NE(Ctrl(), nullptr);
     EXPECT_FALSE(Ctrl()->welldonePop->ActiveSelf());
     fl::Object* parent = engine->FindObject("CrackerParent");

@@ -17,6 +17,7 @@
 #include "play/PlayAreaLight.h"
 #include "state/CrackerCatalogue.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST_F(SceneLife, ABangLightsTheYardForAMomentAndFlashesAddUp) {
 
 TEST_F(SceneLife, ABurstLightOutsideThePlayAreaDoesNothing) {
   MakeEngine();
-  ASSERT_TRUE(engine->LoadSceneNow("Showcase"));
+  ASSERT_TRUE(engine->LoadSceneNow(scenes::kShowcase));
   fl::Object* o = engine->CreateObject("Bang");
   o->AddComponent<BurstLight>();  // shown at once, with no play area to light
   Frames(2);

@@ -10,6 +10,7 @@
 #include "menus/StoreController.h"
 #include "state/CrackerCatalogue.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST_F(WayBack, BeforeLightingTheArrowAndTheBackKeyLeadToTheCrackersPanel) {
         ASSERT_TRUE(Tap("BackButton")) << label;
       }
       Frames(2);
-      EXPECT_EQ(engine->SceneName(), "2.Selection") << label;
+      EXPECT_EQ(engine->SceneName(), scenes::kSelection) << label;
       EXPECT_EQ(Showing(), std::vector<std::string>{c.panel}) << label;
       EXPECT_EQ(Count("OnButtonTap"), taps + 1) << label;
       EXPECT_EQ(Game().StoreController.selectedItem, c.cracker) << label;
@@ -89,7 +90,7 @@ TEST_F(WayBack, OnceLitTheTurnRunsToItsEndWhatever) {
     EXPECT_TRUE(turn.finished) << cracker << ": " << turn.report.dump();
     EXPECT_EQ(litAt, turn.report["ignitionFrame"].get<int64_t>()) << cracker;
     EXPECT_FALSE(arrowAfterLit) << cracker;
-    EXPECT_EQ(engine->SceneName(), "3.PlayArea") << cracker;
+    EXPECT_EQ(engine->SceneName(), scenes::kPlayArea) << cracker;
     ASSERT_NE(Ctrl(), nullptr) << cracker;
     EXPECT_TRUE(Ctrl()->welldonePop->ActiveSelf()) << cracker;
   }

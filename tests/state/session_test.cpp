@@ -7,6 +7,7 @@
 
 #include "audio/SoundManager.h"
 #include "services/AdsManager.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -22,7 +23,7 @@ class Run : public fltest::GameWorld {
     return found;
   }
   void Reload() {
-    engine->LoadScene("3.PlayArea");
+    engine->LoadScene(scenes::kPlayArea);
     Frames(3);
   }
 };

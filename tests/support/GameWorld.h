@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/GameComponents.h"
 #include "app/Script.h"
 #include "audio/SoundManager.h"
 #include "platform/core/Engine.h"
@@ -22,8 +23,8 @@
 #include "play/Controller.h"
 #include "play/FuseCracker.h"
 #include "play/LighterManage.h"
-#include "app/GameComponents.h"
 #include "state/GameSession.h"
+#include "state/SceneNames.h"
 #include "tests/support/TestWorld.h"
 
 namespace fltest {
@@ -59,7 +60,7 @@ class GameWorld : public ::testing::Test {
   void Play(int cracker, int frames = 3) {
     if (!engine) MakeEngine();
     Session(*engine).StoreController.selectedItem = cracker;
-    ASSERT_TRUE(engine->LoadSceneNow("3.PlayArea"));
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kPlayArea));
     Frames(frames);
   }
 
