@@ -1,6 +1,7 @@
 // The layout of the game's JSON documents (tools/DocumentLayout.h) and the tool that writes
 // it, run as a real process over real files.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,6 +77,30 @@ TEST(DocumentLayout, PutsShortListsAndObjectsOfPlainValuesOnOneLineAndTheRestOne
     EXPECT_EQ(document_layout::Read(laid), value) << c.what << ": reads back the same";
     EXPECT_EQ(document_layout::Lay(document_layout::Read(laid)), laid) << c.what << ": settled";
   }
+}
+
+// A hand edit that leaves a document in a form of its own is caught here, with the way out.
+TEST(GameDocuments, AreAllLaidOut) {
+  const fs::path assets = FL_SOURCE_ASSET_DIR;
+  size_t seen = 0;
+  for (const fs::path& root : {assets, assets / "../tests/data"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+      ++seen;
+      const std::string text = Slurp(entry.path());
+      const Json value = document_layout::Read(text);
+      ASSERT_FALSE(value.is_discarded()) << entry.path() << " is not valid JSON";
+      const std::string laid = document_layout::Lay(value);
+      if (laid == text) continue;
+      size_t line = 1;
+      for (size_t i = 0; i < std::min(laid.size(), text.size()) && laid[i] == text[i]; ++i)
+        line += text[i] == '\n';
+      ADD_FAILURE() << fs::relative(entry.path(), assets / "..").string()
+                    << " is not laid out as the documents are (from line " << line
+                    << "); lay it out with: ./build/format_documents assets tests/data";
+    }
+  }
+  EXPECT_GT(seen, 200u) << "the documents were not found under " << assets;
 }
 
 class FormatDocuments : public ::testing::Test {
