@@ -3,6 +3,7 @@
 #include "audio/SaveNotice.h"
 #include "audio/SoundManager.h"
 #include "audio/VibrationManager.h"
+#include "menus/CallOnClick.h"
 #include "menus/CheckBg.h"
 #include "menus/CheckLighter.h"
 #include "menus/DailyReward.h"
@@ -83,6 +84,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<Loader>();
   registry.Add<LoadingVectorRotator>();
   registry.Add<GameManager>();
+  registry.Add<CallOnClick>();
   registry.Add<HandleManage>();
   registry.Add<DailyReward>();
   registry.Add<Days>();
