@@ -6,6 +6,7 @@
 #include "menus/CallOnClick.h"
 #include "menus/CheckBg.h"
 #include "menus/CheckLighter.h"
+#include "menus/CoversHome.h"
 #include "menus/DailyReward.h"
 #include "menus/Days.h"
 #include "menus/GameManager.h"
@@ -84,6 +85,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<Loader>();
   registry.Add<LoadingVectorRotator>();
   registry.Add<GameManager>();
+  registry.Add<CoversHome>();
   registry.Add<CallOnClick>();
   registry.Add<HandleManage>();
   registry.Add<DailyReward>();

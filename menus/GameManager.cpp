@@ -3,7 +3,7 @@
 #include "audio/SoundManager.h"
 #include "menus/CheckBg.h"
 #include "menus/CheckLighter.h"
-#include "menus/DailyReward.h"
+#include "menus/CoversHome.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
@@ -60,10 +60,6 @@ void Show(const fl::Ref<fl::Object>& o, bool on) {
   if (fl::Object* object = o.Get()) object->SetActive(on);
 }
 
-bool Shown(const fl::Ref<fl::Object>& o) {
-  return o && o->ActiveSelf();
-}
-
 // Whether any lighter card under `o`, shown or not, would show its new-item marker.
 bool AnyNewLighter(const fl::Object* o) {
   if (!o) return false;
@@ -112,9 +108,7 @@ void GameManager::Start() {
 }
 
 bool GameManager::BareHome() const {
-  DailyReward* gift = GetEngine().FindObjectOfType<DailyReward>();
-  bool giftOpen = gift && Shown(gift->RewardPop);
-  return !giftOpen && !Shown(settingPanel) && !Shown(storePanel);
+  return !GetEngine().FindObjectOfType<CoversHome>();
 }
 
 void GameManager::Update() {

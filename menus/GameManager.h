@@ -5,8 +5,8 @@
 // privacy policy (the address "deployment.json" names; the player is told when no browser
 // shows it), starts the cracker selection, runs the rewarded ads that unlock shop items for
 // their cards, shows the shop's new-item badge, and quits on the back key, but only from the
-// bare home panel: with the settings, the shop or the gift panel open the back key does
-// nothing.
+// bare home panel: with a panel over it open (the settings, the shop, the gift; each carries
+// a CoversHome) the back key does nothing.
 
 #include <string>
 #include <vector>
@@ -75,8 +75,8 @@ class GameManager : public fl::Component {
   void AfterRewardVideoOfLighter();
   void AfterRewardVideoOfBg();
 
-  // Whether only the home panel shows (no settings, shop or gift panel over it): the one
-  // state in which the back key quits.
+  // Whether only the home panel shows, no panel that covers it (CoversHome) being open: the
+  // one state in which the back key quits.
   bool BareHome() const;
 
  private:

@@ -5,9 +5,12 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "menus/CoversHome.h"
 #include "menus/GameManager.h"
 #include "menus/HandleManage.h"
+#include "platform/render/Button.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
 #include "services/AdsManager.h"
@@ -32,6 +35,14 @@ class HomeScreen : public fltest::GameWorld {
       if (o.Name() == name) found = &o;
     });
     return found;
+  }
+  // Found by what they carry, shown or not.
+  std::vector<fl::Object*> CoveringPanels() {
+    std::vector<fl::Object*> panels;
+    engine->ForEachObject([&](fl::Object& o) {
+      if (o.GetComponent<CoversHome>()) panels.push_back(&o);
+    });
+    return panels;
   }
   float HandleAt(const std::string& name) { return Find(name)->transform.anchoredPosition.x; }
   std::string Backdrop() { return Home()->BackGround->sprite.Name(); }
@@ -63,22 +74,46 @@ TEST_F(HomeScreen, AFreshInstallGetsItsSettingsOnceAndASecondStartKeepsThePlayer
   EXPECT_EQ(Home()->vibroBtn->sprite.Name(), "ui/toggle_off");
 }
 
+// Every panel of the scene that says it covers the home panel, open in turn, and none.
 TEST_F(HomeScreen, TheBackKeyQuitsOnlyFromTheBareHomePanel) {
-  struct Case {
-    const char* open;  // the button pressed first; "" for none
-    bool quits;
-  };
-  const Case cases[] = {{"", true}, {"SettingsButton", false}, {"GiftButton", false}};
-  for (const Case& c : cases) {
+  Open();
+  const size_t panels = CoveringPanels().size();
+  ASSERT_GT(panels, 0u);
+  for (size_t i = 0; i <= panels; ++i) {
     MakeEngine();
-    Open(30);  // the first gift is due at once
-    if (*c.open) ASSERT_TRUE(Tap(c.open));
+    Open();
+    fl::Object* open = i < panels ? CoveringPanels()[i] : nullptr;
+    const std::string label = open ? open->PathName() : "no panel";
+    if (open) open->SetActive(true);
     engine->PostBackKey();
     Frames(1);
-    EXPECT_EQ(engine->QuitRequested(), c.quits) << c.open;
+    EXPECT_EQ(engine->QuitRequested(), !open) << label;
     // Nothing was closed by it either.
-    if (*c.open) EXPECT_FALSE(Home()->homePanel->ActiveSelf()) << c.open;
+    if (open) EXPECT_TRUE(open->ActiveSelf()) << label;
   }
+}
+
+// What a button of the home panel opens in its place covers it, so the back key leaves it be.
+TEST_F(HomeScreen, EveryPanelTheHomePanelsButtonsOpenCoversIt) {
+  Open(30);  // the first gift is due at once
+  std::vector<std::string> buttons;
+  engine->ForEachObject([&](fl::Object& o) {
+    if (o.GetComponent<fl::Button>() && o.IsDescendantOf(*Home()->homePanel))
+      buttons.push_back(o.Name());
+  });
+  int opened = 0;
+  for (const std::string& button : buttons) {
+    MakeEngine();
+    Open(30);
+    ASSERT_TRUE(Tap(button));
+    if (engine->SceneName() != scenes::kHome || Home()->homePanel->ActiveSelf()) continue;
+    ++opened;
+    EXPECT_NE(engine->FindObjectOfType<CoversHome>(), nullptr) << button;
+    engine->PostBackKey();
+    Frames(1);
+    EXPECT_FALSE(engine->QuitRequested()) << button;
+  }
+  EXPECT_GE(opened, 3) << "the settings, the shop and the gift";
 }
 
 TEST_F(HomeScreen, SettingsOpenAndCloseInPlaceOfTheHomePanel) {
