@@ -1,7 +1,8 @@
 // Golden runs: every cracker asset played by the autoplayer with the fixed seed, and each
-// frame boiled down to three hashes (where every object is, how many particles are alive
-// in every system, which sound operations were called) that must match the run stored in
-// tests/data/golden/. A mismatch names the first frame that differs and in what.
+// frame boiled down to four hashes (where every object is, how many particles are alive
+// in every system, which effects are showing, which sound operations were called) that
+// must match the run stored in tests/data/golden/. A mismatch names the first frame that
+// differs and in what.
 //
 // After a deliberate change of a show, write the stored runs anew (all of them, or the
 // crackers the filter picks) and commit them with the change:
@@ -15,16 +16,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/Autoplay.h"
 #include "audio/SoundManager.h"
 #include "platform/core/Engine.h"
+#include "platform/documents/Document.h"
 #include "platform/particles/ParticleSystem.h"
+#include "tests/menus/EditedAssets.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -77,14 +83,56 @@ class Hash {
 
 struct FrameDigest {
   int64_t frame = 0;
-  uint32_t transforms = 0, particles = 0, sounds = 0;
+  uint32_t transforms = 0, particles = 0, effects = 0, sounds = 0;
   bool operator==(const FrameDigest&) const = default;
+};
+
+// Where an object was built from: its document (as the assets name it, so that the
+// checkout's folder does not count) and its node there. Two effects laid out alike, a
+// gold shell and a silver one, differ in their nodes' text; the text of a node is hashed
+// once, as nodes live as long as their cached documents.
+class SourceHashes {
+ public:
+  // A node as it shows: its children are objects of their own, and comments show nothing.
+  static nlohmann::json Look(const nlohmann::json& node) {
+    nlohmann::json look = node;
+    look.erase("children");
+    std::function<void(nlohmann::json&)> uncomment = [&](nlohmann::json& j) {
+      if (j.is_object()) j.erase("_comment");
+      if (j.is_structured())
+        for (auto& v : j) uncomment(v);
+    };
+    uncomment(look);
+    return look;
+  }
+
+  uint32_t Of(const fl::Object& o) {
+    const auto& source = o.Source();
+    if (!source || !source->node) return 0;
+    auto [it, fresh] = known_.try_emplace(source->node, 0u);
+    if (fresh) {
+      Hash h;
+      h.Text(fs::path(source->doc->file)
+                 .lexically_relative(o.GetEngine().GetResources().Root())
+                 .generic_string());
+      h.Text(source->path);
+      h.Text(Look(*source->node).dump());
+      it->second = h.Value();
+    }
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<const nlohmann::json*, uint32_t> known_;
 };
 
 // The world after one frame. The sound manager's voices are left out: they come and go
 // with the length of their clips, which belongs to the sounds, not to the show.
-FrameDigest Digest(fl::Engine& engine, int64_t frame) {
-  Hash transforms, particles;
+// "Effects" is which objects are showing, each by what it was built from and which of its
+// components are switched on: a battery whose shells fire in the other order, or a shell
+// swapped for one of another colour, shows other effects where the objects stand alike.
+FrameDigest Digest(fl::Engine& engine, int64_t frame, SourceHashes& sources) {
+  Hash transforms, particles, effects;
   const fl::Object* voices = nullptr;
   if (auto* sound = engine.FindObjectOfType<SoundManager>()) voices = &sound->Owner();
   engine.ForEachObject(
@@ -99,6 +147,11 @@ FrameDigest Digest(fl::Engine& engine, int64_t frame) {
         transforms.Number(t.WorldRotation());
         transforms.Number(t.localScale.x);
         transforms.Number(t.localScale.y);
+        effects.Int(sources.Of(o));
+        for (const auto& c : o.Components()) {
+          effects.Text(c->Type().Name());
+          effects.Int(c->Enabled());
+        }
         if (auto* ps = o.GetComponent<fl::ParticleSystem>()) {
           particles.Text(o.Name());
           particles.Int(ps->ParticleCount());
@@ -106,7 +159,7 @@ FrameDigest Digest(fl::Engine& engine, int64_t frame) {
         }
       },
       /*activeOnly=*/true);
-  return {frame, transforms.Value(), particles.Value(), 0};
+  return {frame, transforms.Value(), particles.Value(), effects.Value(), 0};
 }
 
 struct Recording {
@@ -117,14 +170,16 @@ struct Recording {
 // A turn on a fresh engine (seed 1) and a fresh store.
 class Golden : public fltest::GameWorld {
  protected:
-  Recording Play(int cracker);
+  // `assetRoot`: other assets than the game's own.
+  Recording Play(int cracker, const std::string& assetRoot = "");
 };
 
-Recording Golden::Play(int cracker) {
-  MakeEngine();
+Recording Golden::Play(int cracker, const std::string& assetRoot) {
+  MakeEngine(/*freshData=*/true, assetRoot);
   Recording run;
+  SourceHashes sources;
   AutoplayResult result = Autoplay(*engine, cracker, 4000, 1.0f / 60.0f, [&](int64_t frame) {
-    run.frames.push_back(Digest(*engine, frame));
+    run.frames.push_back(Digest(*engine, frame, sources));
   });
   if (!result.finished) run.error = "the turn did not finish: " + result.report.dump();
   // Sound operations, by the frame they were called in.
@@ -146,11 +201,11 @@ void Write(int cracker, const std::vector<FrameDigest>& frames) {
   fs::create_directories(GoldenDir());
   std::ofstream out(GoldenFile(cracker));
   out << "# cracker " << cracker << ", autoplayed at 1/60 s with seed 1: frame, then the hashes"
-      << " of transforms, live particles and sound operations\n";
-  char line[64];
+      << " of transforms, live particles, showing effects and sound operations\n";
+  char line[80];
   for (const FrameDigest& f : frames) {
-    std::snprintf(line, sizeof line, "%lld %08x %08x %08x\n", static_cast<long long>(f.frame),
-                  f.transforms, f.particles, f.sounds);
+    std::snprintf(line, sizeof line, "%lld %08x %08x %08x %08x\n", static_cast<long long>(f.frame),
+                  f.transforms, f.particles, f.effects, f.sounds);
     out << line;
   }
 }
@@ -163,7 +218,7 @@ bool Read(int cracker, std::vector<FrameDigest>& frames) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
     FrameDigest f;
-    fields >> f.frame >> std::hex >> f.transforms >> f.particles >> f.sounds;
+    fields >> f.frame >> std::hex >> f.transforms >> f.particles >> f.effects >> f.sounds;
     frames.push_back(f);
   }
   return true;
@@ -177,6 +232,7 @@ std::string FirstDivergence(const std::vector<FrameDigest>& want,
     std::string what;
     if (want[i].transforms != got[i].transforms) what += " object transforms,";
     if (want[i].particles != got[i].particles) what += " live particles,";
+    if (want[i].effects != got[i].effects) what += " showing effects,";
     if (want[i].sounds != got[i].sounds) what += " sound operations,";
     if (want[i].frame != got[i].frame) what += " frame numbering,";
     what.pop_back();
@@ -222,15 +278,35 @@ TEST_F(Golden, TwoRunsOfOneCrackerAgreeFrameByFrame) {
   EXPECT_EQ(FirstDivergence(first.frames, second.frames), "");
 }
 
+// The shells of a battery swapped between two of its tubes: every object stands where it
+// stood and every system holds as many sparks, but other colours burst first.
+TEST_F(Golden, ShellsFiredInAnotherOrderShowOtherEffects) {
+  fltest::LogCapture quiet;
+  nlohmann::json battery = fltest::EditedAssets::Real("resources/Crackers/Kinds/Battery.json");
+  auto& tubes = battery["children"][0]["children"][0]["children"];
+  std::swap(tubes[0]["children"][0]["prefab"], tubes[2]["children"][0]["prefab"]);
+  fltest::EditedAssets swapped;
+  swapped.Write("resources/Crackers/Kinds/Battery.json", battery.dump());
+  Recording real = Play(45), other = Play(45, swapped.Root());
+  ASSERT_TRUE(real.error.empty()) << real.error;
+  ASSERT_TRUE(other.error.empty()) << other.error;
+  std::string divergence = FirstDivergence(real.frames, other.frames);
+  EXPECT_TRUE(divergence.ends_with(" in showing effects")) << divergence;
+}
+
 TEST(GoldenDiff, ADifferenceIsNamedByItsFirstFrameAndWhatDiffers) {
-  std::vector<FrameDigest> want = {{1, 1, 1, 1}, {2, 2, 2, 2}, {3, 3, 3, 3}};
-  std::vector<FrameDigest> moved = want, silent = want, longer = want;
+  std::vector<FrameDigest> want = {{1, 1, 1, 1, 1}, {2, 2, 2, 2, 2}, {3, 3, 3, 3, 3}};
+  std::vector<FrameDigest> moved = want, silent = want, shown = want, longer = want;
   moved[1].transforms = 9;
   moved[2].particles = 9;
   silent[2].sounds = 0;
-  longer.push_back({4, 4, 4, 4});
+  shown[2].effects = 0;
+  shown[2].sounds = 0;
+  longer.push_back({4, 4, 4, 4, 4});
   EXPECT_EQ(FirstDivergence(want, moved), "first diverges at frame 2 in object transforms");
   EXPECT_EQ(FirstDivergence(want, silent), "first diverges at frame 3 in sound operations");
+  EXPECT_EQ(FirstDivergence(want, shown),
+            "first diverges at frame 3 in showing effects, sound operations");
   EXPECT_EQ(FirstDivergence(want, longer),
             "runs for 4 frames instead of 3 (the same up to frame 3)");
 }
