@@ -23,6 +23,17 @@ std::string Clash(const CommandLine& cl, const std::set<std::string_view>& given
   const bool script = has("--script"), autoplay = has("--autoplay");
   const bool window = !cl.headless, shot = has("--screenshot");
   if (script && autoplay) return "--autoplay and --script are two ways to play; give one of them";
+  const bool all = has("--autoplay-all"), gallery = has("--gallery");
+  for (std::string_view other : {"--autoplay", "--script", "--cracker", "--scene", "--screenshot",
+                                 "--in-window", "--gallery"}) {
+    if (all && has(other))
+      return "--autoplay-all plays every cracker in the play area; leave out " + std::string(other);
+  }
+  for (std::string_view other : {"--autoplay", "--script", "--cracker", "--scene", "--screenshot",
+                                 "--in-window", "--frames", "--stats"}) {
+    if (gallery && has(other))
+      return "--gallery plays every cracker and pictures it; leave out " + std::string(other);
+  }
   if (script && shot) return "--script takes its pictures with steps ('screenshot FILE')";
   if (script && has("--frames"))
     return "--script plays as many frames as its steps take; leave out --frames";
@@ -61,6 +72,10 @@ std::string CommandLine::Usage() {
          "                      start too\n"
          "  --autoplay N        headless: play one turn on cracker N and print a JSON report\n"
          "                      (its data stays in memory unless --data-dir is given)\n"
+         "  --autoplay-all      headless: play crackers 1 to 78 in turn in one run, one JSON\n"
+         "                      line each, then 'N passed, M failed'; exit 0 when all passed\n"
+         "  --gallery DIR       headless: write DIR/<number>.png, each cracker at the height\n"
+         "                      of its show, and DIR/contact-sheet.png with all of them\n"
          "  --script FILE       headless: play the steps in FILE, one JSON line per step\n"
          "                      (its data is thrown away unless --data-dir is given)\n"
          "  --in-window         with --autoplay: show the turn in a window, in real time\n"
@@ -90,6 +105,16 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
     };
     std::string v;
     if (a == "--headless") {
+      cl.headless = true;
+    } else if (a == "--autoplay-all") {
+      cl.autoplayAll = true;
+      cl.headless = true;
+    } else if (a == "--gallery") {
+      if (!value(cl.gallery)) return std::nullopt;
+      if (cl.gallery.empty()) {
+        error = "--gallery needs the name of a folder";
+        return std::nullopt;
+      }
       cl.headless = true;
     } else if (a == "--stats") {
       cl.stats = true;

@@ -17,11 +17,13 @@ struct CommandLine {
   std::string screenshot;  // after the frames, write the picture to this PNG file
   int width = 0;           // --size WxH; 0: a 540x960 window, a 1080x1920 screenshot
   int height = 0;
-  int32_t cracker = 0;    // --cracker N: start the play area on cracker N
-  int32_t autoplay = 0;   // --autoplay N: play one turn on cracker N headless, report as JSON
-  std::string script;     // --script FILE: play the session FILE describes, headless
-  bool inWindow = false;  // --in-window: an autoplayed turn is shown in a window, in real time
-  bool stats = false;     // --stats: one JSON line of frame times and peaks at exit
+  int32_t cracker = 0;       // --cracker N: start the play area on cracker N
+  int32_t autoplay = 0;      // --autoplay N: play one turn on cracker N headless, report as JSON
+  bool autoplayAll = false;  // --autoplay-all: every number in turn in one run, headless
+  std::string gallery;       // --gallery DIR: a picture of every cracker's show, and a sheet
+  std::string script;        // --script FILE: play the session FILE describes, headless
+  bool inWindow = false;     // --in-window: an autoplayed turn is shown in a window, in real time
+  bool stats = false;        // --stats: one JSON line of frame times and peaks at exit
   enum class RendererChoice { Auto, Software, Gpu } renderer = RendererChoice::Auto;
   bool verbose = false;
   bool help = false;

@@ -33,9 +33,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameComponents.h"
 #include "platform/base/Math.h"
 #include "platform/core/Engine.h"
-#include "app/GameComponents.h"
 
 struct ScriptStep {
   enum class Kind { Tap, Drag, Wait, Autoplay, Scene, Pref, Screenshot, Back, Restart };

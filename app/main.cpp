@@ -15,6 +15,7 @@
 #endif
 
 #include "app/Autoplay.h"
+#include "app/AutoplayAll.h"
 #include "app/CommandLine.h"
 #include "app/GameComponents.h"
 #include "app/RunStats.h"
@@ -37,6 +38,7 @@ namespace {
 
 constexpr int kShotWidth = 1080;  // offscreen screenshots default to the canvas itself
 constexpr int kShotHeight = 1920;
+constexpr int32_t kLastCracker = 78;
 
 std::string DefaultDataDir() {
   return fl::UserDataFolder("fuselight");
@@ -79,6 +81,7 @@ int RunAutoplay(fl::Engine& engine, const CommandLine& cl, fl::Window* window, R
         else if (stats)
           stats->FrameRan(frame);
       });
+  result.report["passed"] = result.finished && result.saved;
   std::printf("%s\n", result.report.dump().c_str());
   std::fflush(stdout);
   if (!result.finished)
@@ -89,6 +92,28 @@ int RunAutoplay(fl::Engine& engine, const CommandLine& cl, fl::Window* window, R
   if (!result.saved)
     fl::Log::Error("autoplay: what the turn paid is not saved in " + engine.Prefs().Path());
   return result.finished && result.saved ? 0 : 1;
+}
+
+// Every cracker in turn; the closing lines are the counts after each turn and then
+// "N passed, M failed" alone, as test runners close.
+// With --stats, the statistics line comes before that.
+int RunAutoplayAll(fl::Engine& engine, const CommandLine& cl, std::unique_ptr<RunStats>& stats) {
+  StandInForTheHomeScreen(engine);
+  AllTurns all = AutoplayAll(
+      engine, 1, kLastCracker, cl.frames < 0 ? 4000 : cl.frames, cl.dt,
+      [](const nlohmann::json& line) {
+        std::printf("%s\n", line.dump().c_str());
+        std::fflush(stdout);
+      },
+      [&](int64_t frame) {
+        if (stats) stats->FrameRan(frame);
+      });
+  std::printf("%s\n", all.summary.dump().c_str());
+  if (stats) std::printf("%s\n", stats->JsonLine().c_str());
+  stats.reset();
+  std::printf("%d passed, %d failed\n", all.passed, all.failed);
+  std::fflush(stdout);
+  return all.failed == 0 ? 0 : 1;
 }
 
 // The scene a start opens on: the one asked for, the play area for --cracker, else the
@@ -164,7 +189,7 @@ int RunGame(const CommandLine& cl) {
   if (!cl.headless) options.backend = std::make_shared<fl::SdlBackend>();
   // An autoplayed turn or a script is a test drive: it keeps its rupees in memory or in a
   // throw-away folder unless told where.
-  const bool testDrive = cl.autoplay || !cl.script.empty();
+  const bool testDrive = cl.autoplay || cl.autoplayAll || !cl.gallery.empty() || !cl.script.empty();
   options.dataDir = !cl.dataDir.empty() ? cl.dataDir : testDrive ? "" : DefaultDataDir();
   if (options.dataDir.empty() && !testDrive) {
     fl::Log::Error(
@@ -202,13 +227,13 @@ int RunGame(const CommandLine& cl) {
   std::unique_ptr<RunStats> stats = cl.stats ? std::make_unique<RunStats>(engine) : nullptr;
   // The statistics line comes last, whatever the run was.
   struct PrintAtExit {
-    RunStats* stats;
+    std::unique_ptr<RunStats>& stats;  // a run that printed them itself has let go of them
     ~PrintAtExit() {
       if (!stats) return;
       std::printf("%s\n", stats->JsonLine().c_str());
       std::fflush(stdout);
     }
-  } printAtExit{stats.get()};
+  } printAtExit{stats};
 
   // The window comes before the scene, so that the scene starts with the real screen size.
   std::unique_ptr<fl::Window> window;
@@ -235,6 +260,8 @@ int RunGame(const CommandLine& cl) {
         if (t.drawn) stats->Presented();
       });
   }
+
+  if (cl.autoplayAll) return RunAutoplayAll(engine, cl, stats);
 
   if (cl.autoplay) {
     int status = RunAutoplay(engine, cl, window.get(), stats.get());

@@ -62,6 +62,8 @@ TEST(CommandLineParse, AcceptsOptionsThatWorkTogether) {
       {"--headless", "--screenshot", "x.png", "--size", "54x96", "--cracker", "7", "--stats"},
       {"--size", "270x480", "--frames", "10", "--stats", "--seed", "1"},
       {"--script", "s.txt", "--autoplay", "3", "--help"},  // the help, whatever else
+      {"--autoplay-all", "--stats", "--frames", "900", "--dt", "0.02", "--data-dir", "/x"},
+      {"--gallery", "/tmp/g", "--seed", "4", "--dt", "0.02", "--data-dir", "/x"},
   };
   for (const auto& args : together) {
     std::string error;
@@ -105,6 +107,15 @@ TEST(CommandLineParse, RejectsBadInputWithAReason) {
       {{"--dt", "0.02"}, "a window plays in real time"},
       {{"--headless", "--size", "54x96"}, "--size sets the size of a window or a picture"},
       {{"--autoplay", "3", "--size", "54x96"}, "--size sets the size of a window or a picture"},
+      {{"--gallery"}, "--gallery needs a value"},
+      {{"--gallery", ""}, "--gallery needs the name of a folder"},
+      {{"--autoplay-all", "--autoplay", "3"}, "leave out --autoplay"},
+      {{"--autoplay-all", "--cracker", "3"}, "leave out --cracker"},
+      {{"--autoplay-all", "--screenshot", "x.png"}, "leave out --screenshot"},
+      {{"--autoplay-all", "--in-window"}, "leave out --in-window"},
+      {{"--autoplay-all", "--gallery", "g"}, "leave out --gallery"},
+      {{"--gallery", "g", "--script", "s.txt"}, "leave out --script"},
+      {{"--gallery", "g", "--frames", "9"}, "leave out --frames"},
   };
   for (const Case& c : cases) {
     std::string error;
