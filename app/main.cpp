@@ -17,6 +17,7 @@
 #include "app/Autoplay.h"
 #include "app/AutoplayAll.h"
 #include "app/CommandLine.h"
+#include "app/Gallery.h"
 #include "app/GameComponents.h"
 #include "app/RunStats.h"
 #include "app/Script.h"
@@ -183,6 +184,20 @@ int RunScript(const CommandLine& cl, fl::EngineOptions options) {
   return passed ? 0 : 1;
 }
 
+// Pictures every cracker into `cl.gallery`; 1, with the reason, when it cannot be written.
+int RunGallery(const CommandLine& cl, const fl::EngineOptions& options) {
+  GalleryOptions gallery;
+  gallery.engine = options;
+  gallery.dt = cl.dt;
+  gallery.log = [](const std::string& line) { fl::Log::Info(line); };
+  std::string error;
+  if (!WriteGallery(cl.gallery, gallery, error)) {
+    std::fprintf(stderr, "fuselight: the gallery is not written: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int RunGame(const CommandLine& cl) {
   const bool shooting = !cl.screenshot.empty();
   fl::EngineOptions options = GameOptions();
@@ -220,6 +235,7 @@ int RunGame(const CommandLine& cl) {
           ? 1u
           : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   if (!cl.script.empty()) return RunScript(cl, options);
+  if (!cl.gallery.empty()) return RunGallery(cl, options);
   fl::Engine engine(options);
   // A player's start shows the loading screen at once and hears the sounds as they come;
   // a headless run renders each as it loads, so nothing in it waits on a worker's timing.
