@@ -2,9 +2,11 @@
 // assets (each a variant of its kind's base), and a broken one is reported field by field
 // while the rest of it is kept.
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,6 +111,155 @@ TEST_F(GameCatalogue, EveryKindsBaseBuildsOnItsOwn) {
     ++bases;
   }
   EXPECT_GT(bases, 0);
+}
+
+// Whether every number of the catalogue must have its asset; false while the catalogue's
+// crackers are still being made, and then only the numbers with an asset are checked.
+constexpr bool kEveryNumberHasItsAsset = false;
+
+TEST_F(GameCatalogue, EveryNumberHasItsAssetOnceTheyAreAllMade) {
+  if (!kEveryNumberHasItsAsset) GTEST_SKIP() << "crackers are still being made";
+  MakeEngine();
+  for (const CatalogueEntry& e : Catalogue(*engine).Entries())
+    EXPECT_TRUE(e.playable) << "no asset resources/Crackers/" << e.number << ".json";
+}
+
+// Every kind of cracker the play area knows is in the catalogue, and every kind's base is
+// what some cracker is made from.
+TEST_F(GameCatalogue, EveryKindAppears) {
+  MakeEngine();
+  std::set<std::string> classes;
+  for (const CatalogueEntry& e : Catalogue(*engine).Entries()) classes.insert(e.className);
+  for (const std::string& c : CrackerCatalogue::Classes())
+    EXPECT_TRUE(classes.count(c)) << "no cracker of the kind " << c;
+  std::set<std::string> bases;
+  for (const auto& file : std::filesystem::directory_iterator(
+           std::filesystem::path(FL_SOURCE_ASSET_DIR) / "resources/Crackers")) {
+    if (!file.is_regular_file()) continue;
+    json doc = json::parse(std::ifstream(file.path()), nullptr, false);
+    bases.insert(doc.value("base", ""));
+  }
+  for (const auto& file : std::filesystem::directory_iterator(
+           std::filesystem::path(FL_SOURCE_ASSET_DIR) / "resources/Crackers/Kinds"))
+    EXPECT_TRUE(bases.count("Crackers/Kinds/" + file.path().stem().string()))
+        << "no cracker is made from " << file.path().filename();
+}
+
+// The files a document names, and those their own documents name, that are not there: a
+// sprite, an emitter preset, a prefab, an animator and its clips, a sound.
+class References {
+ public:
+  explicit References(fl::Resources& resources) : resources_(resources) {}
+
+  void Prefab(const std::string& path, const std::string& from) {
+    if (!seen_.insert("prefab " + path).second) return;
+    auto doc = resources_.LoadPrefab(path);
+    if (!doc) {
+      missing_.push_back(from + ": prefab " + path);
+      return;
+    }
+    Walk(doc->Root(), path);
+  }
+  const std::vector<std::string>& Missing() const { return missing_; }
+
+ private:
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(std::filesystem::path(resources_.Root()) / relative);
+  }
+  void Need(const std::string& what, const std::string& relative, const std::string& from) {
+    if (!Exists(relative)) missing_.push_back(from + ": " + what + " " + relative);
+  }
+  void Animator(const std::string& name, const std::string& from) {
+    const std::string file = "resources/Animators/" + name + ".json";
+    if (!seen_.insert(file).second) return;
+    Need("animator", file, from);
+    json doc =
+        json::parse(std::ifstream(std::filesystem::path(resources_.Root()) / file), nullptr, false);
+    if (!doc.is_object()) return;
+    for (const auto& state : doc.value("states", json::array()))
+      if (state.contains("clip") && !doc["clips"].contains(state["clip"].get<std::string>()))
+        missing_.push_back(file + ": clip " + state["clip"].get<std::string>());
+  }
+  void Walk(const json& node, const std::string& from) {
+    if (node.is_array())
+      for (const auto& v : node) Walk(v, from);
+    if (!node.is_object()) return;
+    for (const auto& [key, v] : node.items()) {
+      if (v.is_string()) {
+        const std::string value = v.get<std::string>();
+        if (key == "sprite") Need("sprite", "sprites/" + value + ".svg", from);
+        if (key == "emitter" || key == "preset")
+          Need("preset", "particles/" + value + ".json", from);
+        if (key == "prefab") Prefab(value, from);
+        if (key == "controller") Animator(value, from);
+        if (value.rfind("sounds/", 0) == 0) Need("sound", value + ".json", from);
+      }
+      Walk(v, from);
+    }
+  }
+
+  fl::Resources& resources_;
+  std::set<std::string> seen_;
+  std::vector<std::string> missing_;
+};
+
+// Every cracker there is builds without a word from the loader, and everything it names is
+// there; so is every cracker's button picture, made or not.
+TEST_F(GameCatalogue, EveryAssetLoadsAndEverythingItNamesExists) {
+  MakeEngine();
+  fl::Object* stage = engine->CreateObject("Stage");
+  References refs(engine->GetResources());
+  int played = 0;
+  for (const CatalogueEntry& e : Catalogue(*engine).Entries()) {
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(FL_SOURCE_ASSET_DIR) / "sprites" /
+                                        (e.button + ".svg")))
+        << "cracker " << e.number << ": button picture " << e.button;
+    if (!e.playable) continue;
+    ++played;
+    const std::string path = "Crackers/" + std::to_string(e.number);
+    fltest::LogCapture logs;
+    EXPECT_NE(engine->InstantiateResource(path, stage), nullptr) << path;
+    EXPECT_TRUE(logs.Errors().empty()) << path << Lines(logs.Errors());
+    refs.Prefab(path, path);
+  }
+  EXPECT_GT(played, 0);
+  EXPECT_TRUE(refs.Missing().empty()) << Lines(refs.Missing());
+}
+
+// Two names a player would take for one: the same letters and digits in the same order,
+// whatever the case, spaces and marks between them.
+std::string NameShape(const std::string& name) {
+  std::string shape;
+  for (unsigned char c : name)
+    if (std::isalnum(c)) shape += static_cast<char>(std::tolower(c));
+  return shape;
+}
+
+TEST(CatalogueNames, NamesOfOneShapeAreOneName) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"Red Thunder", "Red Thunder", true},        {"Red Thunder", "red thunder", true},
+      {"Red Thunder", "Red  Thunder", true},       {"Red Thunder", "Red-Thunder", true},
+      {"Red Thunder", "RedThunder", true},         {"Red Thunder", "Red Thunder!", true},
+      {"Red Thunder", "Red Thunder 2", false},     {"Sky Shell", "Star Shell", false},
+      {"Golden Rain", "Golden Rain Shell", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NameShape(c.a) == NameShape(c.b), c.same) << c.a << " / " << c.b;
+}
+
+TEST_F(GameCatalogue, NoTwoCrackersShareTheShapeOfAName) {
+  MakeEngine();
+  std::map<std::string, int32_t> shapes;
+  for (const CatalogueEntry& e : Catalogue(*engine).Entries()) {
+    auto [it, fresh] = shapes.emplace(NameShape(e.name), e.number);
+    EXPECT_TRUE(fresh) << "crackers " << it->second << " and " << e.number << " are both called "
+                       << e.name;
+  }
 }
 
 // A catalogue that would pass, one entry per number.
