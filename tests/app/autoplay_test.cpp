@@ -3,6 +3,7 @@
 // bursts, and reports on its timeline (within one frame).
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,22 @@ constexpr const char* kSky = "SkyShotExplodInt";
 constexpr const char* kMultiSky = "MultiSkyShotExplodInt";
 
 class AutoplayedTurn : public fltest::GameWorld, public ::testing::WithParamInterface<Turn> {};
+
+// The game's assets linked into `root`, all but cracker `number`'s own asset.
+std::string AssetsWithoutCracker(const std::string& root, int number) {
+  namespace fs = std::filesystem;
+  const fs::path source = FL_SOURCE_ASSET_DIR, crackers = "resources/Crackers";
+  const fs::path left = crackers / (std::to_string(number) + ".json");
+  for (const fs::path& folder : {fs::path(), fs::path("resources"), crackers}) {
+    fs::create_directories(root / folder);
+    for (const fs::directory_entry& e : fs::directory_iterator(source / folder)) {
+      const fs::path inside = folder / e.path().filename();
+      if (inside != "resources" && inside != crackers && inside != left)
+        fs::create_symlink(e.path(), root / inside);
+    }
+  }
+  return root;
+}
 
 TEST_P(AutoplayedTurn, CompletesPaysAndKeepsItsTimeline) {
   const Turn& t = GetParam();
@@ -69,11 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
         Turn{47, "SkyshotManage", kSky, 1.5 + 48 / 60.0 + 4.0},
         // the same rise, then sub-shots 0.2 s apart and the report 4 s after the last
         Turn{45, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
-        Turn{46, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
-        Turn{48, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
+        Turn{46, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.3 + 4.0},
+        Turn{48, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.45 + 4.0},
+        Turn{49, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 8 * 0.1 + 4.0},
+        // a finale waits a second longer for its panel
+        Turn{59, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 14 * 0.15 + 5.0},
         // ... and for a chaining battery 4 s after the last sub-shot's fourth extra bang
         Turn{60, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 2 * 0.2 + 4 * 1.0 + 4.0},
-        Turn{50, "MultiCylinderCracker", nullptr, -1}, Turn{15, "RoundFire", nullptr, -1}),
+        Turn{61, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.3 + 4 * 1.0 + 4.0},
+        Turn{50, "MultiCylinderCracker", nullptr, -1},
+        Turn{53, "MultiCylinderCracker", nullptr, -1}, Turn{15, "RoundFire", nullptr, -1}),
     [](const auto& info) { return "Cracker" + std::to_string(info.param.cracker); });
 
 // A player's first turn may run while the sounds are still on their way (or, on a slow
@@ -114,7 +136,12 @@ TEST(AutoplayProcess, PrintsOneJsonLineAndLeavesNoData) {
   EXPECT_EQ(report["cracker"], 1);
   EXPECT_EQ(report["rupeesBefore"], 0);  // a fresh store in memory, not the player's
 
-  fltest::GameRun nothing = fltest::RunGame("--autoplay 59", "SDL_AUDIODRIVER=dummy");
+  // Every number of the catalogue has its asset, so the assets are linked into a folder of
+  // their own with one cracker's left out.
+  fltest::TempDir assets;
+  fltest::GameRun nothing =
+      fltest::RunGame("--autoplay 59", "SDL_AUDIODRIVER=dummy FUSELIGHT_ASSETS='" +
+                                           AssetsWithoutCracker(assets.Path(), 59) + "'");
   EXPECT_EQ(nothing.status, 1);
   EXPECT_NE(nothing.output.find("cracker 59 has nothing to light"), std::string::npos)
       << nothing.output;
