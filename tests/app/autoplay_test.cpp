@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
         Turn{45, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.2 + 4.0},
         Turn{46, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.3 + 4.0},
         Turn{48, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.45 + 4.0},
-        Turn{49, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 8 * 0.1 + 4.0},
+        Turn{49, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 8 * 0.15 + 4.0},
         // a finale waits a second longer for its panel
-        Turn{59, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 14 * 0.15 + 5.0},
+        Turn{59, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 14 * 0.3 + 5.0},
         // ... and for a chaining battery 4 s after the last sub-shot's fourth extra bang
         Turn{60, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 2 * 0.2 + 4 * 1.0 + 4.0},
         Turn{61, "StringBurn", kMultiSky, 1.5 + 48 / 60.0 + 4 * 0.3 + 4 * 1.0 + 4.0},
