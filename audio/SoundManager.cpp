@@ -13,6 +13,7 @@
 #include "state/GameState.h"
 
 FL_COMPONENT_TYPE(SoundManager) {
+  using Plain = void (SoundManager::*)();  // picks the overload a scene event can name
   type.Field("BgClip", &SoundManager::BgClip)
       .Field("groundExplosions", &SoundManager::groundExplosions)
       .Field("skyshotClip", &SoundManager::skyshotClip)
@@ -37,9 +38,9 @@ FL_COMPONENT_TYPE(SoundManager) {
       .Op("OnBuy", &SoundManager::OnBuy)
       .Op("OnMoney", &SoundManager::OnMoney)
       .Op("OnNotAvailable", &SoundManager::OnNotAvailable)
-      .Op("OnGroundExplode", &SoundManager::OnGroundExplode)
+      .Op("OnGroundExplode", static_cast<Plain>(&SoundManager::OnGroundExplode))
       .Op("OnGun", &SoundManager::OnGun)
-      .Op("OnSutliBombExplode", &SoundManager::OnSutliBombExplode)
+      .Op("OnSutliBombExplode", static_cast<Plain>(&SoundManager::OnSutliBombExplode))
       .Op("OnStaticExplode", &SoundManager::OnStaticExplode)
       .Op("OnLighter", &SoundManager::OnLighter)
       .Op("OnCrowd", &SoundManager::OnCrowd)
@@ -47,8 +48,8 @@ FL_COMPONENT_TYPE(SoundManager) {
       .Op("OnEffect", &SoundManager::OnEffect)
       .Op("OnAllienTap", &SoundManager::OnAllienTap)
       .Op("OnAllienThrow", &SoundManager::OnAllienThrow)
-      .Op("OnFlowrpot", &SoundManager::OnFlowrpot)
-      .Op("OnStringBurn", &SoundManager::OnStringBurn)
+      .Op("OnFlowrpot", static_cast<Plain>(&SoundManager::OnFlowrpot))
+      .Op("OnStringBurn", static_cast<Plain>(&SoundManager::OnStringBurn))
       .Op("StopString", &SoundManager::StopString)
       .Op("OnRoundFire", &SoundManager::OnRoundFire)
       .Op("StopRound", &SoundManager::StopRound)
@@ -218,7 +219,11 @@ void SoundManager::OnNotAvailable() {
 }
 
 void SoundManager::OnGroundExplode() {
-  Effect("OnGroundExplode", &VibrationManager::SecondLite, Pick(groundExplosions));
+  OnGroundExplode({});
+}
+
+void SoundManager::OnGroundExplode(const fl::AudioClip& own) {
+  Effect("OnGroundExplode", &VibrationManager::SecondLite, own ? own : Pick(groundExplosions));
 }
 
 void SoundManager::OnGun() {
@@ -226,7 +231,11 @@ void SoundManager::OnGun() {
 }
 
 void SoundManager::OnSutliBombExplode() {
-  Effect("OnSutliBombExplode", &VibrationManager::FourthLite, SutlibombClip);
+  OnSutliBombExplode({});
+}
+
+void SoundManager::OnSutliBombExplode(const fl::AudioClip& own) {
+  Effect("OnSutliBombExplode", &VibrationManager::FourthLite, own ? own : SutlibombClip);
 }
 
 void SoundManager::OnStaticExplode() {
@@ -264,7 +273,11 @@ void SoundManager::OnAllienThrow() {
 }
 
 void SoundManager::OnFlowrpot() {
-  Effect("OnFlowrpot", &VibrationManager::SecondLite, flowerpotClip);
+  OnFlowrpot({});
+}
+
+void SoundManager::OnFlowrpot(const fl::AudioClip& own) {
+  Effect("OnFlowrpot", &VibrationManager::SecondLite, own ? own : flowerpotClip);
 }
 
 void SoundManager::OnVIPBoom(const fl::AudioClip& clip) {
@@ -272,7 +285,11 @@ void SoundManager::OnVIPBoom(const fl::AudioClip& clip) {
 }
 
 void SoundManager::OnStringBurn() {
-  StartLoop("OnStringBurn", &VibrationManager::FirstLite, stringBurnClip, StringObj);
+  OnStringBurn({});
+}
+
+void SoundManager::OnStringBurn(const fl::AudioClip& own) {
+  StartLoop("OnStringBurn", &VibrationManager::FirstLite, own ? own : stringBurnClip, StringObj);
 }
 
 void SoundManager::StopString() {

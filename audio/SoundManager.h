@@ -73,9 +73,13 @@ class SoundManager : public fl::Component {
   void OnBuy();
   void OnMoney();
   void OnNotAvailable();
+  // A cracker with a sound of its own hands it over as `own` (the same operation, buzz
+  // and log name); an empty `own` plays the shared clip, as the plain call does.
   void OnGroundExplode();
+  void OnGroundExplode(const fl::AudioClip& own);
   void OnGun();
   void OnSutliBombExplode();
+  void OnSutliBombExplode(const fl::AudioClip& own);
   void OnStaticExplode();
   void OnLighter();
   void OnCrowd();
@@ -84,8 +88,10 @@ class SoundManager : public fl::Component {
   void OnAllienTap();
   void OnAllienThrow();
   void OnFlowrpot();
+  void OnFlowrpot(const fl::AudioClip& own);
   void OnVIPBoom(const fl::AudioClip& clip);
   void OnStringBurn();
+  void OnStringBurn(const fl::AudioClip& own);
   void StopString();
   void OnRoundFire();
   void StopRound();

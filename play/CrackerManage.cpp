@@ -9,6 +9,7 @@ FL_COMPONENT_TYPE(CrackerManage) {
   type.Field("burnObj", &CrackerManage::burnObj)
       .Field("explosion", &CrackerManage::explosion)
       .Field("isSutli", &CrackerManage::isSutli)
+      .Field("burstClip", &CrackerManage::burstClip)
       .Op("ExplodeHere", &CrackerManage::ExplodeHere)
       .Op("clearWait", &CrackerManage::clearWait);
 }
@@ -33,9 +34,9 @@ void CrackerManage::Update() {
 void CrackerManage::ExplodeHere() {
   if (SoundManager* sound = sManager.Get()) {
     if (isSutli)
-      sound->OnSutliBombExplode();
+      sound->OnSutliBombExplode(burstClip);
     else
-      sound->OnGroundExplode();
+      sound->OnGroundExplode(burstClip);
   }
   if (explosion) explosion->SetActive(true);
   if (fl::Object* body = BodyPicture()) body->SetActive(false);

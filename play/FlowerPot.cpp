@@ -10,6 +10,7 @@ FL_COMPONENT_TYPE(FlowerPot) {
       .Field("explosion", &FlowerPot::explosion)
       .Field("smoke", &FlowerPot::smoke)
       .Field("Duration", &FlowerPot::Duration)
+      .Field("sprayClip", &FlowerPot::sprayClip)
       .Op("ExplodeHere", &FlowerPot::ExplodeHere)
       .Op("disableFlowerPot", &FlowerPot::disableFlowerPot)
       .Op("stopSmoke", &FlowerPot::stopSmoke)
@@ -34,7 +35,7 @@ void FlowerPot::Update() {
 }
 
 void FlowerPot::ExplodeHere() {
-  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnFlowrpot();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnFlowrpot(sprayClip);
   effects::Show(explosion.Get(), true);
   effects::Show(smoke.Get(), true);
   effects::Show(burnObj.Get(), false);

@@ -4,7 +4,9 @@
 
 #include "platform/documents/Describe.h"
 
-FL_COMPONENT_TYPE(MultiFlower) {}
+FL_COMPONENT_TYPE(MultiFlower) {
+  type.Field("fuseClip", &MultiFlower::fuseClip);
+}
 
 void MultiFlower::Start() {
   speed = 1.0f;

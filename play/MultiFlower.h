@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentType.h"
 
@@ -17,6 +18,7 @@ class MultiFlower : public fl::Component {
   fl::Ref<fl::Object> lastObj;  // the string lit most recently
   bool isFinished = false;      // slowing down
   bool canRotate = false;       // turning; no string can be lit any more
+  fl::AudioClip fuseClip;       // its strings' own fuse loop; empty: the shared one
 
   void Start() override;
   void Update() override;

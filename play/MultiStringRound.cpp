@@ -40,7 +40,8 @@ void MultiStringRound::OnTriggerEnter2D(fl::Collider2D& other) {
   if (flower->stringCount == 3) ignition::FadeLighter(other);
   flower->lastObj = &Owner();
   if (flower->stringCount == 1)
-    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
+      sound->OnStringBurn(flower->fuseClip);
 }
 
 void MultiStringRound::Update() {

@@ -15,6 +15,7 @@ FL_COMPONENT_TYPE(RoundFire) {
   type.Field("isCircle", &RoundFire::isCircle)
       .Field("scaleObj", &RoundFire::scaleObj)
       .Field("stringBurn", &RoundFire::stringBurn)
+      .Field("fuseClip", &RoundFire::fuseClip)
       .Op("BehaveWait", &RoundFire::BehaveWait)
       .Op("soundOffWait", &RoundFire::soundOffWait)
       .Op("clearWait", &RoundFire::clearWait);
@@ -53,7 +54,7 @@ void RoundFire::Start() {
 void RoundFire::OnTriggerEnter2D(fl::Collider2D& other) {
   if (!ignition::IsFlame(other)) return;
   if (!isHited) {
-    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn(fuseClip);
     isHited = true;
   }
   ignition::TellLit(GetEngine());

@@ -6,6 +6,7 @@
 // circle (`isCircle`) never slows: it shrinks toward 1 / speed and stops its sparks once
 // it is down to half its size.
 
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentType.h"
 
@@ -21,6 +22,7 @@ class RoundFire : public fl::Component {
   bool loopOnce = false;           // the report has been scheduled
   fl::Ref<fl::Object> stringBurn;  // the burning fuse, hidden until lit
   bool isHited = false;
+  fl::AudioClip fuseClip;  // its own burning and whirring; empty: the shared fuse loop
 
   void Start() override;
   void Update() override;
