@@ -74,16 +74,25 @@ const std::vector<Group>& Groups() {
       {"loop", -27, {"fuse_crackle", "round_fire", "coins_loop"}},
       {"interface", -29, {"button_tap", "buy", "money", "refusal"}},
       {"music", -16, {"music_loop"}},
+      // The ground crackers', fountains' and wheels' own sounds.
+      {"big bang", -19, {"sutli_bomb_jute", "sutli_bomb_midnight", "ground_bang_king"}},
+      {"bang",
+       -20,
+       {"ground_bang_mint", "ground_bang_saffron", "ground_bang_twin", "ground_bang_bolt"}},
+      {"effect", -25, {"fountain_hiss_silver", "fountain_hiss_rainbow", "fountain_hiss_peacock"}},
+      {"loop", -27, {"wheel_whirl_red", "wheel_whirl_comet", "fuse_crackle_lotus"}},
   };
   return groups;
 }
 
 // The firecracker families: ground crackers, string bomb, sky bursts, premium booms, the
 // battery shot and the cap gun.
-const std::vector<std::string> kBangs = {"ground_bang_1", "ground_bang_2",   "ground_bang_3",
-                                         "sutli_bomb",    "skyshot_burst_1", "skyshot_burst_2",
-                                         "vip_boom_1",    "vip_boom_2",      "static_bang",
-                                         "gun_shot_1",    "gun_shot_2"};
+const std::vector<std::string> kBangs = {
+    "ground_bang_1",       "ground_bang_2",      "ground_bang_3",    "sutli_bomb",
+    "skyshot_burst_1",     "skyshot_burst_2",    "vip_boom_1",       "vip_boom_2",
+    "static_bang",         "gun_shot_1",         "gun_shot_2",       "ground_bang_mint",
+    "ground_bang_saffron", "ground_bang_twin",   "ground_bang_bolt", "ground_bang_king",
+    "sutli_bomb_jute",     "sutli_bomb_midnight"};
 
 TEST(SoundSetLoudness, EveryTakeOfEveryClipIsWithinOneLuOfItsGroupsTarget) {
   size_t listed = 0;
