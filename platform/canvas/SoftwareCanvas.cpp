@@ -1146,8 +1146,11 @@ void SoftwareCanvas::FlushLight() {
     const uint16_t* lower = widen(lyNext);
     uint8_t* add = lightBytes_.data();
     const uint32_t wu = 256 - wy;
+    // Light gathered up to its 16-bit ceiling rounds to 256 here, which as a byte would
+    // leave the brightest pixels dark.
     for (size_t i = 0; i < wide; ++i)
-      add[i] = static_cast<uint8_t>((upper[i] * wu + lower[i] * wy + 0x8000u) >> 16);
+      add[i] =
+          static_cast<uint8_t>(std::min(255u, (upper[i] * wu + lower[i] * wy + 0x8000u) >> 16));
     auto* row = reinterpret_cast<uint8_t*>(pixels_ + y * pitch_ + x0);
     for (size_t i = 0; i < wide; ++i) {
       unsigned v = row[i] + add[i];

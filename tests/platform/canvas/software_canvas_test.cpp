@@ -111,6 +111,39 @@ TEST(SoftwareCanvas, ShortCutsLookLikeTheLongWay) {
   }
 }
 
+// The heart of a big burst: so much light piled on one place in one batch that it is
+// white there, the short cut as much as the long way (it must not wrap round to dark).
+TEST(SoftwareCanvas, LightPiledUpPastWhiteStaysWhite) {
+  auto glow = Glow(256);
+  auto plain = std::make_shared<CanvasTexture>(*glow);
+  plain->round = false;
+  plain->radial = false;
+  auto pile = [](const CanvasTexture* texture, float turn) {
+    Target t;
+    std::vector<CanvasVertex> vertices;
+    std::vector<uint32_t> indices;
+    const float c = std::cos(turn), s = std::sin(turn), h = 150;
+    for (int i = 0; i < 40; ++i) {
+      auto base = static_cast<uint32_t>(vertices.size());
+      for (auto [x, y, u, v] : {std::array{-1.f, 1.f, 0.f, 1.f}, std::array{1.f, 1.f, 1.f, 1.f},
+                                std::array{1.f, -1.f, 1.f, 0.f}, std::array{-1.f, -1.f, 0.f, 0.f}})
+        vertices.push_back(
+            {200 + (x * c - y * s) * h, 200 + (x * s + y * c) * h, u, v, 255, 255, 255, 255});
+      for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) indices.push_back(base + k);
+    }
+    t.canvas.DrawTriangles(texture, BlendMode::Additive, vertices.data(), indices.data(),
+                           indices.size());
+    t.canvas.Finish();
+    return t;
+  };
+  const Target shortCut = pile(glow.get(), 0), longWay = pile(plain.get(), 0.0002f);
+  ASSERT_EQ(longWay.Red(200, 200), 255);
+  int darker = 0;
+  for (int y = 120; y < 280; ++y)
+    for (int x = 120; x < 280; ++x) darker += shortCut.Red(x, y) + 8 < longWay.Red(x, y);
+  EXPECT_EQ(darker, 0) << "pixels of the burst's heart drawn darker than they are";
+}
+
 // Smoke: a batch of soft puffs blended over one another is composed at half the
 // resolution and laid over the picture at once; it must look like blending each puff.
 TEST(SoftwareCanvas, APileOfSoftPuffsLooksLikeBlendingEachOne) {
