@@ -81,18 +81,34 @@ const std::vector<Group>& Groups() {
        {"ground_bang_mint", "ground_bang_saffron", "ground_bang_twin", "ground_bang_bolt"}},
       {"effect", -25, {"fountain_hiss_silver", "fountain_hiss_rainbow", "fountain_hiss_peacock"}},
       {"loop", -27, {"wheel_whirl_red", "wheel_whirl_comet", "fuse_crackle_lotus"}},
+      // The premium crackers' own sounds.
+      {"big bang", -19, {"canister_emerald_boom", "canister_sapphire_boom"}},
   };
   return groups;
 }
 
 // The firecracker families: ground crackers, string bomb, sky bursts, premium booms, the
 // battery shot and the cap gun.
-const std::vector<std::string> kBangs = {
-    "ground_bang_1",       "ground_bang_2",      "ground_bang_3",    "sutli_bomb",
-    "skyshot_burst_1",     "skyshot_burst_2",    "vip_boom_1",       "vip_boom_2",
-    "static_bang",         "gun_shot_1",         "gun_shot_2",       "ground_bang_mint",
-    "ground_bang_saffron", "ground_bang_twin",   "ground_bang_bolt", "ground_bang_king",
-    "sutli_bomb_jute",     "sutli_bomb_midnight"};
+const std::vector<std::string> kBangs = {"ground_bang_1",
+                                         "ground_bang_2",
+                                         "ground_bang_3",
+                                         "sutli_bomb",
+                                         "skyshot_burst_1",
+                                         "skyshot_burst_2",
+                                         "vip_boom_1",
+                                         "vip_boom_2",
+                                         "static_bang",
+                                         "gun_shot_1",
+                                         "gun_shot_2",
+                                         "ground_bang_mint",
+                                         "ground_bang_saffron",
+                                         "ground_bang_twin",
+                                         "ground_bang_bolt",
+                                         "ground_bang_king",
+                                         "sutli_bomb_jute",
+                                         "sutli_bomb_midnight",
+                                         "canister_emerald_boom",
+                                         "canister_sapphire_boom"};
 
 TEST(SoundSetLoudness, EveryTakeOfEveryClipIsWithinOneLuOfItsGroupsTarget) {
   size_t listed = 0;
