@@ -82,7 +82,10 @@ const std::vector<Group>& Groups() {
       {"effect", -25, {"fountain_hiss_silver", "fountain_hiss_rainbow", "fountain_hiss_peacock"}},
       {"loop", -27, {"wheel_whirl_red", "wheel_whirl_comet", "fuse_crackle_lotus"}},
       // The premium crackers' own sounds.
-      {"big bang", -19, {"canister_emerald_boom", "canister_sapphire_boom", "rooster_gold_boom"}},
+      {"loop", -27, {"chest_coins"}},
+      {"big bang",
+       -19,
+       {"canister_emerald_boom", "canister_sapphire_boom", "rooster_gold_boom", "chest_boom"}},
   };
   return groups;
 }
@@ -109,7 +112,8 @@ const std::vector<std::string> kBangs = {"ground_bang_1",
                                          "sutli_bomb_midnight",
                                          "canister_emerald_boom",
                                          "canister_sapphire_boom",
-                                         "rooster_gold_boom"};
+                                         "rooster_gold_boom",
+                                         "chest_boom"};
 
 TEST(SoundSetLoudness, EveryTakeOfEveryClipIsWithinOneLuOfItsGroupsTarget) {
   size_t listed = 0;
