@@ -2,7 +2,9 @@
 // cracker, the panels and the premium section (buying it, or five videos).
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "state/GameSession.h"
 #include "state/GameState.h"
 #include "state/SceneNames.h"
+#include "tests/menus/EditedAssets.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -389,6 +392,76 @@ TEST_F(Selection, TheBackdropIsTheStoredBackground) {
   Prefs().SetInt(keys::Abc, 123);
   Open();
   EXPECT_EQ(Store()->BackGround->sprite.Name(), "backgrounds/bg3");
+}
+
+// The whole catalogue made: every number a copy of a made cracker of its class (the screen
+// looks only at the catalogue and which assets exist).
+void MakeEveryNumber(fltest::EditedAssets& assets) {
+  nlohmann::json list = fltest::EditedAssets::Real("catalogue.json")["crackers"];
+  std::map<std::string, nlohmann::json> madeOfClass;
+  std::vector<std::pair<int, std::string>> missing;
+  namespace fs = std::filesystem;
+  for (const auto& e : list) {
+    int n = e["number"];
+    std::string file = "resources/Crackers/" + std::to_string(n) + ".json";
+    if (fs::exists(fs::path(FL_SOURCE_ASSET_DIR) / file))
+      madeOfClass.emplace(e["class"], fltest::EditedAssets::Real(file));
+    else
+      missing.emplace_back(n, e["class"]);
+  }
+  for (auto& [n, cls] : missing) {
+    nlohmann::json copy = madeOfClass.at(cls);
+    copy["name"] = "Cracker" + std::to_string(n);
+    assets.Write("resources/Crackers/" + std::to_string(n) + ".json", copy.dump());
+  }
+}
+
+// With all 78 made, the four panels hold all 78 buttons, and the last of the longest panel,
+// out of reach at first, is scrolled to with a finger and chosen.
+TEST_F(Selection, WithEveryCrackerMadeThePanelsHoldAllAndTheLastIsReachedByScrolling) {
+  fltest::EditedAssets assets;
+  MakeEveryNumber(assets);
+  MakeEngine(/*freshData=*/true, assets.Root());
+  Prefs().SetString(keys::VipAvailability, "Yes");
+  Open();
+  const CrackerCatalogue& catalogue = Catalogue(*engine);
+  StoreController* s = Store();
+  size_t buttons = 0, longest = 0;
+  fl::Object* longestPanel = nullptr;
+  const std::pair<const char*, fl::Object*> panels[] = {
+      {"groundCrackerPop", s->groundCrackerPop.Get()},
+      {"singleShotPop", s->singleShotPop.Get()},
+      {"multiShotPop", s->multiShotPop.Get()},
+      {"VIPShotPop", s->VIPShotPop.Get()},
+  };
+  for (auto& [name, panel] : panels) {
+    std::vector<int> expected;
+    for (const CatalogueEntry* e : catalogue.OnPanel(name)) expected.push_back(e->number);
+    EXPECT_EQ(Numbers(panel), expected) << name;
+    buttons += expected.size();
+    if (expected.size() > longest) {
+      longest = expected.size();
+      longestPanel = panel;
+    }
+  }
+  EXPECT_EQ(buttons, 78u);
+  ASSERT_EQ(longestPanel, s->groundCrackerPop.Get());
+  const std::vector<int> ground = Numbers(longestPanel);
+  const std::string last = "Cracker" + std::to_string(ground.back());
+  ASSERT_TRUE(Tap("Ground"));
+  Frames(30);
+  std::string found, error;
+  EXPECT_FALSE(TapObject(
+      *engine, last, [this] { Frames(1); }, found, error))
+      << last << " is in reach before any scrolling";
+  for (int swipe = 0; swipe < 6; ++swipe) {
+    ASSERT_TRUE(Drag("Grid", {0, 1200}, 20));
+    Frames(40);
+  }
+  ASSERT_TRUE(Tap(last));
+  Frames(2);
+  EXPECT_EQ(Session(*engine).StoreController.selectedItem, ground.back());
+  EXPECT_EQ(engine->SceneName(), scenes::kPlayArea);
 }
 
 }  // namespace
