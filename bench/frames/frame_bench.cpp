@@ -5,7 +5,7 @@
 // each drawing quality the player can choose.
 //
 //   fl_frame_bench [--size WxH]... [--cracker N]... [--quality high|medium|low]... [--runs K]
-//                  [--threads N] [--cpu] [--json]
+//                  [--threads N] [--cpu] [--json] [--budget]
 //
 // Defaults: every playable cracker, at 540x960 and 1080x1920, at every quality (high, as
 // shipped, first), one run, drawn on as many threads as the game draws with on this machine.
@@ -15,6 +15,10 @@
 // With --runs K each figure is the median of K runs.
 // The scene's first picture (every texture of the play area made at once) is reported
 // apart and left out of the percentiles.
+//
+// At the end it names every turn over the frame budget at high quality: at 540x960 a p99
+// over 6 ms or any frame over 12 ms, at 1080x1920 a p99 over 16 ms. With --budget such a
+// turn makes the exit status 1.
 
 #include <time.h>
 
@@ -28,6 +32,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Autoplay.h"
+#include "app/GameComponents.h"
 #include "platform/base/FrameStats.h"
 #include "platform/base/Log.h"
 #include "platform/base/WorkCrew.h"
@@ -37,7 +42,6 @@
 #include "platform/particles/ParticleSystems.h"
 #include "state/CrackerCatalogue.h"
 #include "state/DrawingQuality.h"
-#include "app/GameComponents.h"
 
 namespace {
 
@@ -166,11 +170,32 @@ nlohmann::json Json(const fl::Percentiles& p) {
   return {{"p50", ms(p.p50)}, {"p95", ms(p.p95)}, {"p99", ms(p.p99)}, {"max", ms(p.max)}};
 }
 
+// The frame budget of one picture size, at high quality; none for other sizes.
+struct Budget {
+  int width, height;
+  double p99, max;  // ms; max < 0: no limit on the slowest frame
+};
+constexpr Budget kBudgets[] = {{540, 960, 6.0, 12.0}, {1080, 1920, 16.0, -1.0}};
+
+// What is over the budget in `f` at `size`, or "".
+std::string OverBudget(const TurnFigures& f, Size size) {
+  for (const Budget& b : kBudgets) {
+    if (b.width != size.width || b.height != size.height) continue;
+    char line[160] = "";
+    if (f.total.p99 > b.p99)
+      std::snprintf(line, sizeof line, "p99 %.2f ms over %.0f", f.total.p99, b.p99);
+    else if (b.max >= 0 && f.total.max > b.max)
+      std::snprintf(line, sizeof line, "a frame of %.2f ms over %.0f", f.total.max, b.max);
+    return line;
+  }
+  return "";
+}
+
 int Usage() {
   std::fprintf(
       stderr,
       "usage: fl_frame_bench [--size WxH]... [--cracker N]... [--quality high|medium|low]...\n"
-      "                      [--runs K] [--threads N] [--cpu] [--json]\n");
+      "                      [--runs K] [--threads N] [--cpu] [--json] [--budget]\n");
   return 2;
 }
 
@@ -181,7 +206,7 @@ int main(int argc, char** argv) {
   std::vector<int32_t> crackers;
   std::vector<DrawingQuality::Level> qualities;
   int runs = 1;
-  bool json = false;
+  bool json = false, budget = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--size" && i + 1 < argc) {
@@ -209,6 +234,8 @@ int main(int argc, char** argv) {
       g_cpu = true;
     } else if (a == "--json") {
       json = true;
+    } else if (a == "--budget") {
+      budget = true;
     } else {
       return Usage();
     }
@@ -225,6 +252,7 @@ int main(int argc, char** argv) {
   }
 
   bool allFinished = true;
+  std::vector<std::string> over;
   for (Size size : sizes)
     for (DrawingQuality::Level quality : qualities) {
       const char* level = DrawingQuality::Name(quality);
@@ -241,6 +269,11 @@ int main(int argc, char** argv) {
         for (int r = 0; r < runs; ++r) all.push_back(PlayTurn(cracker, size, quality));
         TurnFigures f = MedianOf(all);
         allFinished = allFinished && f.finished;
+        if (std::string why = OverBudget(f, size);
+            quality == DrawingQuality::Level::High && !why.empty())
+          over.push_back("cracker " + std::to_string(cracker) + " at " +
+                         std::to_string(size.width) + "x" + std::to_string(size.height) + ": " +
+                         why);
         if (json) {
           nlohmann::json line = {
               {"size", std::to_string(size.width) + "x" + std::to_string(size.height)},
@@ -276,5 +309,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
       }
     }
-  return allFinished ? 0 : 1;
+  if (!json) {
+    std::printf(over.empty() ? "\nevery turn within the frame budget\n"
+                             : "\nover the frame budget at high quality:\n");
+    for (const std::string& line : over) std::printf("  %s\n", line.c_str());
+  }
+  return allFinished && !(budget && !over.empty()) ? 0 : 1;
 }
