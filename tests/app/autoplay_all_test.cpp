@@ -2,6 +2,7 @@
 // number in order, the closing count that test runners read, and a world that is back to
 // what it was after every turn.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ struct AllRun {
   std::vector<nlohmann::json> crackers;  // the lines of the crackers, in order
   nlohmann::json summary;
   std::string closing;  // the last line
+};
+
+// The burst counter each kind adds one to; every other kind counts nothing.
+const std::map<std::string, std::string> kCounterOfKind = {
+    {"CrackerManage", "GroundShotExplodInt"},
+    {"GunShot", "GroundShotExplodInt"},
+    {"SkyshotManage", "SkyShotExplodInt"},
+    {"StringBurn", "MultiSkyShotExplodInt"},
 };
 
 AllRun PlayAll() {
@@ -55,6 +64,12 @@ TEST(AutoplayAll, PlaysEveryNumberAndLeavesNothingBehindBetweenTurns) {
     }
     EXPECT_TRUE(line["passed"].get<bool>()) << line.dump();
     EXPECT_EQ(line["rupeesAfter"].get<int>() - line["rupeesBefore"].get<int>(), 100) << n;
+    auto counts = kCounterOfKind.find(line["kind"].get<std::string>());
+    for (const auto& [counter, beforeAfter] : line["counters"].items()) {
+      int added = beforeAfter[1].get<int>() - beforeAfter[0].get<int>();
+      EXPECT_EQ(added, counts != kCounterOfKind.end() && counts->second == counter ? 1 : 0)
+          << "cracker " << n << " (" << line["kind"] << "): " << counter;
+    }
     (line["passed"].get<bool>() ? passed : failed)++;
     const nlohmann::json& rest = line["atRest"];
     EXPECT_EQ(rest["particles"], 0) << "cracker " << n;
