@@ -86,9 +86,10 @@ inline double PictureDifference(const Thumb& a, const Thumb& b, const Thumb& bac
 }
 
 // Two pictures are near-copies when less than this share of what they show differs: the
-// same shell in two sky shots differs in 4%, a battery fired the other way round in 12%,
-// while two batteries of other boxes, or two sparklers of other colours, differ in 27% or
-// more.
+// same shell in two sky shots differs in 5%, three sparklers on one stick that differ only
+// in their spark's colour in 19-24%, while batteries of other boxes and shells differ in
+// 23% or more and most pairs in over 30%. A pair just under the line is a prompt to look
+// at both pictures.
 inline constexpr double kNearCopyPictures = 0.2;
 
 // A turn's sound over time: its loudness (dB) and brightness (zero crossings a sample) in
@@ -153,8 +154,8 @@ inline double SoundDifference(const SoundPrint& a, const SoundPrint& b) {
 }
 
 // Two turns sound alike when they are less than this far apart: the closest two turns of
-// other sounds (a ground cracker's bang and a string bomb's) are 2.4 apart, a battery and
-// the same fired the other way round 2.5.
+// other sounds (two batteries of other shells, a ground cracker's bang and a string
+// bomb's) are 1.7 and 2.4 apart.
 inline constexpr double kAlikeSounds = 0.5;
 
 struct Pair {
