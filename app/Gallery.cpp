@@ -26,11 +26,11 @@ int64_t LiveParticles(fl::Engine& engine) {
 }
 
 // How much a frame shows: its live particles, and the play area's light from the bursts,
-// a full flash weighing as much as a thousand sparks (a cap gun's shot lights the scene
+// a full flash weighing as much as a hundred sparks (a cap gun's shot lights the scene
 // without a spark).
 double ShowOf(fl::Engine& engine) {
   auto* light = engine.FindObjectOfType<PlayAreaLight>();
-  return static_cast<double>(LiveParticles(engine)) + (light ? 1000.0 * light->Brightness() : 0.0);
+  return static_cast<double>(LiveParticles(engine)) + (light ? 100.0 * light->Brightness() : 0.0);
 }
 
 // A box filter: every pixel of the result is the mean of a `k`×`k` block.
@@ -90,27 +90,37 @@ void Letter(fl::Pixels& sheet, fl::Fonts& fonts, fl::FontFace face, const std::s
 GalleryPicture PictureOf(int32_t number, const GalleryOptions& options) {
   GalleryPicture out;
   out.number = number;
-  int64_t best = -1, midway = 0;
-  double most = 0;
+  struct Seen {
+    int64_t frame;
+    double show;
+    int64_t particles;
+  };
+  std::vector<Seen> seen;  // every frame of the turn, by its number
+  int64_t lit = -1, report = -1;
   {
     fl::Engine engine(options.engine);
     if (!engine.GetResources().Exists("Crackers/" + std::to_string(number))) return out;
-    const int64_t first = engine.GetTime().frameCount + 1;
-    AutoplayResult turn = Autoplay(engine, number, options.maxFrames, options.dt, [&](int64_t) {
-      double show = ShowOf(engine);
-      ++out.frame;
-      if (show > most) {
-        most = show;
-        best = out.frame;
-        out.particles = LiveParticles(engine);
-      }
+    AutoplayResult turn = Autoplay(engine, number, options.maxFrames, options.dt, [&](int64_t f) {
+      seen.push_back({f, ShowOf(engine), LiveParticles(engine)});
     });
-    // With nothing lit at all, halfway from the ignition to the report.
-    int64_t lit = turn.report.value("ignitionFrame", int64_t{-1});
-    int64_t report = turn.report.value("reportFrame", int64_t{-1});
-    if (lit >= 0 && report >= lit) midway = (lit + report) / 2 - first;
+    lit = turn.report.value("ignitionFrame", int64_t{-1});
+    report = turn.report.value("reportFrame", int64_t{-1});
   }
-  out.frame = best >= 0 ? best : std::max<int64_t>(midway, 0);
+  // The show is over at the report: what follows is the well-done panel and its coins.
+  size_t best = seen.size();
+  for (size_t i = 0; i < seen.size(); ++i) {
+    if (report >= 0 && seen[i].frame > report) break;
+    if (seen[i].show > 0 && (best == seen.size() || seen[i].show > seen[best].show)) best = i;
+  }
+  if (best == seen.size()) {
+    // With nothing lit at all, halfway from the ignition to the report.
+    best = 0;
+    if (lit >= 0 && report >= lit)
+      while (best + 1 < seen.size() && seen[best].frame < (lit + report) / 2) ++best;
+  }
+  if (seen.empty()) return out;
+  out.frame = static_cast<int64_t>(best);
+  out.particles = seen[best].particles;
   fl::Engine engine(options.engine);
   fl::Screenshot shot(options.width, options.height);
   if (!shot.Ok()) return out;

@@ -3,9 +3,10 @@
 // for reviewing the whole catalogue at a glance (`fuselight --gallery DIR`).
 //
 // The height of a show is the frame of its turn that shows the most: live particles plus
-// the play area's light from the bursts, a full flash counting as a thousand sparks (the
-// first such frame; a turn that shows neither is taken halfway from ignition to report). Each turn
-// is played twice on a fresh engine with the same seed: once to find that frame, once to draw it.
+// the play area's light from the bursts, a full flash counting as a hundred sparks (the
+// first such frame up to the report, as what follows is the well-done panel; a turn that
+// shows neither is taken halfway from ignition to report). Each turn is played twice on a
+// fresh engine with the same seed: once to find that frame, once to draw it.
 //
 // DIR/<number>.png is the play area at 540x960; DIR/contact-sheet.png lays every number of
 // the catalogue out in rows of 13, a third of that size each, labelled with the number and

@@ -86,10 +86,10 @@ inline double PictureDifference(const Thumb& a, const Thumb& b, const Thumb& bac
 }
 
 // Two pictures are near-copies when less than this share of what they show differs: the
-// same shell in two sky shots differs in 5%, three sparklers on one stick that differ only
-// in their spark's colour in 19-24%, while batteries of other boxes and shells differ in
-// 23% or more and most pairs in over 30%. A pair just under the line is a prompt to look
-// at both pictures.
+// same shell in two sky shots differs in 4%, two batteries whose height is one white flash
+// over the whole sky in 13%, while batteries of other boxes and shells differ in 21% or
+// more, three sparklers on one stick with sparks of other colours in 25-30%, and nearly
+// every pair in over 30%. A pair near the line is a prompt to look at both pictures.
 inline constexpr double kNearCopyPictures = 0.2;
 
 // A turn's sound over time: its loudness (dB) and brightness (zero crossings a sample) in
