@@ -2,11 +2,15 @@
 // has an asset, the contact sheet of every number, a log line for each one skipped, and a
 // plain refusal for a folder that cannot be written.
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/Autoplay.h"
 #include "app/Gallery.h"
 #include "app/GameComponents.h"
 #include "platform/device/Png.h"
@@ -93,6 +97,32 @@ TEST(Gallery, TheSheetShowsEachPictureWithItsLabel) {
   EXPECT_GT(Lit(sheet, 8, 8 + 320, 180, 44), 40);        // "1" and "Red Thunder"
   EXPECT_EQ(Lit(sheet, 8 + 188, 8, 180, 320), 0);        // no picture of 2
   EXPECT_GT(Lit(sheet, 8 + 188, 8 + 320, 180, 44), 0);   // but its number
+}
+
+// The height of a show lies between the player's action and the report, for a kind whose
+// height is sparks, one whose height is mostly light (the cap gun) and a battery: never
+// the well-done panel's coins after the report.
+TEST(Gallery, TheHeightOfAShowLiesBetweenIgnitionAndReport) {
+  fltest::LogCapture quiet;
+  GalleryOptions options;
+  options.engine = GameOptions();
+  for (int n : {1, 56, 45}) {
+    std::vector<int64_t> frames;  // the turn's frame numbers, by their place in the turn
+    nlohmann::json report;
+    {
+      fl::Engine engine(options.engine);
+      report =
+          Autoplay(engine, n, 4000, options.dt, [&](int64_t f) { frames.push_back(f); }).report;
+    }
+    auto placeOf = [&](const char* key) {
+      auto at = std::find(frames.begin(), frames.end(), report[key].get<int64_t>());
+      return static_cast<int64_t>(at - frames.begin());
+    };
+    GalleryPicture p = PictureOf(n, options);
+    EXPECT_GT(p.frame, placeOf("ignitionFrame")) << n;
+    EXPECT_LE(p.frame, placeOf("reportFrame")) << n;
+    EXPECT_FALSE(p.picture.Empty()) << n;
+  }
 }
 
 }  // namespace
