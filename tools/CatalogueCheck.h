@@ -153,9 +153,9 @@ inline double SoundDifference(const SoundPrint& a, const SoundPrint& b) {
   return sum / static_cast<double>(n);
 }
 
-// Two turns sound alike when they are less than this far apart: the closest two turns of
-// other sounds (two batteries of other shells, a ground cracker's bang and a string
-// bomb's) are 1.7 and 2.4 apart.
+// Two turns sound alike when they are less than this far apart: turns of other recipes
+// are 1.7 apart or more, ground crackers on other takes and pitches of the bang recipes
+// 0.23 to 0.49: close enough to be worth listening to both.
 inline constexpr double kAlikeSounds = 0.5;
 
 struct Pair {

@@ -6,8 +6,9 @@
 // plays the crackers N (default: every one with an asset), pictures each as the gallery does
 // (or reads DIR/<N>.png that `fuselight --gallery DIR` wrote) and mixes its turn as
 // `render_sounds --mix-turn` does, then prints every pair of near-copy pictures and every
-// pair of turns that sound the same or alike, closest first, with the measure. Exit 1 when
-// there is any such pair. --all-pairs prints every pair's measures too, for setting a
+// pair of turns that give the same sound or sound alike, closest first, with the measure.
+// Exit 1 when there are near-copy pictures or the same sound; turns that only sound alike
+// are named to be listened to. --all-pairs prints every pair's measures too, for setting a
 // threshold.
 
 #include <cstdio>
@@ -76,17 +77,24 @@ int main(int argc, char** argv) {
                     pictureDistance(i, j), soundDistance(i, j));
   int offending = 0;
   for (const Pair& p : Closer(numbers, pictureDistance, kNearCopyPictures)) {
-    std::printf("pictures of %d and %d are near-copies: %.1f%% of what they show differs\n", p.a, p.b,
-                100.0 * p.measure);
+    std::printf("pictures of %d and %d are near-copies: %.1f%% of what they show differs\n", p.a,
+                p.b, 100.0 * p.measure);
     ++offending;
   }
+  // A different take or pitch of one recipe is another sound, though it may measure alike:
+  // alike turns are named to be listened to, and only the same sound counts against.
+  int alike = 0;
   for (const Pair& p : Closer(numbers, soundDistance, kAlikeSounds)) {
-    if (p.measure == 0)
+    if (p.measure == 0) {
       std::printf("turns of %d and %d give the same sound\n", p.a, p.b);
-    else
-      std::printf("turns of %d and %d sound alike: %.2f apart\n", p.a, p.b, p.measure);
-    ++offending;
+      ++offending;
+    } else {
+      std::printf("turns of %d and %d sound alike: %.2f apart (listen to both)\n", p.a, p.b,
+                  p.measure);
+      ++alike;
+    }
   }
-  std::printf("%zu crackers checked, %d pairs too alike\n", numbers.size(), offending);
+  std::printf("%zu crackers checked, %d pairs too alike, %d pairs to listen to\n", numbers.size(),
+              offending, alike);
   return offending ? 1 : 0;
 }

@@ -117,7 +117,8 @@ TEST(CatalogueCheckTool, NamesACopiedCrackerByItsPictureAndItsSound) {
       << run.output;
   EXPECT_NE(run.output.find("turns of 1 and 4 give the same sound"), std::string::npos)
       << run.output;
-  EXPECT_NE(run.output.find("2 crackers checked, 2 pairs too alike"), std::string::npos)
+  EXPECT_NE(run.output.find("2 crackers checked, 2 pairs too alike, 0 pairs to listen to"),
+            std::string::npos)
       << run.output;
 }
 
