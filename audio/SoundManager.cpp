@@ -251,13 +251,17 @@ void SoundManager::OnCrowd() {
 }
 
 void SoundManager::OnSkyshot() {
+  OnSkyshot({});
+}
+
+void SoundManager::OnSkyshot(const fl::AudioClip& own) {
   Tell("OnSkyshot");
   Vibrate(&VibrationManager::FirstLite);
   int32_t n = Session(GetEngine()).StoreController.selectedItem;
   bool busy = aSource && aSource->IsPlaying();
   if (busy ? cracker_numbers::SparklesWhileBusy(n) : cracker_numbers::SparklesWhileIdle(n))
     Invoke(&SoundManager::OnEffect, 1.65f);
-  PlayOneShot(Pick(skyshotClip), "OnSkyshot");
+  PlayOneShot(own ? own : Pick(skyshotClip), "OnSkyshot");
 }
 
 void SoundManager::OnEffect() {

@@ -84,6 +84,8 @@ class SoundManager : public fl::Component {
   void OnLighter();
   void OnCrowd();
   void OnSkyshot();
+  // A sky shot with a shell sound of its own: `own` in place of a shared take, when set.
+  void OnSkyshot(const fl::AudioClip& own);
   void OnEffect();
   void OnAllienTap();
   void OnAllienThrow();

@@ -16,6 +16,7 @@ FL_COMPONENT_TYPE(SkyshotManage) {
       .Field("parentObj", &SkyshotManage::parentObj)
       .Field("fillImg", &SkyshotManage::fillImg)
       .Field("clrWait", &SkyshotManage::clrWait)
+      .Field("skyClip", &SkyshotManage::skyClip)
       .Op("startBgAnim", &SkyshotManage::startBgAnim)
       .Op("ExplodeHere", &SkyshotManage::ExplodeHere)
       .Op("skyshotSound", &SkyshotManage::skyshotSound)
@@ -53,7 +54,7 @@ void SkyshotManage::ExplodeHere() {
 }
 
 void SkyshotManage::skyshotSound() {
-  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnSkyshot();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnSkyshot(skyClip);
 }
 
 void SkyshotManage::clearWait() {

@@ -4,6 +4,7 @@
 // sky-burst sound follows 2 s later and the report, counting one sky shot, after
 // `clrWait` seconds. The fuse loop sounds on through the rise and stops at the burst.
 
+#include "platform/audio/AudioClip.h"
 #include "platform/core/ComponentType.h"
 #include "play/SkyRise.h"
 
@@ -12,6 +13,9 @@ class SkyshotManage : public SkyRise {
  public:
   fl::Ref<fl::Object> body;       // the cracker's picture, hidden at the burst
   fl::Ref<fl::Object> explosion;  // the burst, hidden until then
+  // The rocket's own shell, heard 2 s after the burst, in place of the sound manager's
+  // shared takes when set.
+  fl::AudioClip skyClip;
 
   void Start() override;
   void Update() override;

@@ -70,6 +70,23 @@ json FlowerDoc(json own) {
                                      {"children", json::array({string})}}})}};
 }
 
+// A rocket whose root carries the trigger and the behaviour; its fuse lies on the root.
+json SkyDoc(json own) {
+  json sky = {{"type", "SkyshotManage"}, {"burnObj", "Fuse/Spark"}, {"smoke", "Smoke"},
+              {"body", "Stage/Body"},    {"explosion", "Burst"},    {"parentObj", "Stage"},
+              {"fillImg", "Fuse"}};
+  sky.update(own);
+  return {{"name", "TestSky"},
+          {"components", {{{"type", "BoxCollider2D"}, {"isTrigger", true}}, sky}},
+          {"children",
+           {{{"name", "Stage"}, {"children", {{{"name", "Body"}}}}},
+            {{"name", "Fuse"},
+             {"components", {{{"type", "Image"}, {"imageType", "Filled"}}}},
+             {"children", {{{"name", "Spark"}, {"pos", {0, 150}}}}}},
+            fltest::EffectNode("Smoke"),
+            {{"name", "Burst"}}}}};
+}
+
 json With(json behaviour, json own) {
   behaviour.update(own);
   return behaviour;
@@ -116,6 +133,8 @@ TEST_F(OwnSounds, AKindPlaysTheCrackersOwnClipOrElseItsSharedOne) {
        [](SoundManager& s) { return std::vector{s.stringBurnClip}; }},
       {"flower wheel", "OnStringBurn", "fuseClip", "String1", FlowerDoc,
        [](SoundManager& s) { return std::vector{s.stringBurnClip}; }},
+      {"sky shot", "OnSkyshot", "skyClip", "Fuse", SkyDoc,
+       [](SoundManager& s) { return s.skyshotClip; }},
   };
   for (const Case& c : cases) {
     for (bool own : {true, false}) {
