@@ -1,5 +1,6 @@
 #include "menus/StoreController.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "audio/SoundManager.h"
@@ -50,6 +51,17 @@ constexpr int kColumns = 3;
 constexpr float kColumnStep = 320.0f;  // canvas units between button centres
 constexpr float kRowStep = 390.0f;
 constexpr float kTopMargin = 30.0f;
+constexpr float kSmallestName = 18.0f;  // canvas units per em; still readable on a phone
+
+// A name with a word too long for the card ("Chrysanthemum") would break inside the word:
+// it is set a little smaller, until its words stay whole on at most two lines.
+void FitName(fl::Text& text) {
+  const std::string& name = text.GetText();
+  const size_t words = static_cast<size_t>(std::count(name.begin(), name.end(), ' ')) + 1;
+  while (text.fontSize > kSmallestName &&
+         text.Layout().lineWidths.size() > std::min<size_t>(words, 2))
+    text.fontSize -= 1.0f;
+}
 
 void Alert(fl::Engine& engine, const char* caption) {
   if (SoundManager* sound = engine.FindObjectOfType<SoundManager>()) sound->GiveAlert(caption);
@@ -86,7 +98,10 @@ void FillPanel(fl::Object& panel, const std::vector<const CatalogueEntry*>& entr
     if (auto* image = picture->GetComponent<fl::Image>())
       image->sprite = fl::Sprite::Load(engine, entry->button);
     if (fl::Object* name = button->FindChild("Name"))
-      if (auto* text = name->GetComponent<fl::Text>()) text->SetText(entry->name);
+      if (auto* text = name->GetComponent<fl::Text>()) {
+        text->SetText(entry->name);
+        FitName(*text);
+      }
     int column = placed % kColumns, row = placed / kColumns;
     button->transform.anchor = {0.5f, 1.0f};  // rows count down from the top of the grid
     button->transform.anchoredPosition = {(column - (kColumns - 1) / 2.0f) * kColumnStep,
