@@ -86,6 +86,12 @@ const std::vector<Group>& Groups() {
       {"big bang",
        -19,
        {"canister_emerald_boom", "canister_sapphire_boom", "rooster_gold_boom", "chest_boom"}},
+      // The sky shots' own shells.
+      {"bang",
+       -20,
+       {"sky_shell_peony", "sky_shell_willow", "sky_shell_crossette", "sky_shell_crown",
+        "sky_shell_rain", "sky_shell_moon", "sky_shell_dahlia", "sky_shell_whistle",
+        "sky_shell_chrysanthemum", "sky_shell_leaves", "sky_shell_ring", "sky_shell_strobe"}},
   };
   return groups;
 }
@@ -113,7 +119,19 @@ const std::vector<std::string> kBangs = {"ground_bang_1",
                                          "canister_emerald_boom",
                                          "canister_sapphire_boom",
                                          "rooster_gold_boom",
-                                         "chest_boom"};
+                                         "chest_boom",
+                                         "sky_shell_peony",
+                                         "sky_shell_willow",
+                                         "sky_shell_crossette",
+                                         "sky_shell_crown",
+                                         "sky_shell_rain",
+                                         "sky_shell_moon",
+                                         "sky_shell_dahlia",
+                                         "sky_shell_whistle",
+                                         "sky_shell_chrysanthemum",
+                                         "sky_shell_leaves",
+                                         "sky_shell_ring",
+                                         "sky_shell_strobe"};
 
 TEST(SoundSetLoudness, EveryTakeOfEveryClipIsWithinOneLuOfItsGroupsTarget) {
   size_t listed = 0;
@@ -149,7 +167,7 @@ TEST(SoundSetBangs, CrackOverThumpLittleLostOnAPhoneAndLouderThanTheInterface) {
       EXPECT_LE(fl::IntegratedLoudness(clip) - phone, 4.0) << "lost through a phone's speaker";
       EXPECT_GE(phone - loudestInterface, 6.0) << "against the loudest interface sound";
       // A sky burst's crack comes from high above and may be softer than its roar.
-      if (name.rfind("skyshot", 0) != 0) {
+      if (name.rfind("skyshot", 0) != 0 && name.rfind("sky_shell", 0) != 0) {
         EXPECT_LT(LoudestMoment(clip), 0.010) << "the crack must be the loudest moment";
       }
     }
