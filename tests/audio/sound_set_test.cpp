@@ -85,7 +85,8 @@ const std::vector<Group>& Groups() {
       {"loop", -27, {"chest_coins"}},
       {"big bang",
        -19,
-       {"canister_emerald_boom", "canister_sapphire_boom", "rooster_gold_boom", "chest_boom"}},
+       {"canister_emerald_boom", "canister_sapphire_boom", "rooster_gold_boom", "chest_boom",
+        "emperor_boom"}},
       // The sky shots' own shells.
       {"bang",
        -20,
@@ -131,7 +132,8 @@ const std::vector<std::string> kBangs = {"ground_bang_1",
                                          "sky_shell_chrysanthemum",
                                          "sky_shell_leaves",
                                          "sky_shell_ring",
-                                         "sky_shell_strobe"};
+                                         "sky_shell_strobe",
+                                         "emperor_boom"};
 
 TEST(SoundSetLoudness, EveryTakeOfEveryClipIsWithinOneLuOfItsGroupsTarget) {
   size_t listed = 0;
