@@ -82,7 +82,7 @@ const std::vector<Group>& Groups() {
       {"effect", -25, {"fountain_hiss_silver", "fountain_hiss_rainbow", "fountain_hiss_peacock"}},
       {"loop", -27, {"wheel_whirl_red", "wheel_whirl_comet", "fuse_crackle_lotus"}},
       // The premium crackers' own sounds.
-      {"loop", -27, {"chest_coins"}},
+      {"loop", -27, {"chest_coins", "wheel_whirl_sun", "fuse_crackle_royal"}},
       {"big bang",
        -19,
        {"canister_emerald_boom", "canister_sapphire_boom", "rooster_gold_boom", "chest_boom",
