@@ -227,7 +227,11 @@ void SoundManager::OnGroundExplode(const fl::AudioClip& own) {
 }
 
 void SoundManager::OnGun() {
-  Effect("OnGun", &VibrationManager::SecondLite, Pick(gunShots));
+  OnOwnGun({});
+}
+
+void SoundManager::OnOwnGun(const fl::AudioClip& own) {
+  Effect("OnGun", &VibrationManager::SecondLite, own ? own : Pick(gunShots));
 }
 
 void SoundManager::OnSutliBombExplode() {
@@ -269,11 +273,19 @@ void SoundManager::OnEffect() {
 }
 
 void SoundManager::OnAllienTap() {
-  Effect("OnAllienTap", &VibrationManager::FirstLite, AllienTapClip);
+  OnOwnAllienTap({});
+}
+
+void SoundManager::OnOwnAllienTap(const fl::AudioClip& own) {
+  Effect("OnAllienTap", &VibrationManager::FirstLite, own ? own : AllienTapClip);
 }
 
 void SoundManager::OnAllienThrow() {
-  Effect("OnAllienThrow", &VibrationManager::FourthLite, AllienClip);
+  OnOwnAllienThrow({});
+}
+
+void SoundManager::OnOwnAllienThrow(const fl::AudioClip& own) {
+  Effect("OnAllienThrow", &VibrationManager::FourthLite, own ? own : AllienClip);
 }
 
 void SoundManager::OnFlowrpot() {
@@ -294,6 +306,10 @@ void SoundManager::OnStringBurn() {
 
 void SoundManager::OnStringBurn(const fl::AudioClip& own) {
   StartLoop("OnStringBurn", &VibrationManager::FirstLite, own ? own : stringBurnClip, StringObj);
+}
+
+void SoundManager::OnOwnStringBurn(const fl::AudioClip& own) {
+  OnStringBurn(own);
 }
 
 void SoundManager::StopString() {

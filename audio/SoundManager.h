@@ -94,6 +94,12 @@ class SoundManager : public fl::Component {
   void OnVIPBoom(const fl::AudioClip& clip);
   void OnStringBurn();
   void OnStringBurn(const fl::AudioClip& own);
+  // A cracker's own take of a sound in place of the manager's, under the same operation's
+  // name (an empty clip keeps the manager's), so that siblings of a kind sound apart.
+  void OnOwnStringBurn(const fl::AudioClip& own);
+  void OnOwnAllienTap(const fl::AudioClip& own);
+  void OnOwnAllienThrow(const fl::AudioClip& own);
+  void OnOwnGun(const fl::AudioClip& own);
   void StopString();
   void OnRoundFire();
   void StopRound();

@@ -23,6 +23,8 @@ FL_COMPONENT_TYPE(AllienExplode) {
       .Field("explodeObj", &AllienExplode::explodeObj)
       .Field("shadow", &AllienExplode::shadow)
       .Field("hand", &AllienExplode::hand)
+      .Field("tapClip", &AllienExplode::tapClip)
+      .Field("launchClip", &AllienExplode::launchClip)
       .Op("launchHere", &AllienExplode::launchHere)
       .Op("startNova", &AllienExplode::startNova)
       .Op("stopMagicalDust", &AllienExplode::stopMagicalDust)
@@ -80,7 +82,7 @@ void AllienExplode::launchHere() {
   effects::Play(MagicalDust.Get());
   Invoke(&AllienExplode::startNova, 1.5f);
   Invoke(&AllienExplode::stopMagicalDust, 2.0f);
-  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnAllienTap();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnOwnAllienTap(tapClip);
 }
 
 void AllienExplode::startNova() {
@@ -112,7 +114,8 @@ void AllienExplode::explodeHere() {
   GetEngine().Destroy(body, 2.0f);
   effects::Show(shadow.Get(), false);
   Invoke(&AllienExplode::stopNova, 1.0f);
-  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnAllienThrow();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
+    sound->OnOwnAllienThrow(launchClip);
 }
 
 void AllienExplode::stopNova() {

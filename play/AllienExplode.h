@@ -5,6 +5,7 @@
 // moves, as the craft rises away. 0.4 s after that the craft is thrown upward with a
 // burst and the report follows 2 s later. Nothing is counted.
 
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentType.h"
 #include "platform/render/Sprite.h"
@@ -29,6 +30,8 @@ class AllienExplode : public fl::Component {
   bool canDecrease = false;       // the stage is shrinking
   fl::Ref<fl::Object> parentObj;  // the stage: the craft's parent
   bool loopOnce = false;          // the launch has been scheduled
+  fl::AudioClip tapClip;          // the press and the launch; the sound manager's when left out
+  fl::AudioClip launchClip;
 
   // The upward push of the launch, in newtons, on a body of the physics' usual kilogram.
   static constexpr float kLaunchForce = 8000.0f;

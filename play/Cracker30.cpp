@@ -9,6 +9,7 @@
 
 FL_COMPONENT_TYPE(Cracker30) {
   type.Field("SparkObj", &Cracker30::SparkObj)
+      .Field("fuseClip", &Cracker30::fuseClip)
       .Op("disableParticle", &Cracker30::disableParticle)
       .Op("clearWait", &Cracker30::clearWait);
 }
@@ -27,7 +28,8 @@ void Cracker30::OnTriggerEnter2D(fl::Collider2D& other) {
   ignition::FadeLighter(other);
   effects::Play(SparkObj.Get());
   if (first)
-    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
+      sound->OnOwnStringBurn(fuseClip);
 }
 
 void Cracker30::Update() {

@@ -19,6 +19,7 @@ FL_COMPONENT_TYPE(GunShot) {
   type.Field("roll", &GunShot::roll)
       .Field("triggeredSprite", &GunShot::triggeredSprite)
       .Field("Delay", &GunShot::Delay)
+      .Field("shotClip", &GunShot::shotClip)
       .Op("ShotIt", &GunShot::ShotIt)
       .Op("setNative", &GunShot::setNative)
       .Op("clearWait", &GunShot::clearWait);
@@ -81,7 +82,7 @@ void GunShot::ShotIt() {
 }
 
 void GunShot::setNative() {
-  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnGun();
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnOwnGun(shotClip);
   // Each bang is its own shot's, counted here: quick taps pull the trigger again before the
   // last bang, so the trigger's count runs ahead of the bangs and would end the turn early,
   // and more than once.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentType.h"
 #include "platform/render/Sprite.h"
@@ -25,6 +26,7 @@ class GunShot : public fl::Component {
   fl::Ref<fl::Object> handAnim;  // the child "PlayBtn", the hint to press
   bool canShoot = false;         // the press is held
   float Delay = 0.4f;            // seconds between shots while held
+  fl::AudioClip shotClip;        // every cap's bang; the sound manager's shots when left out
 
   void OnEnable() override;
   void Start() override;

@@ -4,6 +4,7 @@
 // follows it vertically only, from its authored height down to the fuse's end. They have
 // no burst: the show is the spark's run.
 
+#include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
 
 namespace fl {
@@ -16,6 +17,7 @@ class SlowFuse : public fl::Component {
   fl::Ref<fl::Image> fillImg;
   float currentValue = 0.0f;  // the spark's authored vertical anchored position
   bool loopOnce = false;      // the end has been scheduled
+  fl::AudioClip fuseClip;     // the burning sound; the sound manager's fuse when left out
 
  protected:
   // Takes the own image as the gauge and records `spark`'s height.

@@ -17,6 +17,7 @@ FL_COMPONENT_TYPE(SpartkManage) {
       .Field("aSpark", &SpartkManage::aSpark)
       .Field("bSpark", &SpartkManage::bSpark)
       .Field("cSpark", &SpartkManage::cSpark)
+      .Field("fuseClip", &SpartkManage::fuseClip)
       .Op("disableParticle", &SpartkManage::disableParticle)
       .Op("clearWait", &SpartkManage::clearWait);
 }
@@ -62,7 +63,8 @@ void SpartkManage::CheckBands() {
 void SpartkManage::OnTriggerEnter2D(fl::Collider2D& other) {
   if (!ignition::IsFlame(other)) return;
   if (!isHited)
-    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn();
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
+      sound->OnOwnStringBurn(fuseClip);
   isHited = true;
   ignition::TellLit(GetEngine());
   ignition::FadeLighter(other);

@@ -415,6 +415,56 @@ TEST_F(Sounds, StageSoundsArePlacedAtTheCrackerInterfaceSoundsInTheMiddle) {
 // Listening (the autoplayer's record of a turn, a test's ears) is a handle, not a hook set and
 // reset by hand: a listener hears its own engine's game while its handle is kept, and neither
 // a dropped handle nor an engine that has ended leaves it hearing anything.
+// A cracker that brings its own take sounds it under the kind's operation; without one,
+// the manager's clip sounds, as for every cracker that brings none.
+TEST_F(Sounds, ACrackersOwnClipTakesThePlaceOfTheManagersUnderTheSameOperation) {
+  struct Own {
+    const char* op;
+    void (SoundManager::*play)(const fl::AudioClip&);
+    fl::AudioClip SoundManager::*kept;
+    bool loop;  // heard on the fuse's loop voice, else on the main source
+  };
+  const Own owns[] = {
+      {"OnStringBurn", &SoundManager::OnOwnStringBurn, &SoundManager::stringBurnClip, true},
+      {"OnAllienTap", &SoundManager::OnOwnAllienTap, &SoundManager::AllienTapClip, false},
+      {"OnAllienThrow", &SoundManager::OnOwnAllienThrow, &SoundManager::AllienClip, false},
+  };
+  Frames(200);  // the lighter's click has long ended: the main source is idle
+  SoundManager* sm = Sound();
+  for (const Own& o : owns) {
+    SCOPED_TRACE(o.op);
+    for (bool own : {true, false}) {
+      std::vector<std::string> ops;
+      auto listening =
+          SoundManager::Listen(*engine, [&](std::string_view op) { ops.emplace_back(op); });
+      const fl::AudioClip& expected = own ? sm->buyClip : sm->*o.kept;
+      (sm->*o.play)(own ? sm->buyClip : fl::AudioClip{});
+      EXPECT_EQ(ops, std::vector<std::string>{o.op});
+      fl::AudioSource* heard =
+          o.loop ? sm->StringObj->GetComponent<fl::AudioSource>() : sm->aSource.Get();
+      ASSERT_NE(heard, nullptr);
+      EXPECT_EQ(heard->clip, expected) << (own ? "own clip" : "manager's clip");
+      if (o.loop) sm->StopString();
+      heard->Stop();
+      Frames(1);
+    }
+  }
+}
+
+// The gun draws among the manager's shots only when the cracker brings none of its own.
+TEST_F(Sounds, AGunWithItsOwnShotSoundsItEveryTime) {
+  Frames(200);
+  SoundManager* sm = Sound();
+  for (int i = 0; i < 4; ++i) {
+    sm->OnOwnGun(sm->buyClip);
+    EXPECT_EQ(sm->aSource->clip, sm->buyClip);
+    sm->aSource->Stop();
+    sm->OnOwnGun({});
+    EXPECT_TRUE(sm->aSource->clip == sm->gunShots[0] || sm->aSource->clip == sm->gunShots[1]);
+    sm->aSource->Stop();
+  }
+}
+
 TEST_F(Sounds, AListenerHearsItsEngineOnlyWhileItsHandleIsKept) {
   using Ops = std::vector<std::string>;
   Ops first, second;
