@@ -71,7 +71,11 @@ const std::vector<Group>& Groups() {
        -25,
        {"lighter_click", "fountain_hiss", "effect", "vip_star", "sky_whistle", "alien_tap",
         "duck_1", "duck_2", "duck_3", "note_rustle"}},
-      {"loop", -27, {"fuse_crackle", "round_fire", "coins_loop"}},
+      {"loop",
+       -27,
+       {"fuse_crackle", "round_fire", "coins_loop", "sparkler_fizz_wand", "sparkler_fizz_silver",
+        "sparkler_fizz_glitter", "sparkler_fizz_star", "sparkler_fizz_fire", "sparkler_fizz_gold",
+        "sparkler_fizz_twin", "sparkler_fizz_rainbow"}},
       {"interface", -29, {"button_tap", "buy", "money", "refusal"}},
       {"music", -16, {"music_loop"}},
       // The ground crackers', fountains' and wheels' own sounds.
