@@ -75,7 +75,7 @@ const std::vector<Group>& Groups() {
        -27,
        {"fuse_crackle", "round_fire", "coins_loop", "sparkler_fizz_wand", "sparkler_fizz_silver",
         "sparkler_fizz_glitter", "sparkler_fizz_star", "sparkler_fizz_fire", "sparkler_fizz_gold",
-        "sparkler_fizz_twin", "sparkler_fizz_rainbow"}},
+        "sparkler_fizz_twin", "sparkler_fizz_rainbow", "runner_fizz_comet", "runner_fizz_worm"}},
       {"interface", -29, {"button_tap", "buy", "money", "refusal"}},
       {"music", -16, {"music_loop"}},
       // The ground crackers', fountains' and wheels' own sounds.
