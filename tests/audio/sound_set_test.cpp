@@ -65,7 +65,7 @@ const std::vector<Group>& Groups() {
       {"bang",
        -20,
        {"ground_bang_1", "ground_bang_2", "ground_bang_3", "skyshot_burst_1", "skyshot_burst_2",
-        "static_bang", "gun_shot_1", "gun_shot_2", "alien_throw", "alien_throw_saucer"}},
+        "static_bang", "gun_shot_1", "gun_shot_2", "alien_throw", "alien_throw_saucer", "gun_pop"}},
       {"crowd", -24, {"crowd_cheer_1", "crowd_cheer_2"}},
       {"effect",
        -25,
@@ -137,7 +137,8 @@ const std::vector<std::string> kBangs = {"ground_bang_1",
                                          "sky_shell_leaves",
                                          "sky_shell_ring",
                                          "sky_shell_strobe",
-                                         "emperor_boom"};
+                                         "emperor_boom",
+                                         "gun_pop"};
 
 TEST(SoundSetLoudness, EveryTakeOfEveryClipIsWithinOneLuOfItsGroupsTarget) {
   size_t listed = 0;
