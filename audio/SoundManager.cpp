@@ -39,15 +39,15 @@ FL_COMPONENT_TYPE(SoundManager) {
       .Op("OnMoney", &SoundManager::OnMoney)
       .Op("OnNotAvailable", &SoundManager::OnNotAvailable)
       .Op("OnGroundExplode", static_cast<Plain>(&SoundManager::OnGroundExplode))
-      .Op("OnGun", &SoundManager::OnGun)
+      .Op("OnGun", static_cast<Plain>(&SoundManager::OnGun))
       .Op("OnSutliBombExplode", static_cast<Plain>(&SoundManager::OnSutliBombExplode))
       .Op("OnStaticExplode", &SoundManager::OnStaticExplode)
       .Op("OnLighter", &SoundManager::OnLighter)
       .Op("OnCrowd", &SoundManager::OnCrowd)
       .Op("OnSkyshot", &SoundManager::OnSkyshot)
       .Op("OnEffect", &SoundManager::OnEffect)
-      .Op("OnAllienTap", &SoundManager::OnAllienTap)
-      .Op("OnAllienThrow", &SoundManager::OnAllienThrow)
+      .Op("OnAllienTap", static_cast<Plain>(&SoundManager::OnAllienTap))
+      .Op("OnAllienThrow", static_cast<Plain>(&SoundManager::OnAllienThrow))
       .Op("OnFlowrpot", static_cast<Plain>(&SoundManager::OnFlowrpot))
       .Op("OnStringBurn", static_cast<Plain>(&SoundManager::OnStringBurn))
       .Op("StopString", &SoundManager::StopString)
@@ -227,10 +227,10 @@ void SoundManager::OnGroundExplode(const fl::AudioClip& own) {
 }
 
 void SoundManager::OnGun() {
-  OnOwnGun({});
+  OnGun({});
 }
 
-void SoundManager::OnOwnGun(const fl::AudioClip& own) {
+void SoundManager::OnGun(const fl::AudioClip& own) {
   Effect("OnGun", &VibrationManager::SecondLite, own ? own : Pick(gunShots));
 }
 
@@ -273,18 +273,18 @@ void SoundManager::OnEffect() {
 }
 
 void SoundManager::OnAllienTap() {
-  OnOwnAllienTap({});
+  OnAllienTap({});
 }
 
-void SoundManager::OnOwnAllienTap(const fl::AudioClip& own) {
+void SoundManager::OnAllienTap(const fl::AudioClip& own) {
   Effect("OnAllienTap", &VibrationManager::FirstLite, own ? own : AllienTapClip);
 }
 
 void SoundManager::OnAllienThrow() {
-  OnOwnAllienThrow({});
+  OnAllienThrow({});
 }
 
-void SoundManager::OnOwnAllienThrow(const fl::AudioClip& own) {
+void SoundManager::OnAllienThrow(const fl::AudioClip& own) {
   Effect("OnAllienThrow", &VibrationManager::FourthLite, own ? own : AllienClip);
 }
 
@@ -306,10 +306,6 @@ void SoundManager::OnStringBurn() {
 
 void SoundManager::OnStringBurn(const fl::AudioClip& own) {
   StartLoop("OnStringBurn", &VibrationManager::FirstLite, own ? own : stringBurnClip, StringObj);
-}
-
-void SoundManager::OnOwnStringBurn(const fl::AudioClip& own) {
-  OnStringBurn(own);
 }
 
 void SoundManager::StopString() {

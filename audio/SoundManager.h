@@ -78,6 +78,7 @@ class SoundManager : public fl::Component {
   void OnGroundExplode();
   void OnGroundExplode(const fl::AudioClip& own);
   void OnGun();
+  void OnGun(const fl::AudioClip& own);
   void OnSutliBombExplode();
   void OnSutliBombExplode(const fl::AudioClip& own);
   void OnStaticExplode();
@@ -88,18 +89,14 @@ class SoundManager : public fl::Component {
   void OnSkyshot(const fl::AudioClip& own);
   void OnEffect();
   void OnAllienTap();
+  void OnAllienTap(const fl::AudioClip& own);
   void OnAllienThrow();
+  void OnAllienThrow(const fl::AudioClip& own);
   void OnFlowrpot();
   void OnFlowrpot(const fl::AudioClip& own);
   void OnVIPBoom(const fl::AudioClip& clip);
   void OnStringBurn();
   void OnStringBurn(const fl::AudioClip& own);
-  // A cracker's own take of a sound in place of the manager's, under the same operation's
-  // name (an empty clip keeps the manager's), so that siblings of a kind sound apart.
-  void OnOwnStringBurn(const fl::AudioClip& own);
-  void OnOwnAllienTap(const fl::AudioClip& own);
-  void OnOwnAllienThrow(const fl::AudioClip& own);
-  void OnOwnGun(const fl::AudioClip& own);
   void StopString();
   void OnRoundFire();
   void StopRound();

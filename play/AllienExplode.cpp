@@ -82,7 +82,7 @@ void AllienExplode::launchHere() {
   effects::Play(MagicalDust.Get());
   Invoke(&AllienExplode::startNova, 1.5f);
   Invoke(&AllienExplode::stopMagicalDust, 2.0f);
-  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnOwnAllienTap(tapClip);
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnAllienTap(tapClip);
 }
 
 void AllienExplode::startNova() {
@@ -114,8 +114,7 @@ void AllienExplode::explodeHere() {
   GetEngine().Destroy(body, 2.0f);
   effects::Show(shadow.Get(), false);
   Invoke(&AllienExplode::stopNova, 1.0f);
-  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
-    sound->OnOwnAllienThrow(launchClip);
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnAllienThrow(launchClip);
 }
 
 void AllienExplode::stopNova() {

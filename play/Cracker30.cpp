@@ -28,8 +28,7 @@ void Cracker30::OnTriggerEnter2D(fl::Collider2D& other) {
   ignition::FadeLighter(other);
   effects::Play(SparkObj.Get());
   if (first)
-    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
-      sound->OnOwnStringBurn(fuseClip);
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn(fuseClip);
 }
 
 void Cracker30::Update() {

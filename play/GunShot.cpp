@@ -82,7 +82,7 @@ void GunShot::ShotIt() {
 }
 
 void GunShot::setNative() {
-  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnOwnGun(shotClip);
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnGun(shotClip);
   // Each bang is its own shot's, counted here: quick taps pull the trigger again before the
   // last bang, so the trigger's count runs ahead of the bangs and would end the turn early,
   // and more than once.

@@ -63,8 +63,7 @@ void SpartkManage::CheckBands() {
 void SpartkManage::OnTriggerEnter2D(fl::Collider2D& other) {
   if (!ignition::IsFlame(other)) return;
   if (!isHited)
-    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
-      sound->OnOwnStringBurn(fuseClip);
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnStringBurn(fuseClip);
   isHited = true;
   ignition::TellLit(GetEngine());
   ignition::FadeLighter(other);

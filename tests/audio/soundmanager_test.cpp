@@ -425,9 +425,9 @@ TEST_F(Sounds, ACrackersOwnClipTakesThePlaceOfTheManagersUnderTheSameOperation) 
     bool loop;  // heard on the fuse's loop voice, else on the main source
   };
   const Own owns[] = {
-      {"OnStringBurn", &SoundManager::OnOwnStringBurn, &SoundManager::stringBurnClip, true},
-      {"OnAllienTap", &SoundManager::OnOwnAllienTap, &SoundManager::AllienTapClip, false},
-      {"OnAllienThrow", &SoundManager::OnOwnAllienThrow, &SoundManager::AllienClip, false},
+      {"OnStringBurn", &SoundManager::OnStringBurn, &SoundManager::stringBurnClip, true},
+      {"OnAllienTap", &SoundManager::OnAllienTap, &SoundManager::AllienTapClip, false},
+      {"OnAllienThrow", &SoundManager::OnAllienThrow, &SoundManager::AllienClip, false},
   };
   Frames(200);  // the lighter's click has long ended: the main source is idle
   SoundManager* sm = Sound();
@@ -456,10 +456,10 @@ TEST_F(Sounds, AGunWithItsOwnShotSoundsItEveryTime) {
   Frames(200);
   SoundManager* sm = Sound();
   for (int i = 0; i < 4; ++i) {
-    sm->OnOwnGun(sm->buyClip);
+    sm->OnGun(sm->buyClip);
     EXPECT_EQ(sm->aSource->clip, sm->buyClip);
     sm->aSource->Stop();
-    sm->OnOwnGun({});
+    sm->OnGun({});
     EXPECT_TRUE(sm->aSource->clip == sm->gunShots[0] || sm->aSource->clip == sm->gunShots[1]);
     sm->aSource->Stop();
   }
