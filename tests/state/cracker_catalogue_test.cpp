@@ -113,12 +113,9 @@ TEST_F(GameCatalogue, EveryKindsBaseBuildsOnItsOwn) {
   EXPECT_GT(bases, 0);
 }
 
-// Whether every number of the catalogue must have its asset; false while the catalogue's
-// crackers are still being made, and then only the numbers with an asset are checked.
-constexpr bool kEveryNumberHasItsAsset = false;
-
-TEST_F(GameCatalogue, EveryNumberHasItsAssetOnceTheyAreAllMade) {
-  if (!kEveryNumberHasItsAsset) GTEST_SKIP() << "crackers are still being made";
+// The selection screen shows a button only for a number that has its asset, so a missing
+// one would quietly drop a cracker from the game.
+TEST_F(GameCatalogue, EveryNumberHasItsAsset) {
   MakeEngine();
   for (const CatalogueEntry& e : Catalogue(*engine).Entries())
     EXPECT_TRUE(e.playable) << "no asset resources/Crackers/" << e.number << ".json";
