@@ -49,6 +49,22 @@ class AsyncTask {
     }
     state_->queue.Post([state = state_, then = std::move(then)] { then(*state->result); });
   }
+  // Main thread. A task that becomes done with next(result) as its result, on the main thread,
+  // in the same Drain as this one (or the next, if this one is done already): a second step
+  // that needs no worker of its own. Empty when this task is.
+  template <class U>
+  AsyncTask<U> ThenTask(std::function<U(const T&)> next) {
+    if (!state_) return {};
+    auto chained = std::make_shared<typename AsyncTask<U>::State>(state_->queue);
+    Then([chained, next = std::move(next)](const T& result) {
+      chained->result.emplace(next(result));
+      chained->done = true;
+      auto thens = std::move(chained->thens);
+      chained->thens.clear();
+      for (auto& then : thens) then(*chained->result);
+    });
+    return AsyncTask<U>(std::move(chained));
+  }
 
  private:
   struct State {
@@ -64,6 +80,8 @@ class AsyncTask {
 
   std::shared_ptr<State> state_;
 
+  template <class U>
+  friend class AsyncTask;
   template <class U>
   friend AsyncTask<U> RunAsync(MainThreadQueue& queue, std::function<U()> work);
 };

@@ -34,6 +34,9 @@ struct Operation {
   std::string name;
   std::function<void(Component&)> call;
   std::any method;  // the member function it calls, to find the operation from code
+  // Set for an operation that takes one text (a button binding's "arg"); `call` then runs it
+  // with an empty text.
+  std::function<void(Component&, const std::string&)> callWithText;
 };
 
 struct FieldDesc {
@@ -103,6 +106,21 @@ class TypeBuilder {
   template <class Owner>
   requires std::is_base_of_v<Owner, T> TypeBuilder& Op(std::string name, void (Owner::*fn)()) {
     type_.AddOp({std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }, fn});
+    return *this;
+  }
+
+  // An operation that takes a text, given by a button binding's "arg".
+  template <class Owner>
+  requires std::is_base_of_v<Owner, T> TypeBuilder& Op(std::string name,
+                                                       void (Owner::*fn)(const std::string&)) {
+    Operation op;
+    op.name = std::move(name);
+    op.callWithText = [fn](Component& c, const std::string& text) {
+      (static_cast<T&>(c).*fn)(text);
+    };
+    op.call = [fn](Component& c) { (static_cast<T&>(c).*fn)(std::string()); };
+    op.method = fn;
+    type_.AddOp(std::move(op));
     return *this;
   }
 

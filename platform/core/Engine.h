@@ -72,7 +72,7 @@ struct EngineOptions {
   // in frame order). platform/Platform.h has the whole platform's; an engine without them
   // has objects, components, documents and delayed calls, and nothing more.
   std::vector<RegisterComponents> componentTypes;
-  void (*install)(Engine&) = nullptr;
+  std::function<void(Engine&)> install;
 };
 
 class Engine {

@@ -1,8 +1,21 @@
 #include "platform/core/LinkOpener.h"
 
 #include "platform/base/Log.h"
+#include "platform/core/AppInfo.h"
 
 namespace fl {
+
+namespace {
+
+// Nothing in it that a program handed it could take for more than one argument, a quote
+// or an escape.
+bool PlainText(std::string_view url) {
+  for (unsigned char c : url)
+    if (c <= ' ' || c == 0x7F || c == '"' || c == '\'' || c == '\\' || c == '`') return false;
+  return true;
+}
+
+}  // namespace
 
 bool LinkOpener::IsWebAddress(std::string_view url) {
   std::string_view rest;
@@ -13,14 +26,19 @@ bool LinkOpener::IsWebAddress(std::string_view url) {
   else
     return false;
   if (rest.empty() || rest.front() == '/') return false;  // no host
-  for (unsigned char c : url)
-    if (c <= ' ' || c == 0x7F || c == '"' || c == '\'' || c == '\\' || c == '`') return false;
-  return true;
+  return PlainText(url);
+}
+
+bool LinkOpener::IsStoreLink(std::string_view url) {
+  if (!url.starts_with(kStoreScheme)) return false;
+  std::string_view rest = url.substr(std::string_view(kStoreScheme).size());
+  return !rest.empty() && rest.front() != '/' && PlainText(url);
 }
 
 bool LinkOpener::Open(std::string_view url, NotShown notShown) {
-  if (!IsWebAddress(url)) {
-    Log::Warning("not opening '" + std::string(url) + "': only http and https addresses open");
+  if (!IsWebAddress(url) && !IsStoreLink(url)) {
+    Log::Warning("not opening '" + std::string(url) +
+                 "': only http and https addresses and store links (" + kStoreScheme + ") open");
     if (notShown) notShown();
     return false;
   }

@@ -1,11 +1,13 @@
 #pragma once
-// Opens web addresses (the privacy policy) with the device's browser.
+// Opens web addresses (the privacy policy, another game's page) with the device's browser,
+// and the store's own links (the game's store page, "market://details?id=...") with the
+// store.
 //
-// Only http and https addresses are opened, and only ones without spaces, quotes or control
-// characters, so a stored or downloaded text can never become a command, an option or a
-// local file; anything else is refused with a warning. Until the device installs its own
-// opener (a window does), nothing is started at all: a headless engine only keeps what it
-// was asked to open, which is what tests look at.
+// Only http and https addresses and store links are opened, and only ones without spaces,
+// quotes or control characters, so a stored or downloaded text can never become a command,
+// an option or a local file; anything else is refused with a warning. Until the device installs its
+// own opener (a window does), nothing is started at all: a headless engine only keeps what it was
+// asked to open, which is what tests look at.
 
 #include <functional>
 #include <string>
@@ -32,6 +34,8 @@ class LinkOpener {
   const std::vector<std::string>& Opened() const { return opened_; }
 
   static bool IsWebAddress(std::string_view url);
+  // The store's scheme (AppInfo.h) and something after it.
+  static bool IsStoreLink(std::string_view url);
 
  private:
   Handler handler_;

@@ -73,6 +73,10 @@ bool Resolve(ButtonBinding& b, Object* o, FieldContext& where) {
       return true;
     }
   }
+  if (b.arg && !op->callWithText) {
+    where.Fail("'" + b.op + "' takes no text, and the binding gives it one ('arg')");
+    return true;
+  }
   b.resolved = found;
   b.operation = op;
   return true;
@@ -90,8 +94,8 @@ void FieldCodec<ButtonBinding>::Read(const nlohmann::json& v, ButtonBinding& out
   if (!v.is_object())
     return ctx.Fail("expected { \"target\": object path, \"op\": operation name }");
   for (auto& [key, value] : v.items()) {
-    if (key != "target" && key != "op" && key != "component" && key != "_comment")
-      return ctx.Fail("unknown key " + Quote(key) + " (known: target, op, component)");
+    if (key != "target" && key != "op" && key != "component" && key != "arg" && key != "_comment")
+      return ctx.Fail("unknown key " + Quote(key) + " (known: target, op, component, arg)");
     if (key != "_comment" && !value.is_string())
       return ctx.Fail(Quote(key) + ": expected a text, got " + JsonTypeName(value));
   }
@@ -100,6 +104,7 @@ void FieldCodec<ButtonBinding>::Read(const nlohmann::json& v, ButtonBinding& out
   out.target = v["target"].get<std::string>();
   out.op = v["op"].get<std::string>();
   out.component = v.contains("component") ? v["component"].get<std::string>() : "";
+  if (v.contains("arg")) out.arg = v["arg"].get<std::string>();
   ButtonBinding* binding = &out;
   FieldContext where = ctx.Member("op");
   ctx.ResolveLater(out.target,
@@ -119,13 +124,18 @@ Graphic* Button::TargetGraphic() const {
 // therefore copied first, and each component is checked for life when its turn comes.
 void Button::Click() {
   if (!interactable || !IsActiveAndEnabled()) return;
-  std::vector<std::pair<Ref<Component>, const Operation*>> calls;
+  struct Call {
+    Ref<Component> target;
+    const Operation* op;
+    std::optional<std::string> arg;
+  };
+  std::vector<Call> calls;
   for (const ButtonBinding& b : onClick)
-    if (b.operation) calls.emplace_back(b.resolved, b.operation);
+    if (b.operation) calls.push_back({b.resolved, b.operation, b.arg});
   std::vector<std::function<void()>> listeners = listeners_;
-  for (auto& [target, op] : calls) {
+  for (auto& [target, op, arg] : calls) {
     if (Component* c = target.Get(); c && !c->IsDestroyed())
-      op->call(*c);
+      arg ? op->callWithText(*c, *arg) : op->call(*c);
     else
       Log::Warning("Button " + Owner().PathName() + ": the target of '" + op->name + "' is gone");
   }

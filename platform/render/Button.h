@@ -10,13 +10,16 @@
 //                                    { "target": "Sound", "op": "OnButtonTap",
 //                                      "component": "SoundManager" } ] }
 // Without "component", the first component of the target whose type has that operation
-// is used. A target or operation that does not exist fails the document's load with the
-// file, object and field named.
+// is used. A binding may hand its operation one text, "arg" (an address to open): the
+// operation must then be one that takes a text, and one that takes a text is run with an
+// empty one when the binding gives none. A target or operation that does not exist fails the
+// document's load with the file, object and field named.
 //
 // The pressed and disabled looks tint the target graphic through Graphic::stateTint, so
 // its `color` stays what game code set.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +36,10 @@ struct Operation;
 
 // One click binding: an operation of one component, resolved when the document loads.
 struct ButtonBinding {
-  std::string target;     // object path in the document
-  std::string op;         // operation name
-  std::string component;  // component type name; "" for the first that has the operation
+  std::string target;              // object path in the document
+  std::string op;                  // operation name
+  std::string component;           // component type name; "" for the first that has the operation
+  std::optional<std::string> arg;  // the text handed to an operation that takes one
   Ref<Component> resolved;
   const Operation* operation = nullptr;
 };

@@ -20,9 +20,12 @@ class ButtonTestTarget : public fl::Component {
  public:
   void home() { g_calls->push_back("home"); }
   void retry() { g_calls->push_back("retry"); }
+  void open(const std::string& url) { g_calls->push_back("open " + url); }
 };
 FL_COMPONENT_TYPE(ButtonTestTarget) {
-  type.Op("home", &ButtonTestTarget::home).Op("retry", &ButtonTestTarget::retry);
+  type.Op("home", &ButtonTestTarget::home)
+      .Op("retry", &ButtonTestTarget::retry)
+      .Op("open", &ButtonTestTarget::open);
 }
 
 // A second component with an operation of the same name, to choose by type.
@@ -93,6 +96,27 @@ TEST_F(Buttons, ClickRunsTheBoundOperationThenListeners) {
   EXPECT_EQ(engine->SelectedObject(), panel->FindPath("HomeButton"));
 }
 
+TEST_F(Buttons, ABindingHandsItsTextToTheOperationThatTakesOne) {
+  struct Case {
+    nlohmann::json binding;
+    const char* call;
+  };
+  const Case cases[] = {
+      {{{"target", "Logic"}, {"op", "open"}, {"arg", "https://fuselight.example/more"}},
+       "open https://fuselight.example/more"},
+      {{{"target", "Logic"}, {"op", "open"}}, "open "},  // none given: an empty text
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    fl::Object* panel = engine->Instantiate(Doc(Panel(c.binding), "panel.json"));
+    ASSERT_NE(panel, nullptr) << c.call;
+    Tap({10, -290});
+    EXPECT_EQ(calls, std::vector<std::string>{c.call});
+    engine->Destroy(panel);
+    engine->Frame(1.0f / 60.0f);
+  }
+}
+
 TEST_F(Buttons, ComponentNamesWhichOperationOfTheTargetIsMeant) {
   fl::Object* panel = engine->Instantiate(
       Doc(Panel({{"target", "Logic"}, {"op", "home"}, {"component", "ButtonTestOther"}})));
@@ -119,7 +143,10 @@ TEST_F(Buttons, BadBindingsFailTheLoadNamingFileObjectAndField) {
       {{{"target", "Logic"}}, where + ": 'op': the operation name is missing"},
       {{{"op", "home"}}, where + ": 'target': the object path is missing"},
       {{{"target", "Logic"}, {"op", 3}}, where + ": 'op': expected a text"},
-      {{{"target", "Logic"}, {"op", "home"}, {"arg", "x"}}, where + ": unknown key 'arg'"},
+      {{{"target", "Logic"}, {"op", "home"}, {"args", "x"}}, where + ": unknown key 'args'"},
+      {{{"target", "Logic"}, {"op", "home"}, {"arg", "x"}},
+       where + ".op: 'home' takes no text, and the binding gives it one ('arg')"},
+      {{{"target", "Logic"}, {"op", "open"}, {"arg", 3}}, where + ": 'arg': expected a text"},
       {"home", where + ": expected {"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,42 @@
+#include "platform/render/Overlay.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Engine.h"
+#include "platform/core/Object.h"
+#include "platform/documents/Describe.h"
+#include "platform/render/Text.h"
+
+namespace fl {
+
+FL_COMPONENT_TYPE(KeepOnTop) {}
+
+Object* MakeOverlay(Engine& engine, const nlohmann::json& node, const std::string& file) {
+  Object* root = engine.Instantiate(MakeDocument(file, node));
+  if (!root) return nullptr;
+  engine.DontDestroyOnLoad(root);
+  root->AddComponent<KeepOnTop>();
+  return root;
+}
+
+Text* OverlayText(Object& root, const std::string& path) {
+  Object* o = root.FindPath(path);
+  return o ? o->GetComponent<Text>() : nullptr;
+}
+
+void KeepOnTop::Update() {
+  std::vector<Object*> roots = GetEngine().Roots();
+  if (raising_ || roots.empty() || roots.back() == &Owner()) return;
+  // Not now: the frame is walking the very list of roots this would reorder. Between frames
+  // (the main-thread queue's turn) nothing walks it.
+  raising_ = true;
+  Ref<KeepOnTop> self(this);
+  GetEngine().MainQueue().Post([self] {
+    if (!self) return;
+    self->raising_ = false;
+    size_t last = self->GetEngine().Roots().size() - 1;
+    self->Owner().SetSiblingIndex(last);
+  });
+}
+
+}  // namespace fl
