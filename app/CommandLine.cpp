@@ -48,6 +48,14 @@ std::string Clash(const CommandLine& cl, const std::set<std::string_view>& given
   if (has("--dt") && window && !autoplay && !shot)
     return "--dt sets the frame time of a headless run, a screenshot or a turn; a window plays "
            "in real time";
+  if (has("--offline") && has("--online")) return "--offline and --online contradict each other";
+  if (has("--double") && !autoplay) return "--double goes with --autoplay";
+  if (cl.printConfig && !cl.headless) return "--print-config goes with --headless";
+  if (cl.printConfig && (autoplay || script || shot))
+    return "--print-config prints the configuration and plays nothing; leave out --autoplay, "
+           "--script and --screenshot";
+  if (has("--config-url") && has("--offline"))
+    return "--config-url asks for the network and --offline forbids it";
   if (has("--size") && !window && !shot && !script)
     return "--size sets the size of a window or a picture, and this run has neither";
   return "";
@@ -84,6 +92,18 @@ std::string CommandLine::Usage() {
          "                      and resident memory\n"
          "  --renderer R        software or gpu (default: gpu unless the only one is a CPU\n"
          "                      rasteriser)\n"
+         "  --config-url URL    fetch the remote configuration from URL (http or https)\n"
+         "                      instead of the deployment's address\n"
+         "  --offline           run as without internet (no configuration, no ads)\n"
+         "  --online            run as with internet (headless runs are offline unless\n"
+         "                      given this or --config-url)\n"
+         "  --print-config      with --headless: settle the configuration as a start does and\n"
+         "                      print it as one JSON object\n"
+         "  --double            with --autoplay: press Double after the turn and watch the\n"
+         "                      rewarded ad to its end\n"
+         "  --ads-fill RATE     share of simulated ad loads that get an ad, 0 to 1\n"
+         "  --ads-fail W[,N]    make simulated ads fail: W load, show or skip; N first or\n"
+         "                      second (default both); may be given more than once\n"
          "  --verbose           print verbose log lines\n"
          "  --help              show this text\n";
 }
@@ -127,6 +147,45 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
         return std::nullopt;
       }
       cl.renderer = v == "gpu" ? RendererChoice::Gpu : RendererChoice::Software;
+    } else if (a == "--offline") {
+      cl.net = Net::Offline;
+    } else if (a == "--online") {
+      cl.net = Net::Online;
+    } else if (a == "--print-config") {
+      cl.printConfig = true;
+    } else if (a == "--double") {
+      cl.doubled = true;
+    } else if (a == "--config-url") {
+      if (!value(cl.configUrl)) return std::nullopt;
+      if (!cl.configUrl.starts_with("http://") && !cl.configUrl.starts_with("https://")) {
+        error = "--config-url needs an http:// or https:// address, not '" + cl.configUrl + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--ads-fill") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, cl.adsFill) || !(cl.adsFill >= 0.0 && cl.adsFill <= 1.0)) {
+        error = "--ads-fill needs a share from 0 to 1, not '" + v + "'";
+        return std::nullopt;
+      }
+    } else if (a == "--ads-fail") {
+      if (!value(v)) return std::nullopt;
+      AdsFail fail;
+      size_t comma = v.find(',');
+      fail.what = v.substr(0, comma);
+      std::string network = comma == std::string::npos ? "" : v.substr(comma + 1);
+      bool ok = fail.what == "load" || fail.what == "show" || fail.what == "skip";
+      if (network == "first")
+        fail.network = 1;
+      else if (network == "second")
+        fail.network = 2;
+      else if (!network.empty())
+        ok = false;
+      if (!ok) {
+        error = "--ads-fail needs load, show or skip, then optionally ,first or ,second, not '" +
+                v + "'";
+        return std::nullopt;
+      }
+      cl.adsFail.push_back(fail);
     } else if (a == "--verbose") {
       cl.verbose = true;
     } else if (a == "--help" || a == "-h") {

@@ -27,6 +27,17 @@ struct CommandLine {
   enum class RendererChoice { Auto, Software, Gpu } renderer = RendererChoice::Auto;
   bool verbose = false;
   bool help = false;
+  // The online services (README: Online services).
+  std::string configUrl;  // --config-url URL: the remote configuration's address
+  enum class Net { Auto, Offline, Online } net = Net::Auto;  // --offline, --online
+  bool printConfig = false;  // --print-config: settle the configuration, print it, exit
+  bool doubled = false;      // --double: with --autoplay, press Double and watch the ad
+  double adsFill = -1.0;     // --ads-fill RATE; below 0: not given
+  struct AdsFail {
+    std::string what;  // load, show or skip
+    int network = 0;   // 0 both, 1 first, 2 second
+  };
+  std::vector<AdsFail> adsFail;  // --ads-fail WHAT[,NETWORK], as often as given
 
   // Parses argv; on a bad option returns nullopt and puts a one-line reason in `error`.
   static std::optional<CommandLine> Parse(const std::vector<std::string>& args, std::string& error);

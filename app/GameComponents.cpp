@@ -43,9 +43,15 @@
 #include "play/SpartkManage.h"
 #include "play/StringBurn.h"
 #include "play/VIPCracker.h"
+#include "services/AdmobManager.h"
 #include "services/AdsManager.h"
 #include "services/AndroidReviewer.h"
+#include "services/GoogleGDPR.h"
 #include "services/Initiator.h"
+#include "services/PushNotif.h"
+#include "services/RemoteData.h"
+#include "services/UnityAds.h"
+#include "services/UpdateController.h"
 #include "state/DrawingQuality.h"
 
 void RegisterGameComponents(fl::ComponentRegistry& registry) {
@@ -97,18 +103,25 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<QualityButton>();
   registry.Add<ItemDescription>();
   // services
-  registry.Add<AdsManager>();
-  registry.Add<AndroidReviewer>();
   registry.Add<Initiator>();
+  registry.Add<RemoteData>();
+  registry.Add<AdsManager>();
+  registry.Add<AdmobManager>();
+  registry.Add<UnityAds>();
+  registry.Add<GoogleGDPR>();
+  registry.Add<PushNotif>();
+  registry.Add<AndroidReviewer>();
+  registry.Add<UpdateController>();
 }
 
-fl::EngineOptions GameOptions() {
+fl::EngineOptions GameOptions(const OnlineSetup& online) {
   fl::EngineOptions options = fl::PlatformOptions();
   options.componentTypes.push_back(&RegisterGameComponents);
   // The player's drawing quality holds from the first frame, whatever scene comes first.
-  options.install = [](fl::Engine& engine) {
+  options.install = [online](fl::Engine& engine) {
     fl::InstallPlatformSystems(engine);
     DrawingQuality::Apply(engine, DrawingQuality::Stored(engine.Prefs()));
+    InstallOnline(engine, online);
   };
   return options;
 }

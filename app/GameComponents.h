@@ -3,8 +3,10 @@
 // platform plus these. A new component class of the game is added to the list in the .cpp;
 // until it is, documents that name it fail to load with "unknown component type".
 
+#include "app/Online.h"
 #include "platform/core/ComponentType.h"
 #include "platform/core/Engine.h"
 
 void RegisterGameComponents(fl::ComponentRegistry& registry);
-fl::EngineOptions GameOptions();
+// `online`: the run's online services (Online.h); by default none.
+fl::EngineOptions GameOptions(const OnlineSetup& online = {});

@@ -19,9 +19,11 @@
 #include "app/CommandLine.h"
 #include "app/Gallery.h"
 #include "app/GameComponents.h"
+#include "app/OnlineRuns.h"
 #include "app/RunStats.h"
 #include "app/Script.h"
 #include "app/ThrowAwayFolder.h"
+#include "platform/ads/AdSimulation.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
@@ -82,6 +84,7 @@ int RunAutoplay(fl::Engine& engine, const CommandLine& cl, fl::Window* window, R
         else if (stats)
           stats->FrameRan(frame);
       });
+  if (cl.doubled && result.finished) WatchDouble(engine, cl.dt, result.report);
   result.report["passed"] = result.finished && result.saved;
   std::printf("%s\n", result.report.dump().c_str());
   std::fflush(stdout);
@@ -198,9 +201,32 @@ int RunGallery(const CommandLine& cl, const fl::EngineOptions& options) {
   return 0;
 }
 
+// What the run's online services are. A headless run is a test drive that repeats exactly:
+// it reaches for the network only when told to (--online, --config-url).
+OnlineSetup OnlineFor(const CommandLine& cl) {
+  OnlineSetup online;
+  online.enabled = true;
+  online.configUrl = cl.configUrl;
+  if (cl.net == CommandLine::Net::Offline)
+    online.reachability = fl::Reachability::None;
+  else if (cl.net == CommandLine::Net::Online)
+    online.reachability = fl::Reachability::LocalNetwork;
+  else if (cl.headless)
+    online.reachability =
+        cl.configUrl.empty() ? fl::Reachability::None : fl::Reachability::LocalNetwork;
+  if (cl.adsFill >= 0.0) online.adsFill = cl.adsFill;
+  for (const CommandLine::AdsFail& f : cl.adsFail) {
+    AdFailureOverride o;
+    fl::ParseAdFailure(f.what, o.failure);
+    o.network = f.network;
+    online.adsFail.push_back(o);
+  }
+  return online;
+}
+
 int RunGame(const CommandLine& cl) {
   const bool shooting = !cl.screenshot.empty();
-  fl::EngineOptions options = GameOptions();
+  fl::EngineOptions options = GameOptions(OnlineFor(cl));
   if (!cl.headless) options.backend = std::make_shared<fl::SdlBackend>();
   // An autoplayed turn or a script is a test drive: it keeps its rupees in memory or in a
   // throw-away folder unless told where.
@@ -277,6 +303,12 @@ int RunGame(const CommandLine& cl) {
       });
   }
 
+  if (cl.printConfig) {
+    if (!engine.LoadSceneNow(kLoadingScene)) return 1;
+    std::printf("%s\n", SettleConfiguration(engine, cl.dt).dump().c_str());
+    std::fflush(stdout);
+    return 0;
+  }
   if (cl.autoplayAll) return RunAutoplayAll(engine, cl, stats);
 
   if (cl.autoplay) {

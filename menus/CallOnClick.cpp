@@ -42,6 +42,7 @@ void ReadCall(CallOnClick& c, const nlohmann::json& v, fl::FieldContext& ctx) {
 FL_COMPONENT_TYPE(CallOnClick) {
   type.Field("call", std::function<void(CallOnClick&, const nlohmann::json&, fl::FieldContext&)>(
                          &ReadCall));
+  type.Field("arg", &CallOnClick::arg);
 }
 
 void CallOnClick::Awake() {
@@ -49,6 +50,12 @@ void CallOnClick::Awake() {
   if (!button) {
     fl::Log::Warning(Owner().PathName() + ": CallOnClick has no Button beside it to follow");
     return;
+  }
+  if (!arg.empty() && operation && !operation->callWithText) {
+    // Dropping the text silently would run the operation on something it was never meant for.
+    fl::Log::Warning(Owner().PathName() + ": " + call + " takes no text, and CallOnClick gives it '" +
+                     arg + "'");
+    operation = nullptr;
   }
   fl::Ref<CallOnClick> self(this);
   button->AddListener([self] {
@@ -70,5 +77,8 @@ void CallOnClick::Call() {
                      " on");
     return;
   }
-  operation->call(*target);
+  if (!arg.empty())
+    operation->callWithText(*target, arg);
+  else
+    operation->call(*target);
 }

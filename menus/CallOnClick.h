@@ -9,6 +9,9 @@
 // "call" is a component type and one of its operations; a type the game does not have, or an
 // operation it lacks, fails the document's load with the file, object and field named. When
 // no active object carries the type at the click, one warning says so and nothing runs.
+// "arg" hands the operation one text, as a button binding's does:
+//
+//   { "type": "CallOnClick", "call": "GameManager.OpenOtherGame", "arg": "https://..." }
 
 #include <string>
 
@@ -19,6 +22,7 @@ class CallOnClick : public fl::Component {
   FL_COMPONENT(CallOnClick)
  public:
   std::string call;  // "GameManager.closeSetting"
+  std::string arg;   // the text for an operation that takes one; none when empty
 
   void Awake() override;
   // What a click does.

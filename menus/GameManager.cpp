@@ -48,6 +48,7 @@ FL_COMPONENT_TYPE(GameManager) {
       .Op("themeSelect", &GameManager::themeSelect)
       .Op("OnVibroTap", &GameManager::OnVibroTap)
       .Op("OnPrivecy", &GameManager::OnPrivecy)
+      .Op("OpenOtherGame", &GameManager::OpenOtherGame)
       .Op("setBg", &GameManager::setBg)
       .Op("AlerChecker", &GameManager::AlerChecker)
       .Op("AfterRewardVideoOfLighter", &GameManager::AfterRewardVideoOfLighter)
@@ -195,7 +196,9 @@ void GameManager::OnVibroTap() {
 
 void GameManager::OnPrivecy() {
   Tap();
-  OpenLink(Deployment(GetEngine()).privacyPolicyUrl);
+  // The address the remote configuration names, once it has; the deployment's until then.
+  AdsManager* ads = Session(GetEngine()).AdsManager.Instance.Get();
+  OpenLink(ads ? ads->_PrivacyPolicyURL : Deployment(GetEngine()).privacyPolicyUrl);
 }
 
 void GameManager::OpenOtherGame(const std::string& url) {

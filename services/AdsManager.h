@@ -1,14 +1,29 @@
 #pragma once
-// The one door through which the game asks for ads. Until the ad settings arrive from the
-// remote configuration, ads are off: an interstitial request runs its continuation at
-// once, a banner request does nothing, and a rewarded request tells the player with the
-// alert banner that there is no video to watch (so a reward button never silently does
-// nothing); its continuation does not run. The registered instance and the ad-pause flag
-// live in the game session.
+// The one door through which the game asks for ads: a banner; an interstitial followed by
+// its continuation, which runs whether or not an ad was shown; a rewarded ad followed by
+// its continuation, which runs only after an ad that rewarded the player. It chooses the
+// network of each request by the record's provider list (ProviderList.h), or alternates
+// the two networks for full-screen ads, and hands the request to that network's adapter,
+// which falls back along the list by itself.
+//
+// While a full-screen request is under way the game is held in the ad pause: the game
+// clock stands still (time scale 0) and nothing is heard; every way a request ends lifts
+// it. The pause is its own state (IsAdsRunning in the game session) and touches nothing the
+// player has stored: the music slider keeps its place.
+//
+// Until SetInfos has run (the configuration is known), and whenever ads are off or the
+// internet cannot be reached, an interstitial's continuation runs at once, inside the
+// call, and a rewarded request does nothing (its callers tell the player about a missing
+// connection before they ask). It also holds the rating threshold and the privacy-policy
+// address (the deployment's until the remote configuration names one).
+//
+// One instance per run, on the service object, which it keeps across scene changes;
+// reached as Session(engine).AdsManager.Instance.
 
 #include <cstdint>
 #include <string>
 
+#include "platform/base/Ref.h"
 #include "platform/core/Component.h"
 #include "platform/core/ComponentType.h"
 #include "services/Continuation.h"
@@ -18,24 +33,51 @@ class AdsManager : public fl::Component {
  public:
   std::string _PrivacyPolicyURL;  // the deployment's, unless scene data names one
   int32_t RatingInt = 10;         // rating threshold
+  std::string AppOpen_Provider;   // first keyword of the app-open provider list
+  fl::Ref<fl::Object> TestAdPop;  // the test-ad panel, if the scene data gives one
+  RewardAfter_Method m_methodToCall;
+  InterAfter_Method _methodToCall;
 
   void Awake() override;
   void Start() override;
 
   void ShowInterAd(InterAfter_Method NextCall);
-  void ShowRewardAd(RewardAfter_Method CallFrom);
-  void ShowBannerAd();
   void InterShow() { ShowInterAd({}); }
+  void ShowRewardAd(RewardAfter_Method CallFrom);
   void RewardShow() { ShowRewardAd({}); }
-  // What a network does once the rewarded ad it showed has rewarded the player: lifts the
-  // ad pause and runs the latest rewarded continuation. The continuation is kept until a
-  // later request replaces it, so a network that reports one reward twice runs it twice.
+  void ShowBannerAd();
+  void DecideBanner_Ad(const std::string& list);
+  void DecideInter_Ad(const std::string& list);
+  void DecideRV_Ad(const std::string& list);
+  // Takes the ad settings from the configuration record, starts the networks (whenever the
+  // internet can be reached, ads on or off) and the update check.
+  void SetInfos();
+  // Lift the ad pause, then run the interstitial (rewarded) continuation, if there is one.
+  // Continuations are kept until a later request replaces them.
+  void AfterInterAd();
   void AfterRV();
-  // Lifts the ad pause.
+  // Lifts the ad pause; harmless when none is in force.
   void StartSound();
+  // Counts toward the second rating prompt ("StoreReviewInt"); asks for the review on the
+  // count that equals the threshold.
+  void ReviewCountDown();
+  void ContinueGame() {}
+
+  // The ends of a request when no (further) network is tried.
+  void EndInterRequest() { AfterInterAd(); }
+  void EndRewardRequest() { StartSound(); }
+  bool AdsOn() const { return AdStatus; }
 
  private:
+  void StopSound();
+  void ShowStoreReview();
+  std::string FullScreenList(const std::string& configured);
+  bool CanRequest() const;
+
   bool AdStatus = false;
-  InterAfter_Method _methodToCall;
-  RewardAfter_Method m_methodToCall;
+  std::string Banner_Provider;
+  std::string InterAd_Provider;
+  std::string RewardAd_Provider;
+  bool IsAlterAds = false;
+  bool AlterSwitch = false;
 };

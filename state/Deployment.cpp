@@ -14,15 +14,16 @@ namespace {
 
 // What the player loses when a setting cannot be read, so the line says why it matters.
 constexpr const char* kWithoutPrivacyPolicy = "; the privacy policy cannot be opened";
+constexpr const char* kWithoutRemoteConfig = "; the game runs on its offline settings";
 
 std::string WebAddress(const nlohmann::json& root, const char* name, const std::string& file,
-                       fl::DocErrors& errors) {
+                       fl::DocErrors& errors, const char* without, bool required = true) {
   auto fail = [&](const std::string& message) {
-    errors.push_back({file, "", name, message + kWithoutPrivacyPolicy});
+    errors.push_back({file, "", name, message + without});
     return std::string();
   };
   auto it = root.find(name);
-  if (it == root.end()) return fail("missing");
+  if (it == root.end()) return required ? fail("missing") : std::string();
   if (!it->is_string()) return fail("expected a web address, found " + it->dump());
   std::string address = it->get<std::string>();
   if (!fl::LinkOpener::IsWebAddress(address))
@@ -41,10 +42,14 @@ DeploymentSettings DeploymentSettings::Read(const fl::Document& doc, fl::DocErro
                           root.type_name() + kWithoutPrivacyPolicy});
     return settings;
   }
-  settings.privacyPolicyUrl = WebAddress(root, "privacyPolicyUrl", doc.file, errors);
+  settings.privacyPolicyUrl =
+      WebAddress(root, "privacyPolicyUrl", doc.file, errors, kWithoutPrivacyPolicy);
+  settings.remoteConfigUrl =
+      WebAddress(root, "remoteConfigUrl", doc.file, errors, kWithoutRemoteConfig, false);
   for (auto it = root.begin(); it != root.end(); ++it)
-    if (it.key() != "privacyPolicyUrl")
-      errors.push_back({doc.file, "", it.key(), "not a setting (known: privacyPolicyUrl)"});
+    if (it.key() != "privacyPolicyUrl" && it.key() != "remoteConfigUrl")
+      errors.push_back(
+          {doc.file, "", it.key(), "not a setting (known: privacyPolicyUrl, remoteConfigUrl)"});
   return settings;
 }
 

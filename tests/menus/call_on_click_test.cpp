@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "app/GameComponents.h"
 #include "app/Script.h"
@@ -17,10 +18,12 @@ class CallTestScreen : public fl::Component {
   FL_COMPONENT(CallTestScreen)
  public:
   int bumps = 0;
+  std::vector<std::string> opened;
   void Bump() { ++bumps; }
+  void Open(const std::string& what) { opened.push_back(what); }
 };
 FL_COMPONENT_TYPE(CallTestScreen) {
-  type.Op("Bump", &CallTestScreen::Bump);
+  type.Op("Bump", &CallTestScreen::Bump).Op("Open", &CallTestScreen::Open);
 }
 
 class CallsOnClick : public fltest::TestWorld {
@@ -30,8 +33,10 @@ class CallsOnClick : public fltest::TestWorld {
   }
   void SetUp() override { MakeEngine(GameOptions()); }
 
-  // The prefab "Panel": one button that calls `call`.
-  void WritePanel(const nlohmann::json& call) {
+  // The prefab "Panel": one button that calls `call`, handing it `arg` when there is one.
+  void WritePanel(const nlohmann::json& call, const char* arg = nullptr) {
+    nlohmann::json callOnClick = {{"type", "CallOnClick"}, {"call", call}};
+    if (arg) callOnClick["arg"] = arg;
     WriteAsset("resources/Panel.json", {{"name", "Panel"},
                                         {"size", {1080, 1920}},
                                         {"children",
@@ -40,7 +45,7 @@ class CallsOnClick : public fltest::TestWorld {
                                            {"components",
                                             {{{"type", "Image"}, {"color", "#FFFFFF"}},
                                              {{"type", "Button"}},
-                                             {{"type", "CallOnClick"}, {"call", call}}}}}}}});
+                                             callOnClick}}}}}});
   }
   // A scene with the panel placed in it and a screen object for each entry of `shown`.
   void Load(std::initializer_list<bool> shown) {
@@ -60,12 +65,16 @@ class CallsOnClick : public fltest::TestWorld {
     return TapObject(
         *engine, "Go", [this] { Frames(1); }, found, error);
   }
-  // How often the screen object `name` was called, shown or not.
-  int Bumps(const std::string& name) {
+  CallTestScreen* Screen(const std::string& name) {
     CallTestScreen* screen = nullptr;
     engine->ForEachObject([&](fl::Object& o) {
       if (o.Name() == name) screen = o.GetComponent<CallTestScreen>();
     });
+    return screen;
+  }
+  // How often the screen object `name` was called, shown or not.
+  int Bumps(const std::string& name) {
+    CallTestScreen* screen = Screen(name);
     return screen ? screen->bumps : -1;
   }
 };
@@ -87,6 +96,22 @@ TEST_F(CallsOnClick, WithNoScreenShownATapIsOneWarningAndRunsNothing) {
   EXPECT_EQ(Bumps("Screen1"), 0);
   EXPECT_EQ(logs.Count(fl::LogLevel::Warning), 1u);
   EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "Canvas/Panel/Go: no CallTestScreen to call Bump"));
+}
+
+TEST_F(CallsOnClick, AnArgReachesAnOperationThatTakesATextAndNoOtherRuns) {
+  WritePanel("CallTestScreen.Open", "https://games.example/next");
+  Load({true});
+  ASSERT_TRUE(TapGo());
+  ASSERT_NE(Screen("Screen1"), nullptr);
+  EXPECT_EQ(Screen("Screen1")->opened, std::vector<std::string>{"https://games.example/next"});
+
+  MakeEngine(GameOptions());
+  WritePanel("CallTestScreen.Bump", "https://games.example/next");
+  fltest::LogCapture logs;
+  Load({true});
+  ASSERT_TRUE(TapGo());
+  EXPECT_EQ(Bumps("Screen1"), 0) << "an operation that takes no text is not run with one";
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Warning, "CallTestScreen.Bump takes no text"));
 }
 
 TEST_F(CallsOnClick, AWrongCallFailsTheLoadNamingTheFileTheObjectAndTheField) {

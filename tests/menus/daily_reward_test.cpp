@@ -173,14 +173,15 @@ TEST_F(DailyGift, DoublingOfflineIsRefusedAndTheGiftCanStillBeCollected) {
   EXPECT_EQ(Prefs().GetInt(keys::Rupees), 30);
 }
 
-TEST_F(DailyGift, WithAdsOffDoubleSaysThereIsNoVideoAndChangesNothing) {
+TEST_F(DailyGift, WithAdsOffDoubleAsksForAnAdThatNeverComesAndChangesNothing) {
   Open();
   Draw(30);
   fltest::LogCapture logs;
   ASSERT_TRUE(Tap("DoubleButton"));
-  fl::Object* banner = engine->FindObject("Alert");
-  ASSERT_NE(banner, nullptr);
-  EXPECT_EQ(banner->Child(0)->GetComponent<fl::Text>()->GetText(), "No video to watch right now..");
+  EXPECT_TRUE(logs.Has(fl::LogLevel::Verbose, "rewarded ad requested"));
+  Frames(30);
+  EXPECT_EQ(engine->FindObject("Alert"), nullptr);
+  EXPECT_EQ(engine->GetTime().timeScale, 1.0f);  // no ad pause is left behind
   EXPECT_EQ(Amount(), "₹ 30");
   EXPECT_EQ(Gift()->doubleButton->color.a, 1.0f);
 }

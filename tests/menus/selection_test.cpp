@@ -314,9 +314,8 @@ TEST_F(Selection, ThePremiumSectionCostsExactlyOneHundredThousandRupees) {
 TEST_F(Selection, FiveVideosUnlockThePremiumSection) {
   Open();
   ASSERT_TRUE(Tap("Premium"));
-  // Without an ad network the player is told, and nothing is counted.
+  // With ads off no video comes, and nothing is counted.
   ASSERT_TRUE(Tap("WatchButton"));
-  EXPECT_EQ(Alert(), "No video to watch right now..");
   EXPECT_EQ(Prefs().GetInt(keys::VipRewards), 0);
   EXPECT_TRUE(Session(*engine).StoreController.isVIP);
   for (int video = 1; video <= 6; ++video) {

@@ -423,8 +423,8 @@ TEST_F(Shop, WatchRefusesOfflineAndARewardedAdUnlocksAfterOneVideo) {
 
   engine->SetInternetReachability(fl::Reachability::LocalNetwork);
   ASSERT_TRUE(Tap("5/Watch"));
-  // No ad network yet: the player is told, and nothing is counted.
-  EXPECT_EQ(Alerts(), std::vector<std::string>{"No video to watch right now.."});
+  // Ads off: no video comes, and nothing is counted.
+  EXPECT_EQ(Alerts(), std::vector<std::string>{});
   EXPECT_EQ(Prefs().GetInt("LighterReward5"), 0);
   EXPECT_EQ(Showing(5), "Watch");
 
