@@ -41,6 +41,14 @@ bool Settled(fl::Engine& engine) {
 
 }  // namespace
 
+bool OnlineWorkPending(fl::Engine& engine) {
+  if (engine.Service<fl::RemoteConfigClient>() && Session(engine).RemoteData.rC && !Settled(engine))
+    return true;
+  auto first = engine.Service<fl::FirstAdNetwork>();
+  auto second = engine.Service<fl::SecondAdNetwork>();
+  return (first && first->PendingLoads() > 0) || (second && second->PendingLoads() > 0);
+}
+
 nlohmann::ordered_json SettleConfiguration(fl::Engine& engine, float dt) {
   FramesUntil(engine, dt, [&] { return Settled(engine); });
   nlohmann::ordered_json out;

@@ -9,6 +9,11 @@ namespace fl {
 class Engine;
 }
 
+// Whether the online services wait on something that answers in real time (the fetch of
+// the configuration, an ad's load): a headless run then keeps its frames no faster than
+// real time, so that a step's wait means what it says.
+bool OnlineWorkPending(fl::Engine& engine);
+
 // Runs the start-up (the loading scene must be loaded) until the configuration record is
 // settled, and describes it: every field of the record under its own name, the fetch's
 // status and failure reason, and the rating threshold the orchestration holds.

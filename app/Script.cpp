@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "app/Autoplay.h"
+#include "app/OnlineRuns.h"
 #include "platform/base/Log.h"
 #include "platform/dates/DateTime.h"
 #include "platform/device/Screenshot.h"
@@ -207,8 +210,12 @@ bool ScriptRunner::Saved() {
 }
 
 void ScriptRunner::Frame() {
+  // A fetch or an ad's load answers in real time; meanwhile the frames keep to it.
+  const bool pace = OnlineWorkPending(*engine_);
+  const auto start = std::chrono::steady_clock::now();
   engine_->Frame(setup_.dt);
   elapsedSeconds_ += setup_.dt;
+  if (pace) std::this_thread::sleep_until(start + std::chrono::duration<float>(setup_.dt));
 }
 
 void ScriptRunner::Frames(int64_t n) {

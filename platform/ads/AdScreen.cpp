@@ -186,7 +186,7 @@ Object* ShowBannerStrip(Engine& engine, const std::string& network, int advertis
       badge,
       TextNode("Advertiser", {40, 22}, {820, 64}, a.name, 46, "#FFFFFF", true),
       TextNode("Tagline", {40, -36}, {820, 50}, a.tagline, 32, "#FFFFFFD0"),
-      TextNode("Sponsor", {440, 52}, {180, 40},
+      TextNode("Sponsor", {400, 52}, {260, 40},
                std::string(testAd ? "Test ad" : "Ad") + " · " + network, 22, "#FFFFFFB0"),
   };
   nlohmann::json node = {{"name", "AdBanner"},

@@ -32,9 +32,12 @@ HttpAnswer HttpGet(const std::string& url, int timeoutSeconds, size_t maxBytes) 
   }
   httplib::Client client(base);
   const auto timeout = std::chrono::seconds(timeoutSeconds);
+  // The per-read limits sit beyond the deadline, so that a silent server always ends as
+  // timed out (the watchdog's doing) and never as a read error that raced it.
+  const auto perRead = timeout + std::chrono::seconds(1);
   client.set_connection_timeout(timeout);
-  client.set_read_timeout(timeout);
-  client.set_write_timeout(timeout);
+  client.set_read_timeout(perRead);
+  client.set_write_timeout(perRead);
   client.set_follow_location(true);
 
   // The read time-out is per read: a server that sends a byte a second never trips it. The
