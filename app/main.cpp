@@ -304,7 +304,7 @@ int RunGame(const CommandLine& cl) {
   }
 
   if (cl.printConfig) {
-    if (!engine.LoadSceneNow(kLoadingScene)) return 1;
+    if (!engine.LoadSceneNow(scenes::kLoading)) return 1;
     std::printf("%s\n", SettleConfiguration(engine, cl.dt).dump().c_str());
     std::fflush(stdout);
     return 0;

@@ -53,8 +53,8 @@ void CallOnClick::Awake() {
   }
   if (!arg.empty() && operation && !operation->callWithText) {
     // Dropping the text silently would run the operation on something it was never meant for.
-    fl::Log::Warning(Owner().PathName() + ": " + call + " takes no text, and CallOnClick gives it '" +
-                     arg + "'");
+    fl::Log::Warning(Owner().PathName() + ": " + call +
+                     " takes no text, and CallOnClick gives it '" + arg + "'");
     operation = nullptr;
   }
   fl::Ref<CallOnClick> self(this);

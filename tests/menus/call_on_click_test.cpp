@@ -37,15 +37,15 @@ class CallsOnClick : public fltest::TestWorld {
   void WritePanel(const nlohmann::json& call, const char* arg = nullptr) {
     nlohmann::json callOnClick = {{"type", "CallOnClick"}, {"call", call}};
     if (arg) callOnClick["arg"] = arg;
-    WriteAsset("resources/Panel.json", {{"name", "Panel"},
-                                        {"size", {1080, 1920}},
-                                        {"children",
-                                         {{{"name", "Go"},
-                                           {"size", {300, 200}},
-                                           {"components",
-                                            {{{"type", "Image"}, {"color", "#FFFFFF"}},
-                                             {{"type", "Button"}},
-                                             callOnClick}}}}}});
+    WriteAsset(
+        "resources/Panel.json",
+        {{"name", "Panel"},
+         {"size", {1080, 1920}},
+         {"children",
+          {{{"name", "Go"},
+            {"size", {300, 200}},
+            {"components",
+             {{{"type", "Image"}, {"color", "#FFFFFF"}}, {{"type", "Button"}}, callOnClick}}}}}});
   }
   // A scene with the panel placed in it and a screen object for each entry of `shown`.
   void Load(std::initializer_list<bool> shown) {
@@ -120,7 +120,7 @@ TEST_F(CallsOnClick, AWrongCallFailsTheLoadNamingTheFileTheObjectAndTheField) {
     const char* says;
   };
   const Case cases[] = {
-      {"CallTestScreen.Bmp", "CallTestScreen has no operation 'Bmp' (it has: Bump)"},
+      {"CallTestScreen.Bmp", "CallTestScreen has no operation 'Bmp' (it has: Bump, Open)"},
       {"CallTestScren.Bump", "the game has no component type 'CallTestScren'"},
       {"CallTestScreen", "expected \"Type.operation\""},
       {".Bump", "expected \"Type.operation\""},
