@@ -156,7 +156,9 @@ void AdScreen::Refresh() {
 
 void AdScreen::Update() {
   if (closed_) return;
-  if (spec_.skipAtOnce && GetEngine().GetTime().unscaledTime - shownAt_ >= 1.0) {
+  // A viewer who skips does so before any reward, however short the countdown is.
+  const double skipAfter = std::min(1.0, 0.5 * spec_.rewardAfter);
+  if (spec_.skipAtOnce && GetEngine().GetTime().unscaledTime - shownAt_ >= skipAfter) {
     Close();
     return;
   }
