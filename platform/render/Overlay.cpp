@@ -1,5 +1,7 @@
 #include "platform/render/Overlay.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Engine.h"
@@ -25,8 +27,13 @@ Text* OverlayText(Object& root, const std::string& path) {
 }
 
 void KeepOnTop::Update() {
+  // Only a root that is no layer itself covers this one: two layers that each wanted to be
+  // last would trade places every frame, and the finger would press the one not drawn on top.
   std::vector<Object*> roots = GetEngine().Roots();
-  if (raising_ || roots.empty() || roots.back() == &Owner()) return;
+  auto mine = std::find(roots.begin(), roots.end(), &Owner());
+  const bool covered = std::any_of(mine == roots.end() ? mine : mine + 1, roots.end(),
+                                   [](Object* r) { return !r->GetComponent<KeepOnTop>(); });
+  if (raising_ || !covered) return;
   // Not now: the frame is walking the very list of roots this would reorder. Between frames
   // (the main-thread queue's turn) nothing walks it.
   raising_ = true;
