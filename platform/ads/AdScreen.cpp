@@ -82,7 +82,7 @@ nlohmann::json ScreenNode(const AdScreenSpec& spec) {
   card["children"] = {
       TextNode("Sponsor", {0, 550}, {820, 70}, label, 38, "#FFFFFFB0"),
       badge,
-      TextNode("Advertiser", {0, -10}, {820, 130}, a.name, 76, "#FFFFFF", true),
+      TextNode("Advertiser", {0, -10}, {820, 130}, a.name, 64, "#FFFFFF", true),
       TextNode("Tagline", {0, -130}, {820, 100}, a.tagline, 46, "#FFFFFFD0"),
       Rect("Action", {0, -330}, {560, 130}, a.accent, false),
       TextNode("Countdown", {0, -520}, {820, 90}, "", 44, "#FFFFFF"),
