@@ -1,9 +1,11 @@
 #include "app/Autoplay.h"
 
 #include <map>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/Script.h"
 #include "app/WaysOfPlaying.h"
 #include "audio/SoundManager.h"
 #include "platform/core/Engine.h"
@@ -70,11 +72,25 @@ AutoplayResult AutoplayTurn(fl::Engine& engine, int64_t maxFrames, float dt,
 
   // Frame numbers count from the start of the process; the turn counts from here.
   const int64_t firstFrame = engine.GetTime().frameCount;
+  // The store's review prompt comes up over the play area on the visit that reaches the
+  // rating threshold: a player puts it away ("Not now") before playing.
+  bool reviewPressed = false;
+  fl::Vec2 reviewAt{};
   fl::HeadlessDriver driver(engine, dt);
   driver.SetBeforeFrame([&](fl::Engine& e, int64_t frame) {
     // A cracker that cannot be played sends the player on to another: not this turn.
     if (step == Step::Wait && Session(e).StoreController.selectedItem != cracker) step = Step::Done;
     if (step == Step::Done) return;
+    if (reviewPressed) {
+      e.PostPointer(fl::PointerAction::Up, reviewAt);
+      reviewPressed = false;
+      return;
+    }
+    if (std::string none; step == Step::Wait && FindPressTarget(e, "ReviewLater", reviewAt, none)) {
+      e.PostPointer(fl::PointerAction::Down, reviewAt);
+      reviewPressed = true;
+      return;
+    }
     if (!way.behaviour.Get()) way = FindWayOfPlaying(e);
     if (way.behaviour && kind.empty()) kind = way.behaviour->Type().Name();
     auto* lighter = e.FindObjectOfType<LighterManage>();

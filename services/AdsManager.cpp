@@ -1,5 +1,6 @@
 #include "services/AdsManager.h"
 
+#include "audio/SoundManager.h"
 #include "platform/ads/SecondAdNetwork.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/base/Log.h"
@@ -156,6 +157,12 @@ void AdsManager::AfterInterAd() {
 void AdsManager::AfterRV() {
   StartSound();
   if (m_methodToCall) m_methodToCall();
+}
+
+void AdsManager::EndRewardRequest() {
+  StartSound();
+  if (SoundManager* sound = GetEngine().FindObjectOfType<SoundManager>())
+    sound->GiveAlert(kNoVideo);
 }
 
 void AdsManager::StopSound() {

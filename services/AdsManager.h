@@ -65,7 +65,9 @@ class AdsManager : public fl::Component {
 
   // The ends of a request when no (further) network is tried.
   void EndInterRequest() { AfterInterAd(); }
-  void EndRewardRequest() { StartSound(); }
+  // No network had a video: without a word, the player's press would seem to do nothing.
+  void EndRewardRequest();
+  static constexpr const char* kNoVideo = "No video to watch right now..";
   bool AdsOn() const { return AdStatus; }
 
  private:

@@ -145,6 +145,43 @@ TEST_F(AdRequests, EveryOutcomeLiftsThePauseAndRunsTheContinuationItShould) {
   }
 }
 
+TEST_F(AdRequests, WhenNoNetworkHasAVideoThePlayerIsToldSo) {
+  enum class Viewer { Watches, Skips };
+  struct Case {
+    const char* what;
+    std::string list;
+    std::vector<AdFailureOverride> fail;
+    Viewer viewer;
+    bool told;
+  };
+  const Case cases[] = {
+      {"no network has one", "AdMob,Unity,None", {{AdFailure::Load, 0}}, Viewer::Watches, true},
+      {"the list names none", "None", {}, Viewer::Watches, true},
+      {"an empty list", "", {}, Viewer::Watches, true},
+      {"watched", "AdMob,Unity,None", {}, Viewer::Watches, false},
+      {"skipped by the player", "AdMob,Unity,None", {}, Viewer::Skips, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(AdsOn({{"Provider_RewardedAd", c.list}}), c.fail);
+    if (HasFatalFailure()) return;
+    Ads()->ShowRewardAd(Then());
+    Frame();
+    if (Ad()) EXPECT_TRUE(c.viewer == Viewer::Skips ? TapClose() : WatchToTheEnd());
+    EXPECT_TRUE(RunUntil([&] { return !Ad(); }));
+    Frames(2);
+    bool told = false;
+    engine->ForEachObject(
+        [&](fl::Object& o) {
+          if (auto* text = o.GetComponent<fl::Text>())
+            told = told || text->GetText() == AdsManager::kNoVideo;
+        },
+        /*activeOnly=*/true);
+    EXPECT_EQ(told, c.told);
+    EXPECT_FALSE(Paused());
+  }
+}
+
 TEST_F(AdRequests, WhileAnAdShowsTheGameStandsStillAndIsSilent) {
   Start(AdsOn());
   ASSERT_FALSE(HasFatalFailure());
