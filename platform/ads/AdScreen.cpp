@@ -70,10 +70,10 @@ const char* FormatName(AdFormat f) {
   return "Ad";
 }
 
-nlohmann::json ScreenNode(const AdScreenSpec& spec) {
-  const Advertiser& a = kAdvertisers[spec.advertiser % AdvertiserCount()];
+nlohmann::json ScreenNode(const AdScreenLook& look) {
+  const Advertiser& a = kAdvertisers[look.advertiser % AdvertiserCount()];
   std::string label =
-      std::string(spec.testAd ? "Test ad" : FormatName(spec.format)) + " · " + spec.network;
+      std::string(look.testAd ? "Test ad" : FormatName(look.format)) + " · " + look.network;
   nlohmann::json badge = Rect("Badge", {0, 260}, {300, 300}, a.accent, false);
   badge["children"] = {
       TextNode("Initial", {0, 0}, {300, 300}, std::string(1, a.name[0]), 190, a.colour, true)};
@@ -108,12 +108,12 @@ const char* AdvertiserName(int advertiser) {
       .name;
 }
 
-AdScreen* AdScreen::Show(Engine& engine, AdScreenSpec spec) {
-  spec.advertiser = ((spec.advertiser % AdvertiserCount()) + AdvertiserCount()) % AdvertiserCount();
-  Object* root = MakeOverlay(engine, ScreenNode(spec), "ad screen");
+AdScreen* AdScreen::Show(Engine& engine, AdScreenLook look) {
+  look.advertiser = ((look.advertiser % AdvertiserCount()) + AdvertiserCount()) % AdvertiserCount();
+  Object* root = MakeOverlay(engine, ScreenNode(look), "ad screen");
   if (!root) return nullptr;
   auto* screen = root->AddComponent<AdScreen>();
-  screen->spec_ = std::move(spec);
+  screen->look_ = std::move(look);
   screen->shownAt_ = engine.GetTime().unscaledTime;
   Ref<AdScreen> self(screen);
   if (Object* close = root->FindPath("AdClose"))
@@ -122,14 +122,14 @@ AdScreen* AdScreen::Show(Engine& engine, AdScreenSpec spec) {
     });
   if (Object* card = root->FindPath("AdCard"))
     card->GetComponent<Button>()->AddListener([self] {
-      if (self && self->spec_.onClick) self->spec_.onClick();
+      if (self && self->look_.onClick) self->look_.onClick();
     });
   screen->Refresh();
   return screen;
 }
 
 float AdScreen::Remaining() const {
-  float wait = spec_.format == AdFormat::Rewarded ? spec_.rewardAfter : spec_.closeAfter;
+  float wait = look_.format == AdFormat::Rewarded ? look_.rewardAfter : look_.closeAfter;
   double elapsed = GetEngine().GetTime().unscaledTime - shownAt_;
   return std::max(0.0f, wait - static_cast<float>(elapsed));
 }
@@ -140,7 +140,7 @@ void AdScreen::Refresh() {
   Object& root = Owner();
   Object* close = root.FindPath("AdClose");
   Text* countdown = OverlayText(root, "AdCard/Countdown");
-  if (spec_.format == AdFormat::Rewarded) {
+  if (look_.format == AdFormat::Rewarded) {
     if (close) close->SetActive(true);
     if (Text* label = OverlayText(root, "AdClose/Label"))
       label->SetText(rewarded_ ? "Close" : "Skip");
@@ -157,14 +157,14 @@ void AdScreen::Refresh() {
 void AdScreen::Update() {
   if (closed_) return;
   // A viewer who skips does so before any reward, however short the countdown is.
-  const double skipAfter = std::min(1.0, 0.5 * spec_.rewardAfter);
-  if (spec_.skipAtOnce && GetEngine().GetTime().unscaledTime - shownAt_ >= skipAfter) {
+  const double skipAfter = std::min(1.0, 0.5 * look_.rewardAfter);
+  if (look_.skipAtOnce && GetEngine().GetTime().unscaledTime - shownAt_ >= skipAfter) {
     Close();
     return;
   }
-  if (spec_.format == AdFormat::Rewarded && !rewarded_ && Remaining() <= 0.0f) {
+  if (look_.format == AdFormat::Rewarded && !rewarded_ && Remaining() <= 0.0f) {
     rewarded_ = true;
-    if (spec_.onReward) spec_.onReward();
+    if (look_.onReward) look_.onReward();
   }
   Refresh();
 }
@@ -173,7 +173,7 @@ void AdScreen::Close() {
   if (closed_) return;
   closed_ = true;
   GetEngine().Destroy(&Owner());
-  if (spec_.onClosed) spec_.onClosed(rewarded_);
+  if (look_.onClosed) look_.onClosed(rewarded_);
 }
 
 Object* ShowBannerStrip(Engine& engine, const std::string& network, int advertiser, bool testAd) {

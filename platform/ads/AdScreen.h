@@ -21,7 +21,7 @@ class Text;
 
 enum class AdFormat { Interstitial, Rewarded, AppOpen };
 
-struct AdScreenSpec {
+struct AdScreenLook {
   AdFormat format = AdFormat::Interstitial;
   std::string network;       // shown small on the card: which network serves it
   int advertiser = 0;        // which of the made-up advertisers
@@ -38,7 +38,7 @@ struct AdScreenSpec {
 class AdScreen : public Component {
   FL_COMPONENT(AdScreen)
  public:
-  static AdScreen* Show(Engine& engine, AdScreenSpec spec);
+  static AdScreen* Show(Engine& engine, AdScreenLook look);
   // Closes it as the close button does (a skip before the reward).
   void Close();
   bool Rewarded() const { return rewarded_; }
@@ -48,7 +48,7 @@ class AdScreen : public Component {
 
  private:
   void Refresh();
-  AdScreenSpec spec_;
+  AdScreenLook look_;
   double shownAt_ = 0.0;  // unscaled time
   bool rewarded_ = false;
   bool closed_ = false;

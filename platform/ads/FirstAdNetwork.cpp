@@ -125,29 +125,29 @@ void FirstAdNetwork::ShowAd(LoadedAd& ad, std::function<void(const AdReward&)> o
     });
     return;
   }
-  AdScreenSpec spec;
-  spec.format = FormatOf(ad.kind_);
-  spec.network = kNetworkName;
-  spec.advertiser = ad.advertiser_;
-  spec.closeAfter = settings_.interstitialCloseAfterSeconds;
-  spec.rewardAfter = settings_.rewardedSeconds;
-  spec.skipAtOnce = settings_.first.fail == AdFailure::Skip;
-  spec.onClick = [guard] {
+  AdScreenLook look;
+  look.format = FormatOf(ad.kind_);
+  look.network = kNetworkName;
+  look.advertiser = ad.advertiser_;
+  look.closeAfter = settings_.interstitialCloseAfterSeconds;
+  look.rewardAfter = settings_.rewardedSeconds;
+  look.skipAtOnce = settings_.first.fail == AdFailure::Skip;
+  look.onClick = [guard] {
     guard([](LoadedAd& a) {
       if (auto h = a.OnAdClicked) h();
     });
   };
-  spec.onReward = [guard, onReward] {
+  look.onReward = [guard, onReward] {
     guard([&](LoadedAd&) {
       if (onReward) onReward(AdReward{"Reward", 1.0});
     });
   };
-  spec.onClosed = [guard](bool) {
+  look.onClosed = [guard](bool) {
     guard([](LoadedAd& a) {
       if (auto h = a.OnAdFullScreenContentClosed) h();
     });
   };
-  ad.screen_ = AdScreen::Show(engine_, std::move(spec));
+  ad.screen_ = AdScreen::Show(engine_, std::move(look));
   if (!ad.screen_) {
     Later([guard] {
       guard([](LoadedAd& a) {

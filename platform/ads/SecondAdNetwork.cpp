@@ -132,25 +132,25 @@ void SecondAdNetwork::Show(const std::string& placement, ShowListener listener) 
   loaded_.erase(placement);
   if (settings_.second.fail == AdFailure::Show)
     return failLater(ShowError::VideoPlayerError, "told to fail");
-  AdScreenSpec spec;
-  spec.format =
+  AdScreenLook look;
+  look.format =
       placement.find("eward") != std::string::npos ? AdFormat::Rewarded : AdFormat::Interstitial;
-  spec.network = kNetworkName;
-  spec.advertiser = next_++;
-  spec.testAd = testMode_;
-  spec.closeAfter = settings_.interstitialCloseAfterSeconds;
-  spec.rewardAfter = settings_.rewardedSeconds;
-  spec.skipAtOnce = settings_.second.fail == AdFailure::Skip;
-  const bool rewarded = spec.format == AdFormat::Rewarded;
-  spec.onClick = [placement, listener] {
+  look.network = kNetworkName;
+  look.advertiser = next_++;
+  look.testAd = testMode_;
+  look.closeAfter = settings_.interstitialCloseAfterSeconds;
+  look.rewardAfter = settings_.rewardedSeconds;
+  look.skipAtOnce = settings_.second.fail == AdFailure::Skip;
+  const bool rewarded = look.format == AdFormat::Rewarded;
+  look.onClick = [placement, listener] {
     if (listener.click) listener.click(placement);
   };
-  spec.onClosed = [placement, listener, rewarded](bool gotReward) {
+  look.onClosed = [placement, listener, rewarded](bool gotReward) {
     ShowCompletionState state =
         !rewarded || gotReward ? ShowCompletionState::Completed : ShowCompletionState::Skipped;
     if (listener.complete) listener.complete(placement, state);
   };
-  if (!AdScreen::Show(engine_, std::move(spec)))
+  if (!AdScreen::Show(engine_, std::move(look)))
     return failLater(ShowError::Internal, "no screen to show on");
   Later([placement, listener] {
     if (listener.start) listener.start(placement);
