@@ -75,8 +75,9 @@ nlohmann::json ScreenNode(const AdScreenLook& look) {
   std::string label =
       std::string(look.testAd ? "Test ad" : FormatName(look.format)) + " · " + look.network;
   nlohmann::json badge = Rect("Badge", {0, 260}, {300, 300}, a.accent, false);
-  badge["children"] = {
-      TextNode("Initial", {0, 0}, {300, 300}, std::string(1, a.name[0]), 190, a.colour, true)};
+  // A list of one written as {node} is the node itself to some compilers: say array.
+  badge["children"] = nlohmann::json::array(
+      {TextNode("Initial", {0, 0}, {300, 300}, std::string(1, a.name[0]), 190, a.colour, true)});
   nlohmann::json card = Rect("AdCard", {0, 40}, {900, 1240}, a.colour, true);
   card["components"].push_back({{"type", "Button"}});
   card["children"] = {
@@ -87,11 +88,12 @@ nlohmann::json ScreenNode(const AdScreenLook& look) {
       Rect("Action", {0, -330}, {560, 130}, a.accent, false),
       TextNode("Countdown", {0, -520}, {820, 90}, "", 44, "#FFFFFF"),
   };
-  card["children"][4]["children"] = {
-      TextNode("Label", {0, 0}, {560, 130}, "Learn more", 50, a.colour, true)};
+  card["children"][4]["children"] = nlohmann::json::array(
+      {TextNode("Label", {0, 0}, {560, 130}, "Learn more", 50, a.colour, true)});
   nlohmann::json close = Rect("AdClose", {400, 760}, {200, 110}, "#000000C0", true);
   close["components"].push_back({{"type", "Button"}});
-  close["children"] = {TextNode("Label", {0, 0}, {200, 110}, "Close", 42, "#FFFFFF", true)};
+  close["children"] =
+      nlohmann::json::array({TextNode("Label", {0, 0}, {200, 110}, "Close", 42, "#FFFFFF", true)});
   return {{"name", "AdScreen"},
           {"size", {1080, 1920}},
           {"children", {Rect("Backdrop", {0, 0}, {1080, 1920}, "#05070CF0", true), card, close}}};
@@ -182,8 +184,8 @@ Object* ShowBannerStrip(Engine& engine, const std::string& network, int advertis
   nlohmann::json strip = Rect("Strip", {0, 0}, {1080, 150}, a.colour, true);
   strip["components"].push_back({{"type", "Button"}});
   nlohmann::json badge = Rect("Badge", {-440, 0}, {110, 110}, a.accent, false);
-  badge["children"] = {
-      TextNode("Initial", {0, 0}, {110, 110}, std::string(1, a.name[0]), 70, a.colour, true)};
+  badge["children"] = nlohmann::json::array(
+      {TextNode("Initial", {0, 0}, {110, 110}, std::string(1, a.name[0]), 70, a.colour, true)});
   strip["children"] = {
       badge,
       TextNode("Advertiser", {40, 22}, {820, 64}, a.name, 46, "#FFFFFF", true),
@@ -194,7 +196,7 @@ Object* ShowBannerStrip(Engine& engine, const std::string& network, int advertis
   nlohmann::json node = {{"name", "AdBanner"},
                          {"size", {1080, 150}},
                          {"pos", {0, -885}},  // its foot on the canvas's foot
-                         {"children", {strip}}};
+                         {"children", nlohmann::json::array({strip})}};
   return MakeOverlay(engine, node, "ad banner");
 }
 
