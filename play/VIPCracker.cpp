@@ -11,6 +11,7 @@ FL_COMPONENT_TYPE(VIPCracker) {
       .Field("explosion", &VIPCracker::explosion)
       .Field("effectPartcle", &VIPCracker::effectPartcle)
       .Field("clips", &VIPCracker::clips)
+      .Field("clrWait", &VIPCracker::clrWait)
       .Op("ExplodeHere", &VIPCracker::ExplodeHere)
       .Op("clearWait", &VIPCracker::clearWait);
 }
@@ -41,7 +42,7 @@ void VIPCracker::ExplodeHere() {
   effects::Show(explosion.Get(), true);
   effects::Show(BodyPicture(), false);
   effects::Show(burnObj.Get(), false);
-  Invoke(&VIPCracker::clearWait, 1.5f);
+  Invoke(&VIPCracker::clearWait, clrWait);
   effects::Show(effectPartcle.Get(), false);
 }
 

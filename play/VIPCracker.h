@@ -1,6 +1,7 @@
 #pragma once
 // A premium cracker with its own burst sounds: clip 0 rings when its star is lit, one
-// of the others at the burst.
+// of the others at the burst. The report comes `clrWait` seconds after the burst, so a
+// canister whose breaks run on longer waits for its last one.
 
 #include <vector>
 
@@ -14,6 +15,7 @@ class VIPCracker : public FuseCracker {
   fl::Ref<fl::Object> explosion;
   fl::Ref<fl::Object> effectPartcle;
   std::vector<fl::AudioClip> clips;
+  float clrWait = 1.5f;  // seconds from the burst to the completion report
 
   void Start() override;
   void Update() override;
