@@ -149,6 +149,11 @@ const std::vector<Show>& Shows() {
        {Sound("OnVIPBoom", 0.6, "", 2),  // the first rang at ignition, for the star
         Seen("burst", 0.6, Shown(&VIPCracker::explosion)),
         Seen("pre-effect hidden", 0.6, Hidden(&VIPCracker::effectPartcle)), Sound("OnCrowd", 2.1)}},
+      // The emperor's finale breaks a second after its burst and hangs for three more: the
+      // panel waits for it instead of covering it.
+      {78,
+       {Seen("burst", 0.6, Shown(&VIPCracker::explosion)), Seen("report", 4.0, Reported(), "burst"),
+        Sound("OnCrowd", 4.0, "burst")}},
       {63,
        {Sound("OnDuck", 0.6), Seen("rooster dances", 0.6, Shown(&RoosterCracker::body)),
         Seen("tail fire stops", 0.6, Stopped(&RoosterCracker::effectPartcle)),
