@@ -94,7 +94,7 @@ const std::vector<Group>& Groups() {
       {"big bang",
        -19,
        {"canister_emerald_boom", "canister_sapphire_boom", "rooster_gold_boom", "chest_boom",
-        "emperor_boom"}},
+        "emperor_boom", "rooster_dance_boom"}},
       // The sky shots' own shells.
       {"bang",
        -20,
@@ -147,7 +147,8 @@ const std::vector<std::string> kBangs = {"ground_bang_1",
                                          "sky_shell_ring",
                                          "sky_shell_strobe",
                                          "emperor_boom",
-                                         "gun_pop"};
+                                         "gun_pop",
+                                         "rooster_dance_boom"};
 
 TEST(SoundSetLoudness, EveryTakeOfEveryClipIsWithinOneLuOfItsGroupsTarget) {
   size_t listed = 0;
