@@ -34,22 +34,6 @@ constexpr Advertiser kAdvertisers[] = {
     {"Tidewater Sails", "Learn to sail in a weekend", "#24507A", "#9AD1F5"},
 };
 
-nlohmann::json TextNode(const char* name, std::vector<float> pos, std::vector<float> size,
-                        const std::string& text, float fontSize, const char* colour,
-                        bool bold = false) {
-  return {{"name", name},
-          {"pos", pos},
-          {"size", size},
-          {"components",
-           {{{"type", "Text"},
-             {"text", text},
-             {"fontSize", fontSize},
-             {"bold", bold},
-             {"alignment", "MiddleCenter"},
-             {"color", colour},
-             {"raycastTarget", false}}}}};
-}
-
 nlohmann::json Rect(const char* name, std::vector<float> pos, std::vector<float> size,
                     const char* colour, bool hit) {
   return {{"name", name},
@@ -76,24 +60,24 @@ nlohmann::json ScreenNode(const AdScreenLook& look) {
       std::string(look.testAd ? "Test ad" : FormatName(look.format)) + " · " + look.network;
   nlohmann::json badge = Rect("Badge", {0, 260}, {300, 300}, a.accent, false);
   // A list of one written as {node} is the node itself to some compilers: say array.
-  badge["children"] = nlohmann::json::array(
-      {TextNode("Initial", {0, 0}, {300, 300}, std::string(1, a.name[0]), 190, a.colour, true)});
+  badge["children"] = nlohmann::json::array({OverlayLabel(
+      "Initial", {0, 0}, {300, 300}, std::string(1, a.name[0]), 190, a.colour, true)});
   nlohmann::json card = Rect("AdCard", {0, 40}, {900, 1240}, a.colour, true);
   card["components"].push_back({{"type", "Button"}});
   card["children"] = {
-      TextNode("Sponsor", {0, 550}, {820, 70}, label, 38, "#FFFFFFB0"),
+      OverlayLabel("Sponsor", {0, 550}, {820, 70}, label, 38, "#FFFFFFB0"),
       badge,
-      TextNode("Advertiser", {0, -10}, {820, 130}, a.name, 64, "#FFFFFF", true),
-      TextNode("Tagline", {0, -130}, {820, 100}, a.tagline, 46, "#FFFFFFD0"),
+      OverlayLabel("Advertiser", {0, -10}, {820, 130}, a.name, 64, "#FFFFFF", true),
+      OverlayLabel("Tagline", {0, -130}, {820, 100}, a.tagline, 46, "#FFFFFFD0"),
       Rect("Action", {0, -330}, {560, 130}, a.accent, false),
-      TextNode("Countdown", {0, -520}, {820, 90}, "", 44, "#FFFFFF"),
+      OverlayLabel("Countdown", {0, -520}, {820, 90}, "", 44, "#FFFFFF"),
   };
   card["children"][4]["children"] = nlohmann::json::array(
-      {TextNode("Label", {0, 0}, {560, 130}, "Learn more", 50, a.colour, true)});
+      {OverlayLabel("Label", {0, 0}, {560, 130}, "Learn more", 50, a.colour, true)});
   nlohmann::json close = Rect("AdClose", {400, 760}, {200, 110}, "#000000C0", true);
   close["components"].push_back({{"type", "Button"}});
-  close["children"] =
-      nlohmann::json::array({TextNode("Label", {0, 0}, {200, 110}, "Close", 42, "#FFFFFF", true)});
+  close["children"] = nlohmann::json::array(
+      {OverlayLabel("Label", {0, 0}, {200, 110}, "Close", 42, "#FFFFFF", true)});
   return {{"name", "AdScreen"},
           {"size", {1080, 1920}},
           {"children", {Rect("Backdrop", {0, 0}, {1080, 1920}, "#05070CF0", true), card, close}}};
@@ -185,13 +169,13 @@ Object* ShowBannerStrip(Engine& engine, const std::string& network, int advertis
   strip["components"].push_back({{"type", "Button"}});
   nlohmann::json badge = Rect("Badge", {-440, 0}, {110, 110}, a.accent, false);
   badge["children"] = nlohmann::json::array(
-      {TextNode("Initial", {0, 0}, {110, 110}, std::string(1, a.name[0]), 70, a.colour, true)});
+      {OverlayLabel("Initial", {0, 0}, {110, 110}, std::string(1, a.name[0]), 70, a.colour, true)});
   strip["children"] = {
       badge,
-      TextNode("Advertiser", {40, 22}, {820, 64}, a.name, 46, "#FFFFFF", true),
-      TextNode("Tagline", {40, -36}, {820, 50}, a.tagline, 32, "#FFFFFFD0"),
-      TextNode("Sponsor", {400, 52}, {260, 40},
-               std::string(testAd ? "Test ad" : "Ad") + " · " + network, 22, "#FFFFFFB0"),
+      OverlayLabel("Advertiser", {40, 22}, {820, 64}, a.name, 46, "#FFFFFF", true),
+      OverlayLabel("Tagline", {40, -36}, {820, 50}, a.tagline, 32, "#FFFFFFD0"),
+      OverlayLabel("Sponsor", {400, 52}, {260, 40},
+                   std::string(testAd ? "Test ad" : "Ad") + " · " + network, 22, "#FFFFFFB0"),
   };
   nlohmann::json node = {{"name", "AdBanner"},
                          {"size", {1080, 150}},

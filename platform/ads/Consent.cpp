@@ -11,29 +11,13 @@ namespace fl {
 
 namespace {
 
-nlohmann::json Label(const char* name, std::vector<float> pos, std::vector<float> size,
-                     const char* text, float fontSize, const char* colour, bool bold,
-                     const char* alignment = "MiddleCenter") {
-  return {{"name", name},
-          {"pos", pos},
-          {"size", size},
-          {"components",
-           {{{"type", "Text"},
-             {"text", text},
-             {"fontSize", fontSize},
-             {"bold", bold},
-             {"alignment", alignment},
-             {"color", colour},
-             {"raycastTarget", false}}}}};
-}
-
 nlohmann::json ChoiceButton(const char* name, float y, const char* text, const char* colour,
                             const char* textColour) {
   return {{"name", name},
           {"pos", {0, y}},
           {"size", {760, 140}},
           {"components", {{{"type", "Image"}, {"color", colour}}, {{"type", "Button"}}}},
-          {"children", {Label("Label", {0, 0}, {760, 140}, text, 50, textColour, true)}}};
+          {"children", {OverlayLabel("Label", {0, 0}, {760, 140}, text, 50, textColour, true)}}};
 }
 
 nlohmann::json FormNode() {
@@ -47,8 +31,8 @@ nlohmann::json FormNode() {
       {"size", {900, 1300}},
       {"components", {{{"type", "Image"}, {"color", "#F7F4EE"}}}},
       {"children",
-       {Label("Title", {0, 520}, {800, 110}, "Your privacy", 70, "#1C2230", true),
-        Label("Body", {0, 130}, {780, 620}, body, 40, "#333A48", false, "UpperLeft"),
+       {OverlayLabel("Title", {0, 520}, {800, 110}, "Your privacy", 70, "#1C2230", true),
+        OverlayLabel("Body", {0, 130}, {780, 620}, body, 40, "#333A48", false, "UpperLeft"),
         ChoiceButton("ConsentAgree", -310, "Consent", "#2458C6", "#FFFFFF"),
         ChoiceButton("ConsentDisagree", -480, "Do not consent", "#E3E0D8", "#1C2230")}}};
   return {{"name", "ConsentForm"},

@@ -12,21 +12,6 @@ namespace fl {
 
 namespace {
 
-nlohmann::json Label(const char* name, std::vector<float> pos, std::vector<float> size,
-                     const std::string& text, float fontSize, const char* colour, bool bold) {
-  return {{"name", name},
-          {"pos", pos},
-          {"size", size},
-          {"components",
-           {{{"type", "Text"},
-             {"text", text},
-             {"fontSize", fontSize},
-             {"bold", bold},
-             {"alignment", "MiddleCenter"},
-             {"color", colour},
-             {"raycastTarget", false}}}}};
-}
-
 constexpr const char* kStarOff = "#D6D3CC";
 
 nlohmann::json PromptNode() {
@@ -38,7 +23,7 @@ nlohmann::json PromptNode() {
          {"pos", {-300 + 150 * (i - 1), 0}},
          {"size", {120, 120}},
          {"components", {{{"type", "Image"}, {"color", kStarOff}}, {{"type", "Button"}}}},
-         {"children", {Label("Label", {0, 0}, {120, 120}, "★", 80, "#FFFFFF", true)}}});
+         {"children", {OverlayLabel("Label", {0, 0}, {120, 120}, "★", 80, "#FFFFFF", true)}}});
   }
   auto button = [](const char* name, float x, const char* text, const char* colour,
                    const char* textColour) {
@@ -47,7 +32,7 @@ nlohmann::json PromptNode() {
         {"pos", {x, -250}},
         {"size", {330, 120}},
         {"components", {{{"type", "Image"}, {"color", colour}}, {{"type", "Button"}}}},
-        {"children", {Label("Label", {0, 0}, {330, 120}, text, 44, textColour, true)}}};
+        {"children", {OverlayLabel("Label", {0, 0}, {330, 120}, text, 44, textColour, true)}}};
   };
   nlohmann::json sheet = {
       {"name", "Sheet"},
@@ -55,9 +40,9 @@ nlohmann::json PromptNode() {
       {"size", {1000, 700}},
       {"components", {{{"type", "Image"}, {"color", "#FFFFFF"}}}},
       {"children",
-       {Label("Title", {0, 250}, {900, 90}, "Enjoying Fuselight?", 58, "#202124", true),
-        Label("Body", {0, 150}, {900, 80}, "Tap a star to rate it on the store.", 38, "#5F6368",
-              false),
+       {OverlayLabel("Title", {0, 250}, {900, 90}, "Enjoying Fuselight?", 58, "#202124", true),
+        OverlayLabel("Body", {0, 150}, {900, 80}, "Tap a star to rate it on the store.", 38,
+                     "#5F6368", false),
         {{"name", "Stars"}, {"size", {800, 140}}, {"children", stars}},
         button("ReviewLater", -190, "Not now", "#FFFFFF", "#1A73E8"),
         button("ReviewSubmit", 190, "Submit", "#1A73E8", "#FFFFFF")}}};

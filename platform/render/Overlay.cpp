@@ -21,6 +21,22 @@ Object* MakeOverlay(Engine& engine, const nlohmann::json& node, const std::strin
   return root;
 }
 
+nlohmann::json OverlayLabel(const char* name, std::vector<float> pos, std::vector<float> size,
+                            const std::string& text, float fontSize, const char* colour, bool bold,
+                            const char* alignment) {
+  return {{"name", name},
+          {"pos", pos},
+          {"size", size},
+          {"components",
+           {{{"type", "Text"},
+             {"text", text},
+             {"fontSize", fontSize},
+             {"bold", bold},
+             {"alignment", alignment},
+             {"color", colour},
+             {"raycastTarget", false}}}}};
+}
+
 Text* OverlayText(Object& root, const std::string& path) {
   Object* o = root.FindPath(path);
   return o ? o->GetComponent<Text>() : nullptr;

@@ -5,6 +5,7 @@
 // platform's own and belongs to no scene; removing it is the maker's business.
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -19,6 +20,11 @@ class Text;
 // Builds `node` (an object node, as in a prefab document named `file` in errors) as a root
 // above everything. Null, with the errors logged, if the node is broken.
 Object* MakeOverlay(Engine& engine, const nlohmann::json& node, const std::string& file);
+
+// A node for a centred label that lets the finger through, `pos` and `size` in canvas units.
+nlohmann::json OverlayLabel(const char* name, std::vector<float> pos, std::vector<float> size,
+                            const std::string& text, float fontSize, const char* colour,
+                            bool bold = false, const char* alignment = "MiddleCenter");
 
 // The Text on the descendant of `root` at `path`, or null.
 Text* OverlayText(Object& root, const std::string& path);
