@@ -7,6 +7,7 @@ packages=(
   build-essential clang libclang-rt-dev cmake ninja-build pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev libsqlite3-dev libebur128-dev nlohmann-json3-dev libcpp-httplib-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth tzdata
   desktop-file-utils appstream
