@@ -34,6 +34,16 @@ std::string Clash(const CommandLine& cl, const std::set<std::string_view>& given
     if (gallery && has(other))
       return "--gallery plays every cracker and pictures it; leave out " + std::string(other);
   }
+  if (has("--record")) {
+    for (std::string_view other :
+         {"--autoplay", "--autoplay-all", "--script", "--gallery", "--cracker", "--scene",
+          "--screenshot", "--in-window", "--frames", "--dt", "--stats", "--double"}) {
+      if (has(other))
+        return "--record plays cracker N's turn into a clip; leave out " + std::string(other);
+    }
+    if (cl.width % 2 || cl.height % 2) return "--record needs a --size of even width and height";
+  }
+  if (has("--slow") && !has("--record")) return "--slow goes with --record";
   if (script && shot) return "--script takes its pictures with steps ('screenshot FILE')";
   if (script && has("--frames"))
     return "--script plays as many frames as its steps take; leave out --frames";
@@ -56,7 +66,7 @@ std::string Clash(const CommandLine& cl, const std::set<std::string_view>& given
            "--script and --screenshot";
   if (has("--config-url") && has("--offline"))
     return "--config-url asks for the network and --offline forbids it";
-  if (has("--size") && !window && !shot && !script)
+  if (has("--size") && !window && !shot && !script && !has("--record"))
     return "--size sets the size of a window or a picture, and this run has neither";
   return "";
 }
@@ -97,6 +107,10 @@ std::string CommandLine::Usage() {
          "  --offline           run as without internet (no configuration, no ads)\n"
          "  --online            run as with internet (headless runs are offline unless\n"
          "                      given this or --config-url)\n"
+         "  --record N FILE     headless: cracker N's autoplayed turn as a clip, FILE.webm\n"
+         "                      (VP9 and Opus, 30 frames a second, --size default 540x960)\n"
+         "                      or FILE.gif (a small looping picture)\n"
+         "  --slow F            with --record: slowed F times, 1, 2 or 4, the sound with it\n"
          "  --print-config      with --headless: settle the configuration as a start does and\n"
          "                      print it as one JSON object\n"
          "  --double            with --autoplay: press Double after the turn and watch the\n"
@@ -234,6 +248,24 @@ std::optional<CommandLine> CommandLine::Parse(const std::vector<std::string>& ar
       }
       (a == "--cracker" ? cl.cracker : cl.autoplay) = n;
       if (a == "--autoplay") cl.headless = true;
+    } else if (a == "--record") {
+      if (!value(v) || !value(cl.recordFile)) return std::nullopt;
+      if (!ParseNumber(v, cl.record) || cl.record < 1 || cl.record > 78) {
+        error = "--record needs a cracker number from 1 to 78, not '" + v + "'";
+        return std::nullopt;
+      }
+      if (!cl.recordFile.ends_with(".webm") && !cl.recordFile.ends_with(".gif")) {
+        error = "--record writes a .webm or a .gif file, not '" + cl.recordFile + "'";
+        return std::nullopt;
+      }
+      cl.headless = true;
+    } else if (a == "--slow") {
+      if (!value(v)) return std::nullopt;
+      if (v != "1" && v != "2" && v != "4") {
+        error = "--slow needs 1, 2 or 4, not '" + v + "'";
+        return std::nullopt;
+      }
+      cl.slow = static_cast<float>(v[0] - '0');
     } else if (a == "--script") {
       if (!value(cl.script)) return std::nullopt;
       if (cl.script.empty()) {

@@ -22,6 +22,9 @@ struct CommandLine {
   bool autoplayAll = false;  // --autoplay-all: every number in turn in one run, headless
   std::string gallery;       // --gallery DIR: a picture of every cracker's show, and a sheet
   std::string script;        // --script FILE: play the session FILE describes, headless
+  int32_t record = 0;        // --record N FILE: cracker N's autoplayed turn as a clip
+  std::string recordFile;    // FILE.webm (VP9 and Opus) or FILE.gif (a looping picture)
+  float slow = 1.0f;         // --slow F: the clip slowed 1, 2 or 4 times
   bool inWindow = false;     // --in-window: an autoplayed turn is shown in a window, in real time
   bool stats = false;        // --stats: one JSON line of frame times and peaks at exit
   enum class RendererChoice { Auto, Software, Gpu } renderer = RendererChoice::Auto;

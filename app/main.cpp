@@ -20,6 +20,7 @@
 #include "app/Gallery.h"
 #include "app/GameComponents.h"
 #include "app/OnlineRuns.h"
+#include "app/RecordTurn.h"
 #include "app/RunStats.h"
 #include "app/Script.h"
 #include "app/ThrowAwayFolder.h"
@@ -201,6 +202,27 @@ int RunGallery(const CommandLine& cl, const fl::EngineOptions& options) {
   return 0;
 }
 
+// Records cracker `cl.record`'s autoplayed turn as the clip `cl.recordFile`; 1, with the reason,
+// when it is not written.
+int RunRecord(const CommandLine& cl, uint32_t seed) {
+  RecordOptions record;
+  record.path = cl.recordFile;
+  if (cl.width) {
+    record.width = cl.width;
+    record.height = cl.height;
+  }
+  record.slow = cl.slow;
+  record.alsoPicture = false;  // a .gif asks for the picture
+  record.seed = seed;
+  RecordResult result = RecordTurn(AutoplayedTurn(cl.record), record);
+  if (!result.ok) {
+    std::fprintf(stderr, "fuselight: the clip is not written: %s\n", result.error.c_str());
+    return 1;
+  }
+  for (const std::string& file : result.files) fl::Log::Info("record: " + file);
+  return 0;
+}
+
 // What the run's online services are. A headless run is a test drive that repeats exactly:
 // it reaches for the network only when told to (--online, --config-url).
 OnlineSetup OnlineFor(const CommandLine& cl) {
@@ -230,7 +252,8 @@ int RunGame(const CommandLine& cl) {
   if (!cl.headless) options.backend = std::make_shared<fl::SdlBackend>();
   // An autoplayed turn or a script is a test drive: it keeps its rupees in memory or in a
   // throw-away folder unless told where.
-  const bool testDrive = cl.autoplay || cl.autoplayAll || !cl.gallery.empty() || !cl.script.empty();
+  const bool testDrive =
+      cl.autoplay || cl.autoplayAll || !cl.gallery.empty() || !cl.script.empty() || cl.record;
   options.dataDir = !cl.dataDir.empty() ? cl.dataDir : testDrive ? "" : DefaultDataDir();
   if (options.dataDir.empty() && !testDrive) {
     fl::Log::Error(
@@ -262,6 +285,7 @@ int RunGame(const CommandLine& cl) {
           : static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   if (!cl.script.empty()) return RunScript(cl, options);
   if (!cl.gallery.empty()) return RunGallery(cl, options);
+  if (cl.record) return RunRecord(cl, options.seed);
   fl::Engine engine(options);
   // A player's start shows the loading screen at once and hears the sounds as they come;
   // a headless run renders each as it loads, so nothing in it waits on a worker's timing.

@@ -38,6 +38,11 @@ size_t RasterWorker::Outstanding() const {
   return outstanding_;
 }
 
+void RasterWorker::WaitForAll() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [&] { return done_.size() == outstanding_; });
+}
+
 void RasterWorker::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
@@ -53,6 +58,7 @@ void RasterWorker::Run() {
     }
     lock.lock();
     done_.push_back(std::move(job));
+    finished_.notify_all();
   }
 }
 

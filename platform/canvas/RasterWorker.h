@@ -41,6 +41,8 @@ class RasterWorker {
   std::vector<Done> TakeDone();
   // Pictures asked for and not yet taken.
   size_t Outstanding() const;
+  // Returns once every picture asked for is made, so the next TakeDone has them all.
+  void WaitForAll();
 
  private:
   void Run();
@@ -48,6 +50,7 @@ class RasterWorker {
   const bool forCanvas_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable finished_;  // a picture is done
   std::deque<Done> todo_;
   std::vector<Done> done_;
   size_t outstanding_ = 0;

@@ -354,6 +354,7 @@ int Renderer::Prepare(Engine& engine, int budget) {
     }
   }
   // Pictures the worker has finished join the cache.
+  if (worker_ && waitForWorker_) worker_->WaitForAll();
   if (worker_)
     for (RasterWorker::Done& done : worker_->TakeDone()) {
       std::vector<CachedTexture>& sizes = cache_[done.source->Key()];

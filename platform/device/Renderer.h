@@ -103,6 +103,11 @@ class Renderer {
 
   const RenderStats& Stats() const { return stats_; }
   bool Software() const { return surface_ != nullptr || target_ == nullptr; }
+  // Steady: Prepare waits for every picture it gave the worker before, so that the frames of a
+  // world depend on nothing but the world, however quick the worker is (a recorded clip is the
+  // same on every run). A player's screen does not wait: it shows a stand-in meanwhile.
+  void SetSteady(bool steady) { waitForWorker_ = steady; }
+
   // Frees every cached texture (the next frame rasterises again).
   void DropTextures();
 
@@ -181,6 +186,7 @@ class Renderer {
   static constexpr int kStandInEdge = 128;
   static constexpr int kExactArea = 128 * 128;  // smaller pictures cost little filtered
   std::unique_ptr<RasterWorker> worker_;
+  bool waitForWorker_ = false;
   DrawList hidden_;  // what every object would draw, shown or not
   static constexpr int kPrepareEvery = 10;
   int prepareCountdown_ = 0;

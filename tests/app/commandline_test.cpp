@@ -64,6 +64,9 @@ TEST(CommandLineParse, AcceptsOptionsThatWorkTogether) {
       {"--script", "s.txt", "--autoplay", "3", "--help"},  // the help, whatever else
       {"--autoplay-all", "--stats", "--frames", "900", "--dt", "0.02", "--data-dir", "/x"},
       {"--gallery", "/tmp/g", "--seed", "4", "--dt", "0.02", "--data-dir", "/x"},
+      {"--headless", "--record", "45", "show.webm", "--slow", "4", "--size", "270x480", "--seed",
+       "2"},
+      {"--record", "45", "show.gif", "--slow", "1", "--data-dir", "/x", "--verbose"},
   };
   for (const auto& args : together) {
     std::string error;
@@ -116,6 +119,17 @@ TEST(CommandLineParse, RejectsBadInputWithAReason) {
       {{"--autoplay-all", "--gallery", "g"}, "leave out --gallery"},
       {{"--gallery", "g", "--script", "s.txt"}, "leave out --script"},
       {{"--gallery", "g", "--frames", "9"}, "leave out --frames"},
+      {{"--record", "45"}, "--record needs a value"},
+      {{"--record", "0", "a.webm"}, "--record needs a cracker number from 1 to 78"},
+      {{"--record", "45", "a.mp4"}, "--record writes a .webm or a .gif file"},
+      {{"--record", "45", "a.webm", "--slow", "3"}, "--slow needs 1, 2 or 4"},
+      {{"--record", "45", "a.webm", "--slow", "0.5"}, "--slow needs 1, 2 or 4"},
+      {{"--slow", "2"}, "--slow goes with --record"},
+      {{"--record", "45", "a.webm", "--size", "271x480"}, "even width and height"},
+      {{"--record", "45", "a.webm", "--autoplay", "3"}, "leave out --autoplay"},
+      {{"--record", "45", "a.webm", "--screenshot", "x.png"}, "leave out --screenshot"},
+      {{"--record", "45", "a.webm", "--dt", "0.02"}, "leave out --dt"},
+      {{"--record", "45", "a.webm", "--script", "s.txt"}, "leave out --script"},
   };
   for (const Case& c : cases) {
     std::string error;
