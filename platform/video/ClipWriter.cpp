@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "platform/base/WholeFile.h"
@@ -12,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -64,6 +66,10 @@ bool ClipWriter::Fail(const std::string& what, int averror) {
 }
 
 ClipWriter::ClipWriter(const ClipFormat& format) : format_(format), codecs_(new Codecs) {
+  // The library talks on stderr about itself (the encoder's version) unless told to keep to
+  // errors; those come back to us as return codes anyway.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
   Codecs& c = *codecs_;
   if (format.width <= 0 || format.height <= 0 || format.width % 2 || format.height % 2) {
     Fail("the clip's size must be even, not " + std::to_string(format.width) + "x" +
