@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -14,10 +15,16 @@ namespace fl {
 namespace {
 
 // Every engine alive, oldest first: the current one is the last. Engines may end in any order
-// (a test's second world, a tool's scratch engine), so each takes only itself out.
+// (a test's second world, a tool's scratch engine), so each takes only itself out. An engine
+// may be made and ended on a worker (a clip recorded while the game plays), so the list is
+// only touched under its lock.
 std::vector<Engine*>& LiveEngines() {
   static std::vector<Engine*> live;
   return live;
+}
+std::mutex& LiveEnginesLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 // The wall clock from before any engine with a clock of its own; kept while one lives.
@@ -68,11 +75,14 @@ void ToPointerComponents(Object* o, Fn fn, bool drag) {
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
       resources_(options_.assetRoot.empty() ? Resources::DefaultRoot() : options_.assetRoot) {
-  LiveEngines().push_back(this);
-  if (options_.clock) {
-    ClockBefore& before = TheClockBefore();
-    if (!before.saved) before = {true, DateTime::ClockOverride()};
-    DateTime::SetClockOverride(options_.clock);
+  {
+    std::lock_guard<std::mutex> live(LiveEnginesLock());
+    LiveEngines().push_back(this);
+    if (options_.clock) {
+      ClockBefore& before = TheClockBefore();
+      if (!before.saved) before = {true, DateTime::ClockOverride()};
+      DateTime::SetClockOverride(options_.clock);
+    }
   }
   if (options_.dataDir.empty()) {
     prefs_ = PrefStore::OpenInMemory();
@@ -96,6 +106,7 @@ Engine::~Engine() {
   gameState_.reset();
   services_.clear();
   if (!options_.dataDir.empty()) Log::CloseFile();
+  std::lock_guard<std::mutex> lock(LiveEnginesLock());
   std::erase(LiveEngines(), this);
   if (options_.clock) {
     // The clock is the newest live engine's own, or the one from before them all.
@@ -128,6 +139,7 @@ Engine& CurrentEngine() {
 }
 
 Engine* CurrentEngineOrNull() {
+  std::lock_guard<std::mutex> lock(LiveEnginesLock());
   const auto& live = LiveEngines();
   return live.empty() ? nullptr : live.back();
 }

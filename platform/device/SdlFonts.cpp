@@ -1,6 +1,8 @@
 #include "platform/device/SdlFonts.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -13,7 +15,15 @@ namespace {
 
 // A generation for each set of fonts made, so that text pictures of one engine's fonts are
 // never taken for another's after their faces changed.
-int g_generations = 0;
+std::atomic<int> g_generations{0};
+
+// The font library keeps one set of glyph machinery for the process, which is not safe to use
+// from two threads at once; engines on other threads (a clip recorded while the game plays)
+// take their turns at it. Recursive: an entry point may reach another.
+std::recursive_mutex& FontLibrary() {
+  static std::recursive_mutex lock;
+  return lock;
+}
 
 int Index(FontFace face) {
   return face == FontFace::Bold ? 1 : 0;
@@ -22,12 +32,14 @@ int Index(FontFace face) {
 }  // namespace
 
 SdlFonts::SdlFonts() {
+  std::lock_guard<std::recursive_mutex> lock(FontLibrary());
   ResetFaceFiles();
   started_ = TTF_Init() == 0;
   if (!started_) Log::Error(std::string("Font: the font library did not start: ") + TTF_GetError());
 }
 
 SdlFonts::~SdlFonts() {
+  std::lock_guard<std::recursive_mutex> lock(FontLibrary());
   CloseFaces();
   if (started_) TTF_Quit();
 }
@@ -72,11 +84,13 @@ TTF_Font* SdlFonts::Get(FontFace face, int pixelSize) {
 
 bool SdlFonts::Measure(FontFace face, int pixelSize, const std::string& text, int& width,
                        int& height) {
+  std::lock_guard<std::recursive_mutex> lock(FontLibrary());
   TTF_Font* font = Get(face, pixelSize);
   return font && TTF_SizeUTF8(font, text.c_str(), &width, &height) == 0;
 }
 
 bool SdlFonts::LineMetrics(FontFace face, int pixelSize, int& height, int& lineSkip) {
+  std::lock_guard<std::recursive_mutex> lock(FontLibrary());
   TTF_Font* font = Get(face, pixelSize);
   if (!font) return false;
   height = TTF_FontHeight(font);
@@ -86,6 +100,7 @@ bool SdlFonts::LineMetrics(FontFace face, int pixelSize, int& height, int& lineS
 
 bool SdlFonts::Draw(FontFace face, int pixelSize, int outline, const std::string& text,
                     Coverage& out) {
+  std::lock_guard<std::recursive_mutex> lock(FontLibrary());
   TTF_Font* font = Get(face, pixelSize);
   if (!font) return false;
   // The outline setting belongs to the shared font object: set, use, put back.
@@ -112,6 +127,7 @@ bool SdlFonts::Draw(FontFace face, int pixelSize, int outline, const std::string
 }
 
 void SdlFonts::SetFaceFile(FontFace face, std::string path) {
+  std::lock_guard<std::recursive_mutex> lock(FontLibrary());
   CloseFaces();
   files_[Index(face)] = std::move(path);
   reported_.clear();
