@@ -1,5 +1,6 @@
 #include "app/GameComponents.h"
 
+#include "app/ClipSaver.h"
 #include "audio/SaveNotice.h"
 #include "audio/SoundManager.h"
 #include "audio/VibrationManager.h"
@@ -61,6 +62,8 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<HintSlide>();
   // the scene around the cracker: the light of its bangs, the living backdrop, the panel
   registry.Add<PlayAreaLight>();
+  // "Save clip" over the replay
+  registry.Add<ClipSaver>();
   registry.Add<BurstLight>();
   registry.Add<Flicker>();
   registry.Add<BackdropLife>();
