@@ -136,6 +136,12 @@ void ClipSaver::OnDestroy() {
   if (worker_.joinable()) worker_.join();
 }
 
+// An engine that ends with the panel up (the game closing) may not say OnDestroy first; the
+// worker writes into this object, so it must be done before the object goes.
+ClipSaver::~ClipSaver() {
+  OnDestroy();
+}
+
 ClipSaver* SaveClip(fl::Engine& engine, PlayTurn play, const ClipSaveOptions& options) {
   fl::Object* root = engine.InstantiateResource(kPanel);
   if (!root) {

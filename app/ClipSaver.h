@@ -45,6 +45,7 @@ class ClipSaver : public fl::Component {
   void OpenFolder();
   void Close();
 
+  ~ClipSaver() override;
   void Update() override;
   void OnDestroy() override;
 

@@ -243,12 +243,13 @@ bool ClipWriter::Finish(const std::string& path) {
   struct Closer {
     AVFormatContext* mux;
     ~Closer() {
-      if (mux->pb) avio_context_free(&mux->pb);
+      MemoryFile::Close(mux->pb);
       avformat_free_context(mux);
     }
   } closer{mux};
   mux->flags |= AVFMT_FLAG_BITEXACT;  // no date, no random segment identifier
   mux->pb = file.Open();
+  if (!mux->pb) return Fail("out of memory for the clip", 0);
   AVCodecContext* codecs[2] = {c.video, c.sound};
   AVStream* streams[2] = {};
   for (int i = 0; i < 2; ++i) {

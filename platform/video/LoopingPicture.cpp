@@ -162,7 +162,7 @@ std::string LoopingPictureWriter::Encode(const std::vector<uint32_t>& palette,
     AVPacket*& packet;
     AVFormatContext*& mux;
     ~Freer() {
-      if (mux && mux->pb) avio_context_free(&mux->pb);
+      if (mux) MemoryFile::Close(mux->pb);
       avformat_free_context(mux);
       av_packet_free(&packet);
       av_frame_free(&frame);

@@ -21,6 +21,12 @@ AVIOContext* MemoryFile::Open() {
   return io;
 }
 
+void MemoryFile::Close(AVIOContext*& io) {
+  if (!io) return;
+  av_freep(&io->buffer);
+  avio_context_free(&io);
+}
+
 int MemoryFile::Write(void* self, uint8_t* data, int size) {
   auto& file = *static_cast<MemoryFile*>(self);
   const size_t end = file.position_ + static_cast<size_t>(size);

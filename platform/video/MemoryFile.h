@@ -12,9 +12,10 @@ namespace fl {
 
 class MemoryFile {
  public:
-  // The muxer's view of this file; freed by the muxer's owner (avio_context_free). The file
-  // must outlive it.
+  // The muxer's view of this file, to be freed with Close. The file must outlive it.
   AVIOContext* Open();
+  // Frees what Open made (its buffer too, which the context does not own) and nulls `io`.
+  static void Close(AVIOContext*& io);
   std::string_view Bytes() const {
     return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()};
   }
