@@ -5,8 +5,12 @@
 // into one stereo WAV and prints its length, loudness, true peak and clamped samples:
 //   render_sounds --mix-turn N <out.wav>
 // Prints one line per clip: name, length, sample peak in dBFS, integrated loudness in LUFS, the
-// same through a phone speaker's band (500 Hz-8 kHz), true peak in dBTP and the synthesis
-// time of the whole recipe (all its takes).
+// same through a phone speaker's band (500 Hz-8 kHz), true peak in dBTP, the synthesis time of
+// the whole recipe (all its takes), and its shape (platform/audio/SoundShape.h): the loudest
+// momentary loudness, full range and on a phone; the crack's first 10 ms over the loudest
+// later 10 ms in dB; the energy shares below 150 Hz, 150-500 Hz, 500 Hz-4 kHz and above 4 kHz
+// in percent; and the tail's strongest ring, its third-octave over its neighbours in dB and
+// its centre in Hz.
 // Stops with exit code 1 and the recipe's error line at the first bad recipe.
 
 #include <chrono>
@@ -18,6 +22,7 @@
 
 #include "app/MixTurn.h"
 #include "platform/audio/Loudness.h"
+#include "platform/audio/SoundShape.h"
 #include "platform/audio/Synth.h"
 
 namespace {
@@ -34,9 +39,13 @@ int MixTurn(int cracker, const std::string& out) {
   }
   size_t clamped = 0;
   for (float s : turn.mix.samples) clamped += std::fabs(s) >= 1.0f;
-  std::printf("cracker %d: %.1f s, %.1f LUFS, phone %.1f LUFS, true peak %.1f dBTP, %zu clamped\n",
-              cracker, turn.mix.LengthSeconds(), fl::IntegratedLoudness(turn.mix),
-              fl::PhoneBandLoudness(turn.mix), fl::TruePeakDb(turn.mix), clamped);
+  const fl::SoundShape shape = fl::MeasureShape(turn.mix);
+  std::printf(
+      "cracker %d: %.1f s, %.1f LUFS, phone %.1f LUFS, true peak %.1f dBTP, %zu clamped, "
+      "loudest moment %.1f LUFS (phone %.1f)\n",
+      cracker, turn.mix.LengthSeconds(), fl::IntegratedLoudness(turn.mix),
+      fl::PhoneBandLoudness(turn.mix), fl::TruePeakDb(turn.mix), clamped, shape.momentaryMax,
+      shape.phoneMomentaryMax);
   return 0;
 }
 
@@ -60,8 +69,9 @@ int main(int argc, char** argv) {
   }
   double totalMs = 0.0;
   double totalSeconds = 0.0;
-  std::printf("%-18s %7s %7s %7s %7s %7s %7s\n", "name", "length", "peak", "LUFS", "phone",
-              "truepk", "ms");
+  std::printf("%-28s %7s %6s %6s %6s %6s %6s %6s %6s %6s %4s %4s %4s %4s %5s %6s\n", "name",
+              "length", "peak", "LUFS", "phone", "truepk", "ms", "maxM", "phoneM", "crack", "<150",
+              "-500", "-4k", ">4k", "ring", "at");
   size_t clips = 0;
   for (const std::string& file : files) {
     std::string error;
@@ -86,13 +96,18 @@ int main(int argc, char** argv) {
       }
       totalSeconds += clip.LengthSeconds();
       ++clips;
-      std::printf("%-18s %6.3fs %7.1f %7.1f %7.1f %7.1f", name.c_str(), clip.LengthSeconds(),
+      const fl::SoundShape shape = fl::MeasureShape(clip);
+      std::printf("%-28s %6.3fs %6.1f %6.1f %6.1f %6.1f", name.c_str(), clip.LengthSeconds(),
                   fl::ToDbfs(clip.Peak()), fl::IntegratedLoudness(clip),
                   fl::PhoneBandLoudness(clip), fl::TruePeakDb(clip));
       if (take == 0)
-        std::printf(" %7.1f\n", ms);
+        std::printf(" %6.1f", ms);
       else
-        std::printf("\n");
+        std::printf(" %6s", "");
+      std::printf(" %6.1f %6.1f %6.1f %4.0f %4.0f %4.0f %4.0f %5.1f %6.0f\n", shape.momentaryMax,
+                  shape.phoneMomentaryMax, shape.crackOverBodyDb, 100 * shape.bandShare[0],
+                  100 * shape.bandShare[1], 100 * shape.bandShare[2], 100 * shape.bandShare[3],
+                  shape.ringDb, shape.ringHz);
     }
   }
   std::printf("%zu recipes, %zu clips, %.1f s of audio, synthesized in %.1f ms\n", files.size(),
