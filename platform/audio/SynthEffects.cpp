@@ -75,6 +75,10 @@ void ApplyReverb(std::vector<float>& x, const ReverbSpec& r, float fs) {
         Comb{l, static_cast<float>(g), static_cast<float>(std::sqrt((1.0 - g * g) / kCombs)), 0.0f};
   }
   const float damp = OnePoleCoef(r.damp, rate);
+  // Lows recirculate longest in damped combs, so a bang's thump would hang in the tail as a
+  // hum at its own pitch; a yard sends little of it back anyway.
+  const float lowCut = r.lowCut > 0.0f ? OnePoleCoef(r.lowCut, rate) : 0.0f;
+  float low1 = 0.0f, low2 = 0.0f;
   const size_t preLen = static_cast<size_t>(r.predelay * rate + 0.5f) + 1;
   std::vector<float> pre(preLen, 0.0f);
   size_t prePos = 0;
@@ -98,7 +102,11 @@ void ApplyReverb(std::vector<float>& x, const ReverbSpec& r, float fs) {
     if (++prePos == preLen) prePos = 0;
     // The tiny offset keeps the recirculating tails out of the denormal range, which is slow
     // on many CPUs; it is far below anything a 16-bit clip can carry.
-    const float in = pre[prePos] + 1e-20f;
+    float in = pre[prePos];
+    low1 += (in - low1) * lowCut;
+    in -= low1;
+    low2 += (in - low2) * lowCut;
+    in = in - low2 + 1e-20f;
     float sum = 0.0f;
     // Unrolled so each comb's state stays in registers; the eight recursions are independent
     // and overlap in the CPU.

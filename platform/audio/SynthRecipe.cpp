@@ -547,7 +547,8 @@ class Parser {
     if (it == obj.end()) return true;
     const std::string p = Join(path, "reverb");
     s.on = true;
-    return Object(*it, p, {"decay", "size", "damp", "wet", "predelay"}) &&
+    return Object(*it, p, {"decay", "size", "damp", "wet", "predelay", "lowCut"}) &&
+           Number(*it, p, "lowCut", s.lowCut, {0.0, nyquist}) &&
            Number(*it, p, "decay", s.decay, {0.05, 30.0}, true) &&
            Number(*it, p, "size", s.size, {0.1, 3.0}) &&
            Number(*it, p, "damp", s.damp, {20.0, nyquist}) &&
@@ -655,7 +656,7 @@ class Parser {
       r.layers.emplace_back();
       if (!ReadLayer((*it)[i], Index("layers", i), r, i, r.layers.back())) return false;
     }
-    if (take > 0 && r.takeSpread > 0.0f) Transpose(r, TakeOffset(take, r.takes) * r.takeSpread);
+    if (take > 0) Vary(r, take);
     // Every bound above holds, and together they still allow hours of rendering (thousands
     // of sustained voices in unison): the whole of it is bounded too, as the start waits.
     const double work = VoiceSeconds(r) * r.takes;
@@ -702,9 +703,12 @@ class Parser {
     const auto it = j.find("takes");
     if (it == j.end()) return true;
     int64_t count = 1;
-    if (!Object(*it, "takes", {"count", "spread"}) ||
+    if (!Object(*it, "takes", {"count", "spread", "decay", "tone", "balance"}) ||
         !Integer(*it, "takes", "count", count, {1.0, 8.0}) ||
-        !Number(*it, "takes", "spread", r.takeSpread, {0.0, 12.0}))
+        !Number(*it, "takes", "spread", r.takeSpread, {0.0, 12.0}) ||
+        !Number(*it, "takes", "decay", r.takeDecay, {0.0, 0.9}) ||
+        !Number(*it, "takes", "tone", r.takeTone, {0.0, 12.0}) ||
+        !Number(*it, "takes", "balance", r.takeBalance, {0.0, 12.0}))
       return false;
     if (!it->contains("count")) return Fail("takes.count", "missing (required)");
     r.takes = static_cast<int>(count);
@@ -732,8 +736,41 @@ class Parser {
     for (float& v : s.values) v = s.exp ? v + static_cast<float>(Log2d(ratio)) : v * ratio;
   }
 
-  // A bigger or smaller version of the same sound: every pitch, cutoff and formant moved.
-  static void Transpose(Recipe& r, float semitones) {
+  // Take `take` (> 0) of the recipe: moved along each of its dimensions by a different
+  // offset, so that no two takes are only the same sound a little higher or lower. Pitch,
+  // length and colour each walk the takes in their own order.
+  static void Vary(Recipe& r, int take) {
+    const int n = r.takes;
+    if (r.takeSpread > 0.0f) Transpose(r, TakeOffset(take, n) * r.takeSpread, true);
+    if (r.takeTone > 0.0f) Transpose(r, TakeOffset((take % (n - 1)) + 1, n) * r.takeTone, false);
+    if (r.takeDecay > 0.0f) Stretch(r, 1.0f + TakeOffset(n - take, n) * r.takeDecay);
+    if (r.takeBalance > 0.0f) {
+      // Neighbouring layers (a crack and its body, a body and its thump) move apart.
+      for (size_t i = 0; i < r.layers.size(); ++i) {
+        const int k = static_cast<int>((static_cast<size_t>(take) + i) % static_cast<size_t>(n));
+        r.layers[i].gain *= static_cast<float>(DbToGain(r.takeBalance * TakeOffset(k, n)));
+      }
+    }
+  }
+
+  // Every envelope's hold, decay and release, every gate and every tail `ratio` times as
+  // long; attacks stay as they are, so a crack stays as sharp.
+  static void Stretch(Recipe& r, float ratio) {
+    auto tail = [&](ReverbSpec& rv) { rv.decay = std::max(0.05f, rv.decay * ratio); };
+    for (Layer& layer : r.layers) {
+      Envelope& e = layer.envelope;
+      e.hold *= ratio;
+      e.decay *= ratio;
+      e.release *= ratio;
+      if (layer.length > 0.0f) layer.length *= ratio;
+      tail(layer.reverb);
+    }
+    tail(r.reverb);
+  }
+
+  // A bigger or smaller version of the same sound: every cutoff and formant moved, and with
+  // `pitches` every pitch too.
+  static void Transpose(Recipe& r, float semitones, bool pitches) {
     const float ratio = static_cast<float>(Exp2d(semitones / 12.0));
     auto filters = [&](std::vector<FilterSpec>& list) {
       for (FilterSpec& f : list) {
@@ -742,7 +779,8 @@ class Parser {
       }
     };
     for (Layer& layer : r.layers) {
-      if (layer.source.type != SourceType::Noise && layer.source.type != SourceType::Crackle)
+      if (pitches && layer.source.type != SourceType::Noise &&
+          layer.source.type != SourceType::Crackle)
         Scale(layer.source.freq, ratio);
       filters(layer.filters);
       filters(layer.busFilters);

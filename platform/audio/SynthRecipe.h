@@ -170,6 +170,7 @@ struct ReverbSpec {
   float damp = 5000.0f;
   float wet = 0.3f;
   float predelay = 0.0f;
+  float lowCut = 0.0f;  // Hz: what the tail sends back of the lows, 12 dB an octave under it
 };
 
 struct Trigger {
@@ -212,10 +213,13 @@ struct Recipe {
   DelaySpec delay;    // on the whole mix, after the layers' own
   ReverbSpec reverb;  // likewise, after the delay
   std::vector<Layer> layers;
-  int takes = 1;            // differently seeded renderings of the recipe
-  float takeSpread = 0.0f;  // semitones: pitches and cutoffs of the takes spread over +-this
-  float playPitch = 0.0f;   // semitones: each play may be up to this much higher or lower
-  float playGain = 0.0f;    // dB: each play may be up to this much quieter
+  int takes = 1;             // differently seeded renderings of the recipe
+  float takeSpread = 0.0f;   // semitones: pitches and cutoffs of the takes spread over +-this
+  float takeDecay = 0.0f;    // fraction: every take's envelopes and tails stretched over +-this
+  float takeTone = 0.0f;     // semitones: the takes' cutoffs alone spread over +-this
+  float takeBalance = 0.0f;  // dB: each layer of a take louder or quieter, at most this
+  float playPitch = 0.0f;    // semitones: each play may be up to this much higher or lower
+  float playGain = 0.0f;     // dB: each play may be up to this much quieter
 };
 
 // Reads a whole recipe. On a fault returns false with the first fault in `error`: the file

@@ -262,6 +262,66 @@ TEST(Synth, TakesDifferInDetailAndPitchButNotInLoudness) {
   EXPECT_EQ(fl::SynthesizeRecipe(recipe, "takes.json", error)->samples, sound->takes[0].samples);
 }
 
+// Takes that are only the same sound with new noise are heard as one: each of the others moves
+// its length, its colour (cutoffs without the pitch) and the balance of its layers too, each
+// along the takes in its own order.
+TEST(Synth, TakesDifferInLengthColourAndBalance) {
+  std::string error;
+  auto takes = [&](const char* text) {
+    const auto sound = fl::SynthesizeSound(json::parse(text), "takes.json", error);
+    EXPECT_TRUE(sound) << error;
+    return sound ? sound->takes : std::vector<fl::PcmClip>{};
+  };
+  auto lastAudible = [](const fl::PcmClip& c) {
+    size_t last = 0;
+    for (size_t i = 0; i < c.samples.size(); ++i)
+      if (std::fabs(c.samples[i]) > 0.01f) last = i;
+    return static_cast<double>(last) / c.sampleRate;
+  };
+  auto crossings = [](const fl::PcmClip& c) {
+    int n = 0;
+    for (size_t i = 1; i < c.samples.size(); ++i) n += (c.samples[i - 1] < 0) != (c.samples[i] < 0);
+    return n / 2.0 / c.LengthSeconds();
+  };
+  // A tone falling away in 0.4 s: takes 0.4 s, then 1.5, 0.75 and 1.25 times as long.
+  const auto stretched = takes(R"({ "duration": 1, "takes": { "count": 4, "decay": 0.5 },
+      "layers": [ { "source": { "type": "sine", "freq": 500 },
+                    "envelope": { "attack": 0, "decay": 0.4, "sustain": 0 } } ] })");
+  ASSERT_EQ(stretched.size(), 4u);
+  const double lengths[4] = {0.4, 0.6, 0.3, 0.5};
+  for (size_t t = 0; t < 4; ++t)
+    EXPECT_NEAR(lastAudible(stretched[t]), lengths[t] * 0.99, 0.01) << "take " << t + 1;
+  // A narrow band of noise at 1 kHz beside a 300 Hz tone: the band moves (3 semitones down, 6
+  // and 3 up), the tone stays where it is.
+  const auto coloured = takes(R"({ "duration": 1, "takes": { "count": 4, "tone": 6 },
+      "layers": [ { "source": { "type": "noise" },
+                    "filter": { "type": "bandpass", "cutoff": 1000, "q": 12, "order": 4 } } ] })");
+  ASSERT_EQ(coloured.size(), 4u);
+  const double semitones[4] = {0, -3, 6, 3};
+  for (size_t t = 0; t < 4; ++t)
+    EXPECT_NEAR(crossings(coloured[t]) / (1000.0 * std::pow(2.0, semitones[t] / 12)), 1.0, 0.05)
+        << "take " << t + 1;
+  const auto pitched = takes(R"({ "duration": 0.5, "takes": { "count": 4, "tone": 6 },
+      "layers": [ { "source": { "type": "sine", "freq": 300 } } ] })");
+  for (const fl::PcmClip& take : pitched) EXPECT_NEAR(crossings(take), 300.0, 6.0);
+  // Two tones as loud as each other: after the first take their balance moves, by at most
+  // twice the bound (one louder, the other quieter).
+  const auto balanced = takes(R"({ "duration": 0.5, "takes": { "count": 4, "balance": 3 },
+      "master": { "gain": -6 },
+      "layers": [ { "source": { "type": "sine", "freq": 300 } },
+                  { "source": { "type": "sine", "freq": 3000 } } ] })");
+  ASSERT_EQ(balanced.size(), 4u);
+  int moved = 0;
+  for (size_t t = 0; t < 4; ++t) {
+    const double low = Rms(fl::Band(balanced[t], 0, 1000).samples, 4410, 17640);
+    const double high = Rms(fl::Band(balanced[t], 1000, 1e9).samples, 4410, 17640);
+    const double db = 20.0 * std::log10(high / low);
+    EXPECT_LE(std::fabs(db), t == 0 ? 0.2 : 6.0) << "take " << t + 1;
+    moved += std::fabs(db) > 0.5;
+  }
+  EXPECT_GE(moved, 2) << "the balance of the takes after the first must move";
+}
+
 TEST(Synth, NotesFollowTheirStepsRestsAndHolds) {
   // One step = 0.1 s: a note held for two steps, a rest, a note.
   const json recipe = json::parse(R"({ "duration": 0.5, "master": { "fade": 0 },
@@ -380,6 +440,9 @@ TEST(SynthErrors, NameTheFileAndTheField) {
       {"too many takes", R"({"duration": 1, "takes": {"count": 9},
            "layers": [{"source": {"type": "noise"}}]})",
        "bad.json: takes.count: must be from 1 to 8"},
+      {"takes stretched beyond nothing", R"({"duration": 1, "takes": {"count": 2, "decay": 1},
+           "layers": [{"source": {"type": "noise"}}]})",
+       "bad.json: takes.decay: must be from 0 to 0.9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
