@@ -256,30 +256,46 @@ void NormaliseLoudness(PcmClip& clip, float target, float level, float release, 
   float peak = 0.0f;
   for (float v : dry) peak = std::max(peak, std::fabs(v));
   if (peak * DbToGain(std::round(gainDb * 100.0) / 100.0) <= 1.0) {
-    // Nothing reaches the ceiling: the gain alone meets the target, no need to measure again.
+    // Nothing reaches the ceiling: the gain alone meets the target, unless the quiet end of a
+    // sound that is nearly all crack sinks under the measure's absolute gate (-70 LUFS) and
+    // stops counting, which leaves the rest louder than the target.
     Limit(clip.samples, static_cast<float>(DbToGain(std::round(gainDb * 100.0) / 100.0)), level,
           static_cast<float>(clip.sampleRate), release, circular);
-    return;
+    const double error = target - IntegratedLoudness(clip);
+    if (!std::isfinite(error) || std::fabs(error) < 0.25) return;
+    gainDb += error;
   }
-  // Each dB of drive gains a dB of loudness until the limiter bites, then less: the next
-  // gain follows the slope seen between the last two tries.
+  // Each dB of drive gains a dB of loudness until the limiter bites, then less, and a sound
+  // that is nearly all one sharp crack gains next to nothing: the next gain follows the slope
+  // seen between the last two tries, within the gains already found too soft and too loud,
+  // and the best try is kept.
   double slope = 1.0;
   double lastGain = 0.0;
   double lastLoudness = 0.0;
-  for (int pass = 0; pass < 5; ++pass) {
+  double soft = -1e9, loud = 1e9;  // gains known to fall short of and to pass the target
+  double bestGain = gainDb, bestError = 1e9;
+  for (int pass = 0; pass < 10; ++pass) {
     gainDb = std::round(gainDb * 100.0) / 100.0;
     clip.samples = dry;
     Limit(clip.samples, static_cast<float>(DbToGain(gainDb)), level,
           static_cast<float>(clip.sampleRate), release, circular);
     const double loudness = IntegratedLoudness(clip);
     const double error = target - loudness;
-    if (std::fabs(error) < 0.25 || !std::isfinite(error)) return;
+    if (!std::isfinite(error)) break;
+    if (std::fabs(error) < std::fabs(bestError)) bestGain = gainDb, bestError = error;
+    if (std::fabs(error) < 0.25) return;
+    (error > 0 ? soft : loud) = gainDb;
     if (pass > 0 && gainDb != lastGain)
       slope = std::clamp((loudness - lastLoudness) / (gainDb - lastGain), 0.1, 1.0);
     lastGain = gainDb;
     lastLoudness = loudness;
-    gainDb += error / slope;
+    gainDb += std::clamp(error / slope, -24.0, 24.0);
+    if (gainDb <= soft || gainDb >= loud)
+      gainDb = soft > -1e9 && loud < 1e9 ? 0.5 * (soft + loud) : gainDb;
   }
+  clip.samples = dry;
+  Limit(clip.samples, static_cast<float>(DbToGain(bestGain)), level,
+        static_cast<float>(clip.sampleRate), release, circular);
 }
 
 size_t FramesOf(const Recipe& r) {

@@ -29,7 +29,7 @@
 //              takes    { count (1..8), spread 0 (semitones), decay 0, tone 0 (semitones),
 //                         balance 0 (dB) }: several renderings, each seeded anew; after the
 //                         first, their pitches and cutoffs spread evenly over +-spread, their
-//                         envelopes' holds, decays, releases, gates and tails stretched over
+//                         envelopes' decays, releases, gates and tails stretched over
 //                         +-decay (a fraction), their cutoffs alone moved over +-tone, each in
 //                         its own order of the takes, and each layer's gain moved by up to
 //                         +-balance, so that takes differ in shape and colour, not only in noise
@@ -66,7 +66,7 @@
 //   tremolo:   { rate, depth 0..1, shape sine|random }
 //   delay:     { time, feedback 0.3, wet 0.5, damp 6000 (low-pass in the echo path) }
 //   reverb:    { decay (to -60 dB), size 1, damp 5000, wet 0.3 (1 = as much energy as the
-//              dry sound), predelay 0, lowCut 0 (Hz, 12 dB an octave: lows would hang on
+//              dry sound), predelay 0, lowCut 250 (Hz, 12 dB an octave: lows would hang on
 //              in the tail as a hum) }
 //   scatter:   { count, from 0, to duration, bias 1 (> 1 crowds the start), pitch 0 (+- semis),
 //              gain 0 (up to this many dB quieter), seed (layers sharing one get the same

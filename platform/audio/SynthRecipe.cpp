@@ -753,13 +753,12 @@ class Parser {
     }
   }
 
-  // Every envelope's hold, decay and release, every gate and every tail `ratio` times as
-  // long; attacks stay as they are, so a crack stays as sharp.
+  // Every envelope's decay and release, every gate and every tail `ratio` times as long;
+  // attacks and holds stay as they are, so a crack stays as sharp and as short.
   static void Stretch(Recipe& r, float ratio) {
     auto tail = [&](ReverbSpec& rv) { rv.decay = std::max(0.05f, rv.decay * ratio); };
     for (Layer& layer : r.layers) {
       Envelope& e = layer.envelope;
-      e.hold *= ratio;
       e.decay *= ratio;
       e.release *= ratio;
       if (layer.length > 0.0f) layer.length *= ratio;

@@ -170,7 +170,7 @@ struct ReverbSpec {
   float damp = 5000.0f;
   float wet = 0.3f;
   float predelay = 0.0f;
-  float lowCut = 0.0f;  // Hz: what the tail sends back of the lows, 12 dB an octave under it
+  float lowCut = 250.0f;  // Hz: what the tail sends back of the lows, 12 dB an octave under it
 };
 
 struct Trigger {

@@ -61,11 +61,24 @@ struct Group {
 // The targets stated in assets/sounds/README.md.
 const std::vector<Group>& Groups() {
   static const std::vector<Group> groups = {
-      {"big bang", -19, {"sutli_bomb", "vip_boom_1", "vip_boom_2"}},
+      {"big bang",
+       -18,
+       {"sutli_bomb", "vip_boom_1", "vip_boom_2", "sutli_bomb_jute", "sutli_bomb_midnight",
+        "ground_bang_king", "sutli_bomb_jute_shreds", "sutli_bomb_midnight_glitter",
+        "ground_bang_king_crown", "canister_emerald_boom", "canister_sapphire_boom",
+        "rooster_gold_boom", "chest_boom", "emperor_boom", "rooster_dance_boom"}},
       {"bang",
        -20,
-       {"ground_bang_1", "ground_bang_2", "ground_bang_3", "skyshot_burst_1", "skyshot_burst_2",
-        "static_bang", "gun_shot_1", "gun_shot_2", "alien_throw", "alien_throw_saucer", "gun_pop"}},
+       {"ground_bang_red", "skyshot_burst_1", "skyshot_burst_2", "alien_throw",
+        "alien_throw_saucer", "sky_shell_peony", "sky_shell_willow", "sky_shell_crossette",
+        "sky_shell_crown", "sky_shell_rain", "sky_shell_moon", "sky_shell_dahlia",
+        "sky_shell_whistle", "sky_shell_chrysanthemum", "sky_shell_leaves", "sky_shell_ring",
+        "sky_shell_strobe"}},
+      {"small bang",
+       -26,
+       {"ground_bang_1", "ground_bang_2", "ground_bang_3", "static_bang", "gun_shot_1",
+        "gun_shot_2", "gun_pop", "ground_bang_mint", "ground_bang_saffron", "ground_bang_twin",
+        "ground_bang_bolt", "ground_bang_saffron_pop"}},
       {"crowd", -24, {"crowd_cheer_1", "crowd_cheer_2"}},
       {"effect",
        -25,
@@ -76,34 +89,31 @@ const std::vector<Group>& Groups() {
        {"fuse_crackle", "round_fire", "coins_loop", "sparkler_fizz_wand", "sparkler_fizz_silver",
         "sparkler_fizz_glitter", "sparkler_fizz_star", "sparkler_fizz_fire", "sparkler_fizz_gold",
         "sparkler_fizz_twin", "sparkler_fizz_rainbow", "runner_fizz_comet", "runner_fizz_worm"}},
-      {"interface", -29, {"button_tap", "buy", "money", "refusal"}},
-      {"music", -16, {"music_loop"}},
-      // The ground crackers', fountains' and wheels' own sounds.
-      {"big bang",
-       -19,
-       {"sutli_bomb_jute", "sutli_bomb_midnight", "ground_bang_king", "sutli_bomb_jute_shreds",
-        "sutli_bomb_midnight_glitter", "ground_bang_king_crown"}},
-      {"bang",
-       -20,
-       {"ground_bang_mint", "ground_bang_saffron", "ground_bang_twin", "ground_bang_bolt",
-        "ground_bang_red", "ground_bang_saffron_pop"}},
+      {"interface", -32.5, {"button_tap", "buy", "money", "refusal"}},
+      {"music", -20, {"music_loop"}},
       {"effect", -25, {"fountain_hiss_silver", "fountain_hiss_rainbow", "fountain_hiss_peacock"}},
       {"loop", -27, {"wheel_whirl_red", "wheel_whirl_comet", "fuse_crackle_lotus"}},
-      // The premium crackers' own sounds.
       {"loop", -27, {"chest_coins", "wheel_whirl_sun", "fuse_crackle_royal"}},
-      {"big bang",
-       -19,
-       {"canister_emerald_boom", "canister_sapphire_boom", "rooster_gold_boom", "chest_boom",
-        "emperor_boom", "rooster_dance_boom"}},
-      // The sky shots' own shells.
-      {"bang",
-       -20,
-       {"sky_shell_peony", "sky_shell_willow", "sky_shell_crossette", "sky_shell_crown",
-        "sky_shell_rain", "sky_shell_moon", "sky_shell_dahlia", "sky_shell_whistle",
-        "sky_shell_chrysanthemum", "sky_shell_leaves", "sky_shell_ring", "sky_shell_strobe"}},
   };
   return groups;
 }
+
+// The big ones, which carry a thump under 150 Hz.
+const std::vector<std::string> kBig = {"sutli_bomb",
+                                       "sutli_bomb_jute",
+                                       "sutli_bomb_midnight",
+                                       "sutli_bomb_jute_shreds",
+                                       "sutli_bomb_midnight_glitter",
+                                       "vip_boom_1",
+                                       "vip_boom_2",
+                                       "ground_bang_king",
+                                       "ground_bang_king_crown",
+                                       "canister_emerald_boom",
+                                       "canister_sapphire_boom",
+                                       "rooster_gold_boom",
+                                       "chest_boom",
+                                       "emperor_boom",
+                                       "rooster_dance_boom"};
 
 // The firecracker families: ground crackers, string bomb, sky bursts, premium booms, the
 // battery shot and the cap gun.
@@ -177,9 +187,13 @@ TEST(SoundSetBangs, CrackOverThumpLittleLostOnAPhoneAndLouderThanTheInterface) {
     for (size_t t = 0; t < takes.size(); ++t) {
       SCOPED_TRACE(name + " take " + std::to_string(t + 1));
       const fl::PcmClip& clip = takes[t];
-      const double crack = Energy(fl::Band(clip, 2000, 1e9), 0.0, 0.020);
-      const double sub = Energy(fl::Band(clip, 0, 150));
-      EXPECT_GT(crack, sub) << "the first 20 ms above 2 kHz against everything below 150 Hz";
+      // A big one shakes the ground too (bang_shape_test bounds how much); the others leave
+      // the lows alone, which a phone cannot play and which only muddy a mix.
+      if (std::find(kBig.begin(), kBig.end(), name) == kBig.end()) {
+        const double crack = Energy(fl::Band(clip, 2000, 1e9), 0.0, 0.020);
+        const double sub = Energy(fl::Band(clip, 0, 150));
+        EXPECT_GT(crack, sub) << "the first 20 ms above 2 kHz against everything below 150 Hz";
+      }
       const double phone = fl::PhoneBandLoudness(clip);
       EXPECT_LE(fl::IntegratedLoudness(clip) - phone, 4.0) << "lost through a phone's speaker";
       EXPECT_GE(phone - loudestInterface, 6.0) << "against the loudest interface sound";

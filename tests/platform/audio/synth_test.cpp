@@ -197,7 +197,7 @@ TEST(Synth, SameRecipeGivesTheSameSamplesAndTheSeedMatters) {
 // intended change to the synthesizer, update it together with that change.
 TEST(Synth, SamplesMatchTheReferenceChecksum) {
   const fl::PcmClip clip = Synth(kEverything);
-  EXPECT_EQ(Fnv1a(clip.samples), 0xbb02de7d8b4a21c7ULL) << std::hex << "0x" << Fnv1a(clip.samples);
+  EXPECT_EQ(Fnv1a(clip.samples), 0x51eace4bef816d08ULL) << std::hex << "0x" << Fnv1a(clip.samples);
 }
 
 TEST(Synth, LimiterHoldsThePeakWithoutSquaringTheWaveOff) {
