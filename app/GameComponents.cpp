@@ -29,6 +29,7 @@
 #include "play/CrackerManage.h"
 #include "play/Flicker.h"
 #include "play/FlowerPot.h"
+#include "play/GentleFlashes.h"
 #include "play/GunShot.h"
 #include "play/HintSlide.h"
 #include "play/LighterManage.h"
@@ -125,6 +126,8 @@ fl::EngineOptions GameOptions(const OnlineSetup& online) {
     fl::InstallPlatformSystems(engine);
     DrawingQuality::Apply(engine, DrawingQuality::Stored(engine.Prefs()));
     InstallOnline(engine, online);
+    // Last, so that it sees everything the frame showed before the picture is drawn.
+    engine.AddSystem<GentleFlashes>();
   };
   return options;
 }

@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
 #include "platform/render/DrawList.h"
+#include "play/GentleFlashes.h"
 
 FL_COMPONENT_TYPE(PlayAreaLight) {
   type.Field("pool", &PlayAreaLight::pool)
@@ -19,13 +20,30 @@ void PlayAreaLight::Flash(const LightFlash& flash) {
   flashes_.push_back({flash, 0.0f, 1.7f * static_cast<float>(serial_++)});
 }
 
+namespace {
+constexpr float kGentleStrength = 0.3f;  // of the authored intensity
+constexpr float kGentleRise = 0.2f;      // seconds to come on
+constexpr float kGentleStretch = 2.0f;   // times the authored duration
+constexpr float kGentleCap = 0.3f;       // the most the live flashes together may light
+}  // namespace
+
+float PlayAreaLight::Lifetime(const LightFlash& flash) const {
+  return gentle_ ? flash.duration * kGentleStretch : flash.duration;
+}
+
 // Full at once, then an exponential fall to about 1 % at the end of the duration, with a
-// flicker that dies with it: the burning paper and sparks keep the light unsteady.
-float PlayAreaLight::Strength(const Live& live) {
+// flicker that dies with it: the burning paper and sparks keep the light unsteady. Gentle:
+// a smooth swell and the same fall, slower, without the flicker.
+float PlayAreaLight::Strength(const Live& live) const {
   const LightFlash& f = live.flash;
-  if (live.age >= f.duration) return 0.0f;
-  float t = live.age / f.duration;
+  const float life = Lifetime(f);
+  if (live.age >= life) return 0.0f;
+  float t = live.age / life;
   float fall = std::exp(-4.6f * t);
+  if (gentle_) {
+    float rise = std::min(1.0f, live.age / kGentleRise);
+    return kGentleStrength * f.intensity * fall * rise * rise * (3.0f - 2.0f * rise);
+  }
   float flicker = 1.0f + 0.22f * std::sin(live.age * 47.0f + live.phase) *
                              std::sin(live.age * 29.0f + 2.0f * live.phase);
   return f.intensity * fall * flicker;
@@ -34,20 +52,29 @@ float PlayAreaLight::Strength(const Live& live) {
 float PlayAreaLight::Brightness() const {
   float sum = 0.0f;
   for (const Live& live : flashes_) sum += Strength(live);
-  return sum;
+  return gentle_ ? std::min(sum, kGentleCap) : sum;
+}
+
+float PlayAreaLight::Share() const {
+  if (!gentle_) return 1.0f;
+  float sum = 0.0f;
+  for (const Live& live : flashes_) sum += Strength(live);
+  return sum > kGentleCap ? kGentleCap / sum : 1.0f;
 }
 
 void PlayAreaLight::Update() {
+  gentle_ = GentleFlashes::On(GetEngine());
   float dt = GetEngine().GetTime().deltaTime;
   for (Live& live : flashes_) live.age += dt;
-  std::erase_if(flashes_, [](const Live& l) { return l.age >= l.flash.duration; });
+  std::erase_if(flashes_, [this](const Live& l) { return l.age >= Lifetime(l.flash); });
 }
 
 void PlayAreaLight::Draw(fl::DrawList& list) {
   auto texture = pool.Texture();
   const fl::Affine world;  // flashes are placed in world units
+  const float share = Share();
   for (const Live& live : flashes_) {
-    float s = Strength(live);
+    float s = Strength(live) * share;
     if (!(s > 0.0f)) continue;
     const LightFlash& f = live.flash;
     auto tint = [&](float alpha) {
@@ -64,8 +91,9 @@ void PlayAreaLight::Draw(fl::DrawList& list) {
     fl::Vec2 flat{1.3f * f.reach, 0.34f * f.reach};
     list.AddQuad(texture, world, ground - flat, ground + flat, tint(1.1f * s * near),
                  fl::BlendMode::Additive);
-    // A little of it on everything.
-    if (sceneWash > 0.0f)
+    // A little of it on everything; none when the player asked for gentle light, as a
+    // whole screen lighting up at once is what hurts most.
+    if (sceneWash > 0.0f && !gentle_)
       list.AddQuad(nullptr, world, -fl::kCanvasSize * 0.5f, fl::kCanvasSize * 0.5f,
                    tint(sceneWash * s), fl::BlendMode::Additive);
   }

@@ -7,6 +7,11 @@
 //
 // Crackers ask for a flash by putting a BurstLight on the effect object their burst
 // shows, or from code with Flash().
+//
+// Under the player's "Reduce flashes" (GentleFlashes) the light is a glow instead: it swells
+// over a fifth of a second, never flickers, gives the yard a third of its strength and
+// fades over twice its time, the whole scene takes none of it, and however many bangs add
+// up the yard is never lit more than one bang's gentle light.
 
 #include <vector>
 
@@ -44,7 +49,11 @@ class PlayAreaLight : public fl::Component {
     float age = 0.0f;
     float phase = 0.0f;
   };
-  static float Strength(const Live& live);
+  float Strength(const Live& live) const;
+  float Lifetime(const LightFlash& flash) const;
+  // How much of each flash's light is drawn: under the cap, all of it.
+  float Share() const;
   std::vector<Live> flashes_;
+  bool gentle_ = false;  // the player's "Reduce flashes", as it was this frame
   int serial_ = 0;
 };

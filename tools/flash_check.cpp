@@ -19,9 +19,8 @@
 #include "app/GameComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Screenshot.h"
-#include "platform/store/PrefStore.h"
+#include "play/GentleFlashes.h"
 #include "state/CrackerCatalogue.h"
-#include "state/GameState.h"
 #include "tools/FlashCheck.h"
 
 namespace {
@@ -40,7 +39,7 @@ nlohmann::json CheckTurn(int cracker, const std::string& name, bool reduceFlashe
     line["error"] = "no such cracker";
     return line;
   }
-  engine.Prefs().SetInt(keys::ReduceFlashes, reduceFlashes ? 1 : 0);
+  GentleFlashes::Choose(engine, reduceFlashes);
   fl::Screenshot shot(width, height);
   if (!shot.Ok()) {
     line["passed"] = false;

@@ -2,12 +2,13 @@
 // chosen frames, to look at a cracker's show frame by frame.
 //
 //   turn_snapshots <cracker> <out-prefix> [--size WxH] [--lighter N] [--background N]
-//                  [--window] <frame>...
+//                  [--reduce-flashes] [--window] <frame>...
 //
 // writes <out-prefix><frame>.png for each frame and prints the autoplayer's report. The
 // turn is played with lighter N and background N (default: the first of each). The
 // pictures are drawn offscreen at WxH, or, with --window, read back from a real window
 // of that size (the same frames, drawn the way a player's screen draws them).
+// --reduce-flashes plays it with the player's "Reduce flashes" on.
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,18 +17,19 @@
 #include <string>
 
 #include "app/Autoplay.h"
+#include "app/GameComponents.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Screenshot.h"
 #include "platform/device/SdlBackend.h"
 #include "platform/device/Window.h"
-#include "app/GameComponents.h"
+#include "play/GentleFlashes.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: turn_snapshots <cracker> <out-prefix> [--size WxH] [--lighter N] "
-                 "[--background N] [--window] <frame>...\n");
+                 "[--background N] [--reduce-flashes] [--window] <frame>...\n");
     return 2;
   }
   int cracker = std::atoi(argv[1]);
@@ -35,7 +37,7 @@ int main(int argc, char** argv) {
   int width = 540, height = 960;
   std::string lighter = "1", background = "1";
   std::set<long> frames;
-  bool inWindow = false;
+  bool inWindow = false, reduceFlashes = false;
   for (int i = 3; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--size" && i + 1 < argc) {
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--window") {
       inWindow = true;
+      continue;
+    }
+    if (a == "--reduce-flashes") {
+      reduceFlashes = true;
       continue;
     }
     if ((a == "--lighter" || a == "--background") && i + 1 < argc) {
@@ -69,6 +75,7 @@ int main(int argc, char** argv) {
   }
   engine.Prefs().SetString("CurrentLighter", "Lighter" + lighter);
   engine.Prefs().SetString("CurrentBg", background);
+  GentleFlashes::Choose(engine, reduceFlashes);
   fl::Screenshot shot(width, height);
   if (!shot.Ok()) {
     fl::Log::Error("turn_snapshots: " + shot.Error());

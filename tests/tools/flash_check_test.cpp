@@ -111,15 +111,17 @@ TEST(FlashCounter, TheFieldOfViewIsAQuarterOfAPhoneCanvas) {
   EXPECT_EQ(FlashCounter(270, 480).WindowSide(), 184);
 }
 
-// The tool on real turns: a cracker's turn as shipped and with the gentler light.
+// The tool on real turns: a ground bang that passes as made, a battery whose shells light the
+// sky four and five times a second, and the batteries that fail as made played with the
+// player's "Reduce flashes" on.
 TEST(FlashCheckTool, ReportsEveryTurnAndTheCount) {
   struct Case {
     const char* args;
-    int turns;
+    int turns, passed;
   };
   const Case cases[] = {
-      {"1 31", 2},
-      {"--reduce-flashes 1 60", 2},
+      {"1 45", 2, 1},
+      {"--reduce-flashes 45 61", 2, 2},
   };
   for (const Case& c : cases) {
     fltest::GameRun run = fltest::RunCommand("'" + std::string(FL_TEST_BINARY_DIR) +
@@ -134,11 +136,13 @@ TEST(FlashCheckTool, ReportsEveryTurnAndTheCount) {
       }
       nlohmann::json turn = nlohmann::json::parse(line);
       ++lines;
-      EXPECT_TRUE(turn.contains("flashes")) << line;
-      if (turn["passed"].get<bool>()) ++passed;
-      EXPECT_EQ(turn["passed"].get<bool>(), turn["flashes"].get<int>() <= 3) << line;
+      const bool ok = turn.value("passed", false);
+      if (ok) ++passed;
+      EXPECT_EQ(ok, turn.value("flashes", 99) <= 3) << line;
+      if (!ok) EXPECT_GE(turn.value("frame", -1), 0) << "a failing turn says where: " << line;
     }
     EXPECT_EQ(lines, c.turns) << c.args;
+    EXPECT_EQ(passed, c.passed) << c.args;
     EXPECT_EQ(last,
               std::to_string(passed) + " passed, " + std::to_string(c.turns - passed) + " failed")
         << c.args;
