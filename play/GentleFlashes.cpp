@@ -4,8 +4,7 @@
 
 #include "platform/animation/Animator.h"
 #include "platform/particles/ParticleSystem.h"
-#include "platform/store/PrefStore.h"
-#include "state/GameState.h"
+#include "state/ReduceFlashes.h"
 
 namespace {
 
@@ -24,14 +23,6 @@ bool IsFlash(const fl::EmitterSettings& e) {
 }
 
 }  // namespace
-
-bool GentleFlashes::On(fl::Engine& engine) {
-  return engine.Prefs().GetInt(keys::ReduceFlashes, 0) == 1;
-}
-
-void GentleFlashes::Choose(fl::Engine& engine, bool on) {
-  engine.Prefs().SetInt(keys::ReduceFlashes, on ? 1 : 0);
-}
 
 fl::EmitterSettings GentleFlashes::Soften(const fl::EmitterSettings& settings, bool& changed) {
   fl::EmitterSettings out = settings;
@@ -72,7 +63,7 @@ bool GentleFlashes::HasTwin(fl::Engine& engine, const std::string& controller) {
 // it is drawn. An effect shown this frame whose particles were already emitted starts again
 // softened, a frame late, rather than showing its full flash once.
 void GentleFlashes::AfterFrame(fl::Engine& engine) {
-  if (!On(engine)) return;
+  if (!ReduceFlashes::On(engine.Prefs())) return;
   std::erase_if(seen_, [](const auto& entry) { return entry.second.expired(); });
   engine.ForEachObject(
       [&](fl::Object& object) {

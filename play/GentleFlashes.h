@@ -1,6 +1,6 @@
 #pragma once
-// The player's "Reduce flashes" setting, stored under "ReduceFlashes", and what it does to
-// every picture the game draws: bursts keep their colours and their motion, but what lights
+// What the player's "Reduce flashes" (state/ReduceFlashes.h) does to every picture the game
+// draws: bursts keep their colours and their motion, but what lights
 // a large part of the screen at once comes on more slowly, less brightly and goes more
 // slowly, and what blinks (strobe stars) only twinkles. With it on every turn passes
 // flash_check; with it off nothing here changes a frame.
@@ -12,7 +12,7 @@
 //   - a particle effect of a few huge short-lived glows (a bang's flash, a shell's bloom)
 //     fades in and out over twice its time at a third of its brightness;
 //   - blinking particles keep at most a soft twinkle.
-// PlayAreaLight softens the yard light itself (GentleFlashes::On).
+// PlayAreaLight softens the yard light itself.
 
 #include <memory>
 #include <string>
@@ -23,11 +23,6 @@
 
 class GentleFlashes : public fl::FrameSystem {
  public:
-  // Whether the player asked for gentler light (stored 1).
-  static bool On(fl::Engine& engine);
-  // Stores the player's choice; it holds from the next frame.
-  static void Choose(fl::Engine& engine, bool on);
-
   // What a particle effect becomes under the setting; `changed` says whether it differs.
   static fl::EmitterSettings Soften(const fl::EmitterSettings& settings, bool& changed);
 

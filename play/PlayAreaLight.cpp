@@ -6,7 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
 #include "platform/render/DrawList.h"
-#include "play/GentleFlashes.h"
+#include "state/ReduceFlashes.h"
 
 FL_COMPONENT_TYPE(PlayAreaLight) {
   type.Field("pool", &PlayAreaLight::pool)
@@ -63,7 +63,7 @@ float PlayAreaLight::Share() const {
 }
 
 void PlayAreaLight::Update() {
-  gentle_ = GentleFlashes::On(GetEngine());
+  gentle_ = ReduceFlashes::On(GetEngine().Prefs());
   float dt = GetEngine().GetTime().deltaTime;
   for (Live& live : flashes_) live.age += dt;
   std::erase_if(flashes_, [this](const Live& l) { return l.age >= Lifetime(l.flash); });

@@ -19,8 +19,8 @@
 #include "app/GameComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/device/Screenshot.h"
-#include "play/GentleFlashes.h"
 #include "state/CrackerCatalogue.h"
+#include "state/ReduceFlashes.h"
 #include "tools/FlashCheck.h"
 
 namespace {
@@ -39,7 +39,7 @@ nlohmann::json CheckTurn(int cracker, const std::string& name, bool reduceFlashe
     line["error"] = "no such cracker";
     return line;
   }
-  GentleFlashes::Choose(engine, reduceFlashes);
+  ReduceFlashes::Choose(engine.Prefs(), reduceFlashes);
   fl::Screenshot shot(width, height);
   if (!shot.Ok()) {
     line["passed"] = false;

@@ -23,7 +23,7 @@
 #include "platform/device/Screenshot.h"
 #include "platform/device/SdlBackend.h"
 #include "platform/device/Window.h"
-#include "play/GentleFlashes.h"
+#include "state/ReduceFlashes.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   }
   engine.Prefs().SetString("CurrentLighter", "Lighter" + lighter);
   engine.Prefs().SetString("CurrentBg", background);
-  GentleFlashes::Choose(engine, reduceFlashes);
+  ReduceFlashes::Choose(engine.Prefs(), reduceFlashes);
   fl::Screenshot shot(width, height);
   if (!shot.Ok()) {
     fl::Log::Error("turn_snapshots: " + shot.Error());

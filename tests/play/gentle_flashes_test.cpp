@@ -12,6 +12,7 @@
 #include "play/BurstLight.h"
 #include "play/GentleFlashes.h"
 #include "play/PlayAreaLight.h"
+#include "state/ReduceFlashes.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -39,14 +40,14 @@ class GentleLight : public fltest::GameWorld {
 
 TEST_F(GentleLight, TheSettingIsOffAtFirstAndKeptAcrossARestart) {
   MakeEngine();
-  EXPECT_FALSE(GentleFlashes::On(*engine));
-  GentleFlashes::Choose(*engine, true);
+  EXPECT_FALSE(ReduceFlashes::On(Prefs()));
+  ReduceFlashes::Choose(Prefs(), true);
   MakeEngine(/*freshData=*/false);
-  EXPECT_TRUE(GentleFlashes::On(*engine));
+  EXPECT_TRUE(ReduceFlashes::On(Prefs()));
   EXPECT_EQ(Prefs().GetInt("ReduceFlashes"), 1);
-  GentleFlashes::Choose(*engine, false);
+  ReduceFlashes::Choose(Prefs(), false);
   MakeEngine(/*freshData=*/false);
-  EXPECT_FALSE(GentleFlashes::On(*engine));
+  EXPECT_FALSE(ReduceFlashes::On(Prefs()));
 }
 
 TEST_F(GentleLight, TheYardGlowsUpSlowlyAndLessAndNeverFlickers) {
@@ -57,7 +58,7 @@ TEST_F(GentleLight, TheYardGlowsUpSlowlyAndLessAndNeverFlickers) {
   };
   auto watch = [&](bool gentle) {
     MakeEngine();
-    GentleFlashes::Choose(*engine, gentle);
+    ReduceFlashes::Choose(Prefs(), gentle);
     Play(3);
     Bang();
     Seen s;
@@ -88,7 +89,7 @@ TEST_F(GentleLight, WhatIsShownIsSoftenedBeforeItsFirstPicture) {
   for (bool gentle : {false, true}) {
     SCOPED_TRACE(gentle ? "reduce flashes" : "as made");
     MakeEngine();
-    GentleFlashes::Choose(*engine, gentle);
+    ReduceFlashes::Choose(Prefs(), gentle);
     Play(3);
     fl::Object* sky = engine->Instantiate(
         fl::MakeDocument(
