@@ -16,6 +16,7 @@
 #include "menus/Loader.h"
 #include "menus/LoadingVectorRotator.h"
 #include "menus/QualityButton.h"
+#include "menus/ReduceFlashesToggle.h"
 #include "menus/StoreController.h"
 #include "menus/scrollScript.h"
 #include "platform/Platform.h"
@@ -105,6 +106,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<CheckBg>();
   registry.Add<StoreController>();
   registry.Add<QualityButton>();
+  registry.Add<ReduceFlashesToggle>();
   registry.Add<ItemDescription>();
   // services
   registry.Add<Initiator>();

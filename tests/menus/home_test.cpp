@@ -16,6 +16,7 @@
 #include "services/AdsManager.h"
 #include "state/DrawingQuality.h"
 #include "state/GameState.h"
+#include "state/ReduceFlashes.h"
 #include "state/SceneNames.h"
 #include "tests/support/GameWorld.h"
 
@@ -240,6 +241,25 @@ TEST_F(HomeScreen, TheQualityButtonGoesRoundTheLevelsAndTheEngineDrawsAtTheStore
   Prefs().SetInt(keys::QualityPref, 9);
   MakeEngine(/*freshData=*/false);
   EXPECT_EQ(engine->GetQuality(), fl::Quality{});
+}
+
+// The reduce-flashes switch starts off, each tap turns it over, stores it and shows it, and
+// the next start shows what was stored.
+TEST_F(HomeScreen, TheReduceFlashesSwitchIsStoredAndShown) {
+  Open();
+  ASSERT_TRUE(Tap("SettingsButton"));
+  auto shown = [&] { return Find("FlashToggle")->GetComponent<fl::Image>()->sprite.Name(); };
+  EXPECT_EQ(shown(), "ui/toggle_off");
+  EXPECT_FALSE(ReduceFlashes::On(Prefs()));
+  for (bool on : {true, false, true}) {
+    ASSERT_TRUE(Tap("FlashToggle"));
+    EXPECT_EQ(ReduceFlashes::On(Prefs()), on);
+    EXPECT_EQ(shown(), on ? "ui/toggle_on" : "ui/toggle_off");
+  }
+  MakeEngine(/*freshData=*/false);
+  Open();
+  ASSERT_TRUE(Tap("SettingsButton"));
+  EXPECT_EQ(shown(), "ui/toggle_on");
 }
 
 TEST_F(HomeScreen, TheWalletLabelFollowsTheStoreWithinAFrame) {
