@@ -10,6 +10,7 @@
 #include "menus/CoversHome.h"
 #include "menus/DailyReward.h"
 #include "menus/Days.h"
+#include "menus/FlashNotice.h"
 #include "menus/GameManager.h"
 #include "menus/HandleManage.h"
 #include "menus/ItemDescription.h"
@@ -107,6 +108,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<StoreController>();
   registry.Add<QualityButton>();
   registry.Add<ReduceFlashesToggle>();
+  registry.Add<FlashNotice>();
   registry.Add<ItemDescription>();
   // services
   registry.Add<Initiator>();

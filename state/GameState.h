@@ -37,6 +37,7 @@ inline constexpr const char* NextDailyRewardTime = "NEXT_DAILY_REWARD_TIME";
 inline constexpr const char* DateInitialized = "DateInitialized";
 inline constexpr const char* QualityPref = "QualityPref";  // 0 low, 1 medium, 2 high (default)
 inline constexpr const char* ReduceFlashes = "ReduceFlashes";  // exactly 1: gentler light (default 0)
+inline constexpr const char* FlashNoticeSeen = "FlashNoticeSeen";  // exactly 1: the notice was shown
 }  // namespace keys
 
 namespace GameState {

@@ -262,6 +262,38 @@ TEST_F(HomeScreen, TheReduceFlashesSwitchIsStoredAndShown) {
   EXPECT_EQ(shown(), "ui/toggle_on");
 }
 
+// The first start's home screen says the game flashes, with the switch on the card; the card
+// goes with a tap on its close button, and no later home screen shows it, in this run or the
+// next. Everything on the home screen stays in reach while it shows.
+TEST_F(HomeScreen, TheFlashingLightsNoticeShowsOnceWithTheSwitchOnIt) {
+  Open();
+  auto notice = [&] { return Find("FlashNotice"); };
+  ASSERT_NE(notice(), nullptr);
+  EXPECT_TRUE(notice()->ActiveInHierarchy());
+  EXPECT_EQ(Prefs().GetInt(keys::FlashNoticeSeen), 1);
+  ASSERT_TRUE(Tap("NoticeFlashToggle"));
+  EXPECT_TRUE(ReduceFlashes::On(Prefs()));
+  ASSERT_TRUE(Tap("NoticeClose"));
+  EXPECT_FALSE(notice()->ActiveSelf());
+  EXPECT_TRUE(ReduceFlashes::On(Prefs())) << "closing keeps the choice";
+
+  for (bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "the next start" : "home again");
+    if (restart) MakeEngine(/*freshData=*/false);
+    Open();
+    EXPECT_FALSE(notice()->ActiveInHierarchy());
+  }
+
+  // Walked past: told once is enough.
+  MakeEngine();
+  Open();
+  ASSERT_TRUE(notice()->ActiveInHierarchy());
+  ASSERT_TRUE(Tap("SettingsButton")) << "the gear beside it is in reach";
+  Open();
+  EXPECT_FALSE(notice()->ActiveInHierarchy());
+  EXPECT_FALSE(ReduceFlashes::On(Prefs()));
+}
+
 TEST_F(HomeScreen, TheWalletLabelFollowsTheStoreWithinAFrame) {
   Open();
   Prefs().SetInt(keys::Rupees, 1234);
