@@ -5,14 +5,15 @@
 // each drawing quality the player can choose.
 //
 //   fl_frame_bench [--size WxH]... [--cracker N]... [--quality high|medium|low]... [--runs K]
-//                  [--threads N] [--cpu] [--json] [--budget]
+//                  [--threads N] [--cpu] [--reduce-flashes] [--json] [--budget]
 //
 // Defaults: every playable cracker, at 540x960 and 1080x1920, at every quality (high, as
 // shipped, first), one run, drawn on as many threads as the game draws with on this machine.
 // Times are elapsed time per frame (what the player waits); --cpu measures the main thread's
 // CPU time instead (what the frame costs whatever else the machine runs: with --threads 1,
 // all of it). Either way "cpu" is the mean CPU time of every thread of the program per frame.
-// With --runs K each figure is the median of K runs.
+// With --runs K each figure is the median of K runs. --reduce-flashes plays the turns with the
+// player's "Reduce flashes" on, to see what the gentler light costs.
 // The scene's first picture (every texture of the play area made at once) is reported
 // apart and left out of the percentiles.
 //
@@ -42,11 +43,13 @@
 #include "platform/particles/ParticleSystems.h"
 #include "state/CrackerCatalogue.h"
 #include "state/DrawingQuality.h"
+#include "state/ReduceFlashes.h"
 
 namespace {
 
 bool g_cpu = false;
-int g_threads = 0;  // 0: as the game picks
+bool g_reduceFlashes = false;  // the player's "Reduce flashes" on
+int g_threads = 0;             // 0: as the game picks
 
 double Seconds(clockid_t clock) {
   timespec t{};
@@ -84,6 +87,7 @@ TurnFigures PlayTurn(int32_t cracker, Size size, DrawingQuality::Level quality) 
   engine.Prefs().SetString("CurrentLighter", "Lighter1");
   engine.Prefs().SetString("CurrentBg", "1");
   DrawingQuality::Apply(engine, quality);
+  ReduceFlashes::Choose(engine.Prefs(), g_reduceFlashes);
   fl::Screenshot shot(size.width, size.height);
   if (!shot.Ok()) {
     fl::Log::Error("fl_frame_bench: " + shot.Error());
@@ -195,7 +199,8 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: fl_frame_bench [--size WxH]... [--cracker N]... [--quality high|medium|low]...\n"
-      "                      [--runs K] [--threads N] [--cpu] [--json] [--budget]\n");
+      "                      [--runs K] [--threads N] [--cpu] [--reduce-flashes] [--json] "
+      "[--budget]\n");
   return 2;
 }
 
@@ -232,6 +237,8 @@ int main(int argc, char** argv) {
       g_threads = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--cpu") {
       g_cpu = true;
+    } else if (a == "--reduce-flashes") {
+      g_reduceFlashes = true;
     } else if (a == "--json") {
       json = true;
     } else if (a == "--budget") {
