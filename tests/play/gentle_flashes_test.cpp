@@ -91,28 +91,45 @@ TEST_F(GentleLight, WhatIsShownIsSoftenedBeforeItsFirstPicture) {
     MakeEngine();
     ReduceFlashes::Choose(Prefs(), gentle);
     Play(3);
-    fl::Object* sky = engine->Instantiate(
-        fl::MakeDocument(
-            "test-sky.json",
-            {{"name", "SkyLight"},
-             {"size", {2200, 2200}},
-             {"components",
-              {{{"type", "Image"}, {"sprite", "particles/glow"}, {"color", "#FFD890"}},
-               {{"type", "Animator"}, {"controller", "SkyFlash"}}}},
-             {"children",
-              {{{"name", "Flash"},
-                {"components", {{{"type", "ParticleSystem"}, {"emitter", "burst_flash"}}}}}}}}),
+    // Shown by a shot's animator a moment after it fires, as a battery's shell is: in the
+    // middle of the animators' step, after its own animator's turn has gone by.
+    json shell = {{"name", "SkyLight"},
+                  {"active", false},
+                  {"size", {2200, 2200}},
+                  {"components",
+                   {{{"type", "Image"}, {"sprite", "particles/glow"}, {"color", "#FFD890"}},
+                    {{"type", "Animator"}, {"controller", "SkyFlash"}}}},
+                  {"children",
+                   {{{"name", "Flash"},
+                     {"components", {{{"type", "ParticleSystem"}, {"emitter", "burst_flash"}}}}}}}};
+    json clip = {{"length", 0.2},
+                 {"loop", false},
+                 {"tracks",
+                  {{{"path", "SkyLight"},
+                    {"property", "active"},
+                    {"keys", {{0, false, "step"}, {0.05, true, "step"}}}}}}};
+    fl::Object* shot = engine->Instantiate(
+        fl::MakeDocument("test-shot.json",
+                         {{"name", "Shot"},
+                          {"components",
+                           {{{"type", "Animator"},
+                             {"controller",
+                              {{"clips", {{"Fire", clip}}},
+                               {"states", {{{"name", "Fire"}, {"clip", "Fire"}}}}}}}}},
+                          {"children", {shell}}}),
         engine->FindObject("CrackerParent"));
-    ASSERT_NE(sky, nullptr);
-    Frame();
-    auto* flash = sky->Child(0)->GetComponent<fl::ParticleSystem>();
-    EXPECT_EQ(flash->emitter.colorOverLifetime.front().color.a, gentle ? 0.0f : 1.0f);
-    Frame();
-    EXPECT_GT(flash->ParticleCount(), 0) << "the flash still glows";
+    ASSERT_NE(shot, nullptr);
+    fl::Object* sky = shot->Child(0);
+    FramesUntil([&] { return sky->ActiveSelf(); }, 30);
+    ASSERT_TRUE(sky->ActiveSelf());
     auto* animator = sky->GetComponent<fl::Animator>();
     auto* image = sky->GetComponent<fl::Image>();
     EXPECT_EQ(animator->ControllerName(), gentle ? "SkyFlashGentle" : "SkyFlash");
     if (gentle) EXPECT_LT(image->color.a, 0.05f) << "drawn first as the twin's first pose";
+    auto* flash = sky->Child(0)->GetComponent<fl::ParticleSystem>();
+    EXPECT_EQ(flash->emitter.colorOverLifetime.front().color.a, gentle ? 0.0f : 1.0f);
+    Frame();
+    EXPECT_GT(flash->ParticleCount(), 0) << "the flash still glows";
     float peak = 0;
     for (int f = 0; f < 120; ++f, Frame()) peak = std::max(peak, image->color.a);
     EXPECT_LE(peak, gentle ? 0.2f : 1.0f);

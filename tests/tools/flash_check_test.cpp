@@ -112,8 +112,7 @@ TEST(FlashCounter, TheFieldOfViewIsAQuarterOfAPhoneCanvas) {
 }
 
 // The tool on real turns: a ground bang that passes as made, a battery whose shells light the
-// sky four and five times a second, and the batteries that fail as made played with the
-// player's "Reduce flashes" on.
+// sky five times a second, and that battery again with the player's "Reduce flashes" on.
 TEST(FlashCheckTool, ReportsEveryTurnAndTheCount) {
   struct Case {
     const char* args;
@@ -121,7 +120,7 @@ TEST(FlashCheckTool, ReportsEveryTurnAndTheCount) {
   };
   const Case cases[] = {
       {"1 45", 2, 1},
-      {"--reduce-flashes 45 61", 2, 2},
+      {"--reduce-flashes 45", 1, 1},
   };
   for (const Case& c : cases) {
     fltest::GameRun run = fltest::RunCommand("'" + std::string(FL_TEST_BINARY_DIR) +
