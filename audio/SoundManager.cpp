@@ -33,6 +33,7 @@ FL_COMPONENT_TYPE(SoundManager) {
       .Field("EffectClip", &SoundManager::EffectClip)
       .Field("gunShots", &SoundManager::gunShots)
       .Field("duckClips", &SoundManager::duckClips)
+      .Field("whistleClip", &SoundManager::whistleClip)
       // Operations without arguments, so scene events can reach them by name.
       .Op("OnButtonTap", &SoundManager::OnButtonTap)
       .Op("OnBuy", &SoundManager::OnBuy)
@@ -51,7 +52,8 @@ FL_COMPONENT_TYPE(SoundManager) {
       .Op("OnFlowrpot", static_cast<Plain>(&SoundManager::OnFlowrpot))
       .Op("OnStringBurn", static_cast<Plain>(&SoundManager::OnStringBurn))
       .Op("StopString", &SoundManager::StopString)
-      .Op("OnRoundFire", &SoundManager::OnRoundFire)
+      .Op("OnRoundFire", static_cast<Plain>(&SoundManager::OnRoundFire))
+      .Op("OnWhistle", static_cast<Plain>(&SoundManager::OnWhistle))
       .Op("StopRound", &SoundManager::StopRound)
       .Op("StopMoney", &SoundManager::StopMoney)
       .Op("OnDuck", &SoundManager::OnDuck)
@@ -129,6 +131,15 @@ fl::AudioClip SoundManager::Varied(const fl::AudioClip& clip) {
   return variety_ ? variety_->Next(clip) : clip;
 }
 
+// A loop comes round every few seconds, so each loop voice takes another of its recipe's
+// takes than the last one did; but a pitched play would end in silence before the clip does
+// and leave a gap at every turn of the loop, so a recipe that asks for pitch plays as it is.
+fl::AudioClip SoundManager::LoopTake(const fl::AudioClip& clip) {
+  const auto& asset = clip.Asset();
+  if (!asset || asset->PlayPitch() > 0.0f) return clip;
+  return Varied(clip);
+}
+
 // Sounds of the stage come from where their maker stands: the lighter's click from the
 // lighter, everything else the cracker does from the cracker. The menus' sounds and the crowd,
 // which is all around, stay in the middle.
@@ -154,7 +165,7 @@ fl::Object* SoundManager::StartVoice(const fl::AudioClip& clip, bool loop, const
   source->loop = loop;
   source->SetVolume(EffectVolume());
   source->SetPanStereo(pan);
-  source->clip = loop ? clip : Varied(clip);
+  source->clip = clip;
   source->Play();
   return voice;
 }
@@ -169,7 +180,7 @@ void SoundManager::PlayOneShot(const fl::AudioClip& clip, std::string_view op) {
     main->Play();
     return;
   }
-  fl::Object* voice = StartVoice(clip, false, "OverflowVoice", PanFor(op));
+  fl::Object* voice = StartVoice(Varied(clip), false, "OverflowVoice", PanFor(op));
   GetEngine().Destroy(voice, clip.Length());
 }
 
@@ -192,7 +203,7 @@ void SoundManager::StartLoop(std::string_view op, Level level, const fl::AudioCl
   // Without a clip there is no new loop, and the field must not keep naming the older
   // one: the Stop that follows this start would end the wrong loop.
   if (Usable(clip, op))
-    field = StartVoice(clip, true, "LoopVoice", PanFor(op));
+    field = StartVoice(LoopTake(clip), true, "LoopVoice", PanFor(op));
   else
     field.Reset();
 }
@@ -313,7 +324,26 @@ void SoundManager::StopString() {
 }
 
 void SoundManager::OnRoundFire() {
-  StartLoop("OnRoundFire", &VibrationManager::SecondLite, roundFireClip, roundObj);
+  OnRoundFire({});
+}
+
+void SoundManager::OnRoundFire(const fl::AudioClip& own) {
+  StartLoop("OnRoundFire", &VibrationManager::SecondLite, own ? own : roundFireClip, roundObj);
+}
+
+void SoundManager::SetRoundLevel(float share) {
+  if (fl::Object* loop = roundObj.Get())
+    if (auto* source = loop->GetComponent<fl::AudioSource>())
+      source->SetVolume(EffectVolume() * std::clamp(share, 0.0f, 1.0f));
+}
+
+void SoundManager::OnWhistle() {
+  OnWhistle({});
+}
+
+// No buzz: a shell's whistle is heard, not felt; the launch that follows it is felt.
+void SoundManager::OnWhistle(const fl::AudioClip& own) {
+  Effect("OnWhistle", nullptr, own ? own : whistleClip);
 }
 
 void SoundManager::StopRound() {

@@ -58,6 +58,7 @@ class SoundManager : public fl::Component {
   int32_t totalLngth = 0;
   std::vector<fl::AudioClip> duckClips;
   int32_t duckInt = 15;
+  fl::AudioClip whistleClip;  // a shell's whistle as it rises
 
   // `listener` hears the name of every operation of `engine`'s game as it is called, for
   // as long as the returned handle is kept (the headless autoplayer lists them). Any
@@ -99,6 +100,14 @@ class SoundManager : public fl::Component {
   void OnStringBurn(const fl::AudioClip& own);
   void StopString();
   void OnRoundFire();
+  // A wheel with a whirr of its own hands it over as `own`.
+  void OnRoundFire(const fl::AudioClip& own);
+  // The spinning wheel's loop at `share` (0..1) of the effect volume, so that its whirr
+  // swells and dies with the spin; a change is heard at once.
+  void SetRoundLevel(float share);
+  // A rising shell's whistle, one-shot; `own` in place of the shared whistle, when set.
+  void OnWhistle();
+  void OnWhistle(const fl::AudioClip& own);
   void StopRound();
   void OnMoneyThrow(const fl::AudioClip& clip);
   void StopMoney();
@@ -125,11 +134,12 @@ class SoundManager : public fl::Component {
   // when scene data left its clip out.
   void PlayOneShot(const fl::AudioClip& clip, std::string_view op);
   fl::AudioClip Pick(const std::vector<fl::AudioClip>& list);
-  // A one-shot voice plays a varied take of its clip; a loop voice plays the clip as it is.
+  // A voice playing `clip` as given: callers pick the take (Varied, LoopTake) first.
   fl::Object* StartVoice(const fl::AudioClip& clip, bool loop, const char* name, float pan);
   // The stereo placement of the operation's sound (see the source).
   float PanFor(std::string_view op) const;
   fl::AudioClip Varied(const fl::AudioClip& clip);
+  fl::AudioClip LoopTake(const fl::AudioClip& clip);
   float EffectVolume() const;
   bool Usable(const fl::AudioClip& clip, std::string_view op);
   std::set<std::string, std::less<>> warned_;

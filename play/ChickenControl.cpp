@@ -1,5 +1,6 @@
 #include "play/ChickenControl.h"
 
+#include "audio/SoundManager.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
@@ -15,6 +16,8 @@ FL_COMPONENT_TYPE(ChickenControl) {
       .Field("explosion", &ChickenControl::explosion)
       .Field("parentObj", &ChickenControl::parentObj)
       .Field("fillImg", &ChickenControl::fillImg)
+      .Field("smokeClip", &ChickenControl::smokeClip)
+      .Field("burstClip", &ChickenControl::burstClip)
       .Op("startBgAnim", &ChickenControl::startBgAnim)
       .Op("ExplodeHere", &ChickenControl::ExplodeHere)
       .Op("clearWait", &ChickenControl::clearWait);
@@ -35,6 +38,7 @@ void ChickenControl::Update() {
   if (BurnFrame()) {
     Invoke(&ChickenControl::startBgAnim, 1.5f);
     effects::Play(smoke.Get());
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnFlowrpot(smokeClip);
   }
   if (!canDecrease || !parentObj) return;
   fl::Transform& t = parentObj->transform;
@@ -56,6 +60,7 @@ void ChickenControl::ExplodeHere() {
   effects::Show(body.Get(), false);
   effects::Show(explosion.Get(), true);
   effects::Show(burnObj.Get(), false);
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnGroundExplode(burstClip);
   Invoke(&ChickenControl::clearWait, 4.0f);
 }
 

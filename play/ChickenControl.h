@@ -1,8 +1,9 @@
 #pragma once
-// The chicken: no fuse sound; when its fuse has burnt it smokes, the backdrop animates
-// and the chicken shrinks away, bursting once its scale is down to 0.1, and reports 4 s
-// after the burst.
+// The chicken: no fuse sound; when its fuse has burnt it smokes with a hiss, the backdrop
+// animates and the chicken shrinks away, bursting with a poof once its scale is down to
+// 0.1, and reports 4 s after the burst.
 
+#include "platform/audio/AudioClip.h"
 #include "platform/core/ComponentType.h"
 #include "play/FuseCracker.h"
 
@@ -15,6 +16,8 @@ class ChickenControl : public FuseCracker {
   fl::Ref<fl::Object> parentObj;  // what shrinks
   bool canDecrease = false;
   bool lpOnce = false;
+  fl::AudioClip smokeClip;  // the hiss of its smoke; empty: the shared fountain's spray
+  fl::AudioClip burstClip;  // its poof; empty: a shared ground bang
 
   void Start() override;
   void Update() override;

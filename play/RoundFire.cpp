@@ -1,6 +1,7 @@
 #include "play/RoundFire.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/SoundManager.h"
 #include "platform/core/Engine.h"
@@ -16,6 +17,7 @@ FL_COMPONENT_TYPE(RoundFire) {
       .Field("scaleObj", &RoundFire::scaleObj)
       .Field("stringBurn", &RoundFire::stringBurn)
       .Field("fuseClip", &RoundFire::fuseClip)
+      .Field("whirlClip", &RoundFire::whirlClip)
       .Op("BehaveWait", &RoundFire::BehaveWait)
       .Op("soundOffWait", &RoundFire::soundOffWait)
       .Op("clearWait", &RoundFire::clearWait);
@@ -25,6 +27,10 @@ namespace {
 
 constexpr float kMark = -130.0f;  // child 0's local x at which the wheel starts to slow
 constexpr float kSlide = 0.125f;  // how far the two parts slide in a frame
+// The spin at which the whirr is at its full level: about where a wheel of the game is
+// turning fastest when it reaches its mark. Slower, the whirr is quieter, by the square
+// root so that the first slow turns are already heard.
+constexpr float kFullWhirl = 20.0f;
 
 RoundFire* CircleOf(const fl::Ref<fl::Object>& scaleObj) {
   return scaleObj ? scaleObj->GetComponent<RoundFire>() : nullptr;
@@ -69,16 +75,38 @@ void RoundFire::BehaveWait() {
   if (RoundFire* circle = CircleOf(scaleObj)) circle->canBehave = true;
   if (scaleObj) effects::Play(scaleObj->Child(0));
   effects::Stop(stringBurn.Get());
+  if (!isCircle) Whirl(true);
+}
+
+void RoundFire::Whirl(bool on) {
+  if (on == whirling_) return;
+  whirling_ = on;
+  auto* sound = GetEngine().FindObjectOfType<SoundManager>();
+  if (!sound) return;
+  if (on) {
+    sound->OnRoundFire(whirlClip);
+    sound->SetRoundLevel(std::sqrt(speed / kFullWhirl));
+  } else {
+    sound->StopRound();
+  }
+}
+
+void RoundFire::OnDestroy() {
+  Whirl(false);  // the sound manager outlives the play area: its loop must not
 }
 
 void RoundFire::Update() {
   if (!canBehave) return;
   speed = isFinished ? std::max(speed - 0.3f, 0.0f) : std::min(speed + 0.1f, 200.0f);
   GetTransform().rotation += speed;
-  if (isCircle)
+  if (isCircle) {
     CircleFrame();
-  else
-    WheelFrame();
+    return;
+  }
+  if (whirling_)
+    if (auto* sound = GetEngine().FindObjectOfType<SoundManager>())
+      sound->SetRoundLevel(std::sqrt(speed / kFullWhirl));
+  WheelFrame();
 }
 
 void RoundFire::CircleFrame() {
@@ -103,6 +131,7 @@ void RoundFire::WheelFrame() {
   isFinished = true;
   if (speed != 0.0f) return;
   effects::Stop(ender ? ender->Child(0) : nullptr);
+  Whirl(false);
   if (!loopOnce) {
     loopOnce = true;
     Invoke(&RoundFire::clearWait, 0.0f);

@@ -4,7 +4,8 @@
 // wheel's two parts slide inward. Once the first part is at its mark the wheel shows its
 // end effect and slows by 0.3 degree a frame to a stop, and the report follows. The
 // circle (`isCircle`) never slows: it shrinks toward 1 / speed and stops its sparks once
-// it is down to half its size.
+// it is down to half its size. While the wheel turns its whirr sounds, as loud as the spin
+// is fast, and stops when the wheel stands still.
 
 #include "platform/audio/AudioClip.h"
 #include "platform/core/Component.h"
@@ -22,10 +23,12 @@ class RoundFire : public fl::Component {
   bool loopOnce = false;           // the report has been scheduled
   fl::Ref<fl::Object> stringBurn;  // the burning fuse, hidden until lit
   bool isHited = false;
-  fl::AudioClip fuseClip;  // its own burning and whirring; empty: the shared fuse loop
+  fl::AudioClip fuseClip;   // its own burning fuse; empty: the shared fuse loop
+  fl::AudioClip whirlClip;  // its own whirr while it turns; empty: the shared wheel loop
 
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
   void OnTriggerEnter2D(fl::Collider2D& other) override;
   void BehaveWait();
   void soundOffWait();
@@ -34,4 +37,6 @@ class RoundFire : public fl::Component {
  private:
   void CircleFrame();
   void WheelFrame();
+  void Whirl(bool on);
+  bool whirling_ = false;
 };

@@ -1,5 +1,6 @@
 #include "play/SkyRise.h"
 
+#include "audio/SoundManager.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "play/AssetCheck.h"
@@ -38,6 +39,7 @@ void SkyRise::StartBackdrop(fl::Object* background) {
   if (background)
     if (auto* animator = background->GetComponent<fl::Animator>()) animator->SetEnabled(true);
   canDecrease = true;
+  if (auto* sound = GetEngine().FindObjectOfType<SoundManager>()) sound->OnWhistle(whistleClip);
 }
 
 bool SkyRise::RiseFrame() {

@@ -16,6 +16,7 @@ FL_COMPONENT_TYPE(SkyshotManage) {
       .Field("parentObj", &SkyshotManage::parentObj)
       .Field("fillImg", &SkyshotManage::fillImg)
       .Field("clrWait", &SkyshotManage::clrWait)
+      .Field("whistleClip", &SkyshotManage::whistleClip)
       .Field("skyClip", &SkyshotManage::skyClip)
       .Op("startBgAnim", &SkyshotManage::startBgAnim)
       .Op("ExplodeHere", &SkyshotManage::ExplodeHere)

@@ -19,6 +19,7 @@ FL_COMPONENT_TYPE(StringBurn) {
       .Field("fillImg", &StringBurn::fillImg)
       .Field("DestroySubCracker", &StringBurn::DestroySubCracker)
       .Field("clrWait", &StringBurn::clrWait)
+      .Field("whistleClip", &StringBurn::whistleClip)
       .Field("delayBetweenExplosn", &StringBurn::delayBetweenExplosn)
       .Field("antiSequence", &StringBurn::antiSequence)
       .Op("startBgAnim", &StringBurn::startBgAnim)

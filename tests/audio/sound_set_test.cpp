@@ -94,6 +94,10 @@ const std::vector<Group>& Groups() {
       {"effect", -25, {"fountain_hiss_silver", "fountain_hiss_rainbow", "fountain_hiss_peacock"}},
       {"loop", -27, {"wheel_whirl_red", "wheel_whirl_comet", "fuse_crackle_lotus"}},
       {"loop", -27, {"chest_coins", "wheel_whirl_sun", "fuse_crackle_royal"}},
+      // The shows' own sounds: a sparkler, a spark run, the flower wheel's whirr, the hen.
+      {"loop", -27, {"sparkler_fizz_diamond", "runner_fizz_serpent", "flower_whirl"}},
+      {"effect", -25, {"hen_smoke"}},
+      {"bang", -20, {"hen_burst", "hen_burst_storm"}},
   };
   return groups;
 }
@@ -158,7 +162,9 @@ const std::vector<std::string> kBangs = {"ground_bang_1",
                                          "sky_shell_strobe",
                                          "emperor_boom",
                                          "gun_pop",
-                                         "rooster_dance_boom"};
+                                         "rooster_dance_boom",
+                                         "hen_burst",
+                                         "hen_burst_storm"};
 
 TEST(SoundSetLoudness, EveryTakeOfEveryClipIsWithinOneLuOfItsGroupsTarget) {
   size_t listed = 0;

@@ -97,7 +97,7 @@ TEST(SoundSetCatalogue, EveryClipTheGameNamesExistsWithAFittingLength) {
       {"ground_bang_2", 1.0f, 1.6f, false},
       {"ground_bang_3", 1.0f, 1.6f, false},
       {"sutli_bomb", 2.0f, 3.0f, false},
-      {"fuse_crackle", 1.5f, 2.5f, true},
+      {"fuse_crackle", 3.0f, 5.0f, true},  // long enough that a fuse's turn is not heard
       {"fountain_hiss", 5.0f, 7.0f, false},
       {"lighter_click", 0.3f, 0.5f, false},
       {"button_tap", 0.05f, 0.12f, false},
