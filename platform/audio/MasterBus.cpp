@@ -77,8 +77,9 @@ void MasterBus::Process(float* samples, size_t frames) {
     gain_ = std::min(target, gain_ + (1.0f - gain_) * release_);
     // Hold the audio back by Latency() frames and apply the gain.
     float* d = delay_.data() + 2 * static_cast<size_t>(n_ % Latency());
-    const float outL = d[0] * gain_;
-    const float outR = d[1] * gain_;
+    // A sample right at its need lands on the ceiling, or a float's rounding over it.
+    const float outL = std::clamp(d[0] * gain_, -ceiling_, ceiling_);
+    const float outR = std::clamp(d[1] * gain_, -ceiling_, ceiling_);
     d[0] = s[0];
     d[1] = s[1];
     s[0] = outL;
