@@ -18,6 +18,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "state/GameState.h"
+#include "state/SceneNames.h"
 #include "tests/support/GameWorld.h"
 
 namespace {
@@ -152,6 +153,27 @@ TEST_F(WhirrLevel, AWheelsWhirrIsAsLoudAsItsSpinIsFast) {
     EXPECT_TRUE(std::is_sorted(levels.begin(), loudest)) << "the whirr fades while speeding up";
     EXPECT_TRUE(std::is_sorted(levels.rbegin(), std::make_reverse_iterator(loudest)))
         << "the whirr swells while slowing down";
+  }
+}
+
+// The sound manager outlives the play area: a wheel left while it turns takes its whirr
+// with it, and so does an engine ended mid-spin.
+TEST_F(WhirrLevel, AWheelLeftWhileItTurnsTakesItsWhirrWithIt) {
+  struct Case {
+    int cracker;
+    int64_t frames;  // into its turn, while it turns
+  };
+  for (const Case& c : {Case{14, 250}, Case{18, 400}}) {
+    SCOPED_TRACE("cracker " + std::to_string(c.cracker));
+    MakeEngine();
+    Autoplay(*engine, c.cracker, c.frames, 1.0f / 60.0f);
+    ASSERT_NE(Sound()->roundObj.Get(), nullptr) << "not turning yet";
+    ASSERT_TRUE(engine->LoadSceneNow(scenes::kSelection));
+    Frames(2);
+    EXPECT_EQ(Sound()->roundObj.Get(), nullptr);
+    Autoplay(*engine, c.cracker, c.frames, 1.0f / 60.0f);
+    ASSERT_NE(Sound()->roundObj.Get(), nullptr);
+    engine.reset();
   }
 }
 
