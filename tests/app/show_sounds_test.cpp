@@ -115,6 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "StopString"},
         // A flower wheel whirrs from its first burnt string.
         ShowSound{18, "sounds/flower_whirl", "OnRoundFire", "StopRound", "OnStringBurn", "OnCrowd"},
+        ShowSound{75, "sounds/flower_whirl_royal", "OnRoundFire", "StopRound", "OnStringBurn",
+                  "OnCrowd"},
         // A shell whistles as it rises, between its fuse and its burst.
         ShowSound{34, "sounds/sky_whistle", "OnWhistle", "", "OnStringBurn", "OnGroundExplode"},
         ShowSound{71, "sounds/sky_whistle", "OnWhistle", "", "OnStringBurn", "OnGroundExplode"},

@@ -51,6 +51,8 @@ const Takes kTable[] = {
     {"runner_fizz_worm", 3, 0.6},
     {"runner_fizz_serpent", 3, 0.6},
     {"flower_whirl", 3, 0.8},
+    {"flower_whirl_lotus", 3, 0.8},
+    {"flower_whirl_royal", 3, 0.8},
 };
 
 TEST(SmallClipTakes, NoTwoTakesOfAClipAreNearCopies) {

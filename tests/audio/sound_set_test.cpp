@@ -95,7 +95,10 @@ const std::vector<Group>& Groups() {
       {"loop", -27, {"wheel_whirl_red", "wheel_whirl_comet", "fuse_crackle_lotus"}},
       {"loop", -27, {"chest_coins", "wheel_whirl_sun", "fuse_crackle_royal"}},
       // The shows' own sounds: a sparkler, a spark run, the flower wheel's whirr, the hen.
-      {"loop", -27, {"sparkler_fizz_diamond", "runner_fizz_serpent", "flower_whirl"}},
+      {"loop",
+       -27,
+       {"sparkler_fizz_diamond", "runner_fizz_serpent", "flower_whirl", "flower_whirl_lotus",
+        "flower_whirl_royal"}},
       {"effect", -25, {"hen_smoke"}},
       {"bang", -20, {"hen_burst", "hen_burst_storm"}},
   };
