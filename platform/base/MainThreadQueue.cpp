@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/base/Threads.h"
+
 namespace fl {
 
 MainThreadQueue::MainThreadQueue() : inbox_(std::make_shared<Inbox>()) {}
@@ -40,6 +42,10 @@ void MainThreadQueue::Post(std::function<void()> routine) {
 }
 
 size_t MainThreadQueue::Drain() {
+  // Jobs may give more jobs: those wait for the next Drain, as a thread's would.
+  std::vector<std::function<void()>> jobs = std::move(jobsInline_);
+  jobsInline_.clear();
+  for (auto& job : jobs) job();
   std::vector<std::function<void()>> batch;
   std::vector<Worker> finished;
   {
@@ -71,6 +77,10 @@ size_t MainThreadQueue::Pending() const {
 }
 
 void MainThreadQueue::RunOnWorker(std::function<void()> job) {
+  if constexpr (!kThreadsAvailable) {
+    jobsInline_.push_back(std::move(job));
+    return;
+  }
   auto finished = std::make_shared<std::atomic<bool>>(false);
   std::thread thread([job = std::move(job), finished]() mutable {
     job();

@@ -50,7 +50,9 @@ class MainThreadQueue {
   size_t Pending() const;
   Link GetLink() const { return Link(inbox_); }
 
-  // Main thread. Runs job on a new thread owned by this queue. The job must not throw.
+  // Main thread. Runs job on a new thread owned by this queue. The job must not throw. In a
+  // build without threads (platform/base/Threads.h) it runs on the main thread instead, at the
+  // start of the next Drain, so that what it posts runs in that same Drain.
   void RunOnWorker(std::function<void()> job);
 
  private:
@@ -68,7 +70,8 @@ class MainThreadQueue {
 
   std::shared_ptr<Inbox> inbox_;
   mutable std::mutex mutex_;
-  std::vector<Worker> workers_;  // guarded by mutex_
+  std::vector<Worker> workers_;                    // guarded by mutex_
+  std::vector<std::function<void()>> jobsInline_;  // without threads: for the next Drain
 };
 
 }  // namespace fl

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/base/Threads.h"
+
 namespace fl {
 
 WorkCrew::WorkCrew(int threads) {
+  if constexpr (!kThreadsAvailable) threads = 1;
   for (int i = 1; i < threads; ++i) helpers_.emplace_back([this, i] { Help(i); });
 }
 
@@ -19,6 +22,7 @@ WorkCrew::~WorkCrew() {
 
 int WorkCrew::ForThisMachine() {
   constexpr int kMost = 4;
+  if constexpr (!kThreadsAvailable) return 1;
   return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMost);
 }
 

@@ -16,7 +16,8 @@ namespace fl {
 
 class WorkCrew {
  public:
-  // `threads` working on a job, the caller's included: 1 runs everything on the caller.
+  // `threads` working on a job, the caller's included: 1 runs everything on the caller, as
+  // does any number in a build without threads (platform/base/Threads.h).
   explicit WorkCrew(int threads);
   // Waits for nothing: a job is always finished before Run returns.
   ~WorkCrew();

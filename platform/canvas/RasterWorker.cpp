@@ -1,9 +1,11 @@
 #include "platform/canvas/RasterWorker.h"
 
+#include "platform/base/Threads.h"
+
 namespace fl {
 
 RasterWorker::RasterWorker(bool forCanvas) : forCanvas_(forCanvas) {
-  thread_ = std::thread([this] { Run(); });
+  if constexpr (kThreadsAvailable) thread_ = std::thread([this] { Run(); });
 }
 
 RasterWorker::~RasterWorker() {
@@ -13,7 +15,7 @@ RasterWorker::~RasterWorker() {
     todo_.clear();
   }
   wake_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void RasterWorker::Add(std::shared_ptr<const TextureSource> source, int width, int height) {
@@ -27,6 +29,12 @@ void RasterWorker::Add(std::shared_ptr<const TextureSource> source, int width, i
 
 std::vector<RasterWorker::Done> RasterWorker::TakeDone() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!thread_.joinable() && !todo_.empty()) {
+    Done job = std::move(todo_.front());
+    todo_.pop_front();
+    Make(job);
+    done_.push_back(std::move(job));
+  }
   std::vector<Done> out = std::move(done_);
   done_.clear();
   outstanding_ -= out.size();
@@ -51,14 +59,18 @@ void RasterWorker::Run() {
     Done job = std::move(todo_.front());
     todo_.pop_front();
     lock.unlock();
-    job.pixels = job.source->Rasterize(job.width, job.height);
-    if (forCanvas_) {
-      job.canvas = CanvasTexture::FromPixels(job.pixels);
-      job.pixels = {};
-    }
+    Make(job);
     lock.lock();
     done_.push_back(std::move(job));
     finished_.notify_all();
+  }
+}
+
+void RasterWorker::Make(Done& job) const {
+  job.pixels = job.source->Rasterize(job.width, job.height);
+  if (forCanvas_) {
+    job.canvas = CanvasTexture::FromPixels(job.pixels);
+    job.pixels = {};
   }
 }
 

@@ -5,6 +5,9 @@
 // until the main thread takes them, ready to draw on the CPU when asked (premultiplied,
 // measured), else as plain pixels for the GPU path to upload.
 //
+// In a build without threads (platform/base/Threads.h) there is no worker: each TakeDone
+// makes the oldest picture asked for first, one a frame, on the main thread.
+//
 // A source rasterises on the worker's thread while the main thread rasterises others: what
 // the sources share behind the scenes (a library's pixel formats, say) must be safe to use
 // from two threads before the worker is made.
@@ -46,6 +49,7 @@ class RasterWorker {
 
  private:
   void Run();
+  void Make(Done& job) const;
 
   const bool forCanvas_;
   mutable std::mutex mutex_;
@@ -55,7 +59,7 @@ class RasterWorker {
   std::vector<Done> done_;
   size_t outstanding_ = 0;
   bool stopping_ = false;
-  std::thread thread_;  // last: starts once everything above is made
+  std::thread thread_;  // last: starts once everything above is made; none without threads
 };
 
 }  // namespace fl

@@ -503,6 +503,7 @@ bool PrefStore::Commit() {
       failing_ = false;
       owed_.clear();
       wipeOwed_ = false;
+      if (options_.written) options_.written();
       return true;
     }
   }

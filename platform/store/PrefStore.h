@@ -33,6 +33,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ struct PrefStoreOptions {
   // For tests that kill the game between two writes: the process stops itself (SIGSTOP) just
   // before the n-th transaction it sends to the disk. 0: never.
   int stopBeforeWrite = 0;
+  // Called after every transaction the file has taken, for a file system that keeps what is
+  // written in memory until told to save it (a browser's persistent storage). Empty: none.
+  std::function<void()> written;
 };
 
 class PrefStore {

@@ -564,6 +564,36 @@ TEST_F(PrefStoreTest, AnUnusableFolderOwesEveryWriteUntilItCanBeUsed) {
   EXPECT_EQ(PrefStore::Open(folder)->GetInt("Rupees"), 8);
 }
 
+// The browser saves its copy of the data folder when told that the file has changed: it must
+// be told after every write the file took, once the file holds it, and never for a write
+// that is only owed, or the copy it keeps is older than what the game paid.
+TEST_F(PrefStoreTest, TheWrittenCallHearsEveryWriteTheFileTookOnceItHoldsIt) {
+  std::ofstream(dir_ / "plain") << "a regular file";
+  const std::string folder = (dir_ / "plain" / "data").string();
+  std::vector<int32_t> seen;  // the rupees the file held at each call
+  PrefStoreOptions options;
+  options.written = [&] { seen.push_back(PrefStore::Open(folder)->GetInt("Rupees", -1)); };
+  LogCapture log;
+  auto s = PrefStore::Open(folder, options);
+
+  s->SetInt("Rupees", 100);  // the folder cannot be made yet: owed
+  EXPECT_TRUE(seen.empty());
+  fs::remove(dir_ / "plain");
+  EXPECT_TRUE(s->RetryOwed());
+  EXPECT_EQ(seen, std::vector<int32_t>{100});
+
+  s->SetInt("Rupees", 200);
+  s->SetInt("Rupees", 200);  // the same value: nothing reaches the file
+  EXPECT_EQ(seen, (std::vector<int32_t>{100, 200}));
+  {
+    PrefStore::Transaction purchase(*s);
+    s->SetInt("Rupees", 150);
+    s->SetString("LighterName2", "IsAvailable");
+    EXPECT_EQ(seen.size(), 2u);
+  }
+  EXPECT_EQ(seen, (std::vector<int32_t>{100, 200, 150}));
+}
+
 TEST_F(PrefStoreTest, AStoreInMemoryNeverOwes) {
   auto s = PrefStore::OpenInMemory();
   s->SetInt("Rupees", 8);
