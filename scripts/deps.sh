@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth tzdata
   desktop-file-utils appstream
+  # The browser build (scripts/web) and its test in a headless browser.
+  emscripten dpkg-dev tcl chromium nodejs
 )
 
 missing=()

@@ -4,6 +4,9 @@
 
 #include "platform/base/Log.h"
 #include "platform/device/MixerDevice.h"
+#if defined(__EMSCRIPTEN__)
+#include "platform/device/RumbleWeb.h"
+#endif
 #include "platform/sdk/Rumble.h"
 
 namespace fl {
@@ -60,7 +63,11 @@ std::unique_ptr<SoundOutput> SdlBackend::OpenSound(int channels, std::string& er
 }
 
 std::unique_ptr<Rumble> SdlBackend::OpenRumble() {
+#if defined(__EMSCRIPTEN__)
+  return OpenBrowserVibration();
+#else
   return std::make_unique<ControllerRumble>();
+#endif
 }
 
 }  // namespace fl

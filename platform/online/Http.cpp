@@ -1,11 +1,13 @@
 #include "platform/online/Http.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include <httplib.h>
+#endif
 
 namespace fl {
 
@@ -23,6 +25,15 @@ bool SplitWebAddress(const std::string& url, std::string& base, std::string& pat
   return true;
 }
 
+#if defined(__EMSCRIPTEN__)
+// A page has no sockets, and the browser build runs offline: the configuration is never
+// fetched there, and an address asked for anyway fails as an unreachable server does.
+HttpAnswer HttpGet(const std::string&, int, size_t) {
+  HttpAnswer answer;
+  answer.error = "no HTTP client in the browser build";
+  return answer;
+}
+#else
 HttpAnswer HttpGet(const std::string& url, int timeoutSeconds, size_t maxBytes) {
   HttpAnswer answer;
   std::string base, path;
@@ -86,5 +97,7 @@ HttpAnswer HttpGet(const std::string& url, int timeoutSeconds, size_t maxBytes) 
   }
   return answer;
 }
+
+#endif
 
 }  // namespace fl
