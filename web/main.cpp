@@ -23,7 +23,10 @@
 #include "platform/particles/ParticleSystems.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/store/PrefStore.h"
+#include "play/Controller.h"
 #include "play/LighterManage.h"
+#include "state/GameSession.h"
+#include "state/GameState.h"
 #include "state/SceneNames.h"
 
 namespace {
@@ -35,6 +38,12 @@ constexpr float kLongestFrame = 0.1f;            // a tab in the background is n
 // clang-format off
 EM_JS(void, PersistPlayerData, (), { Module.flPersist(); });
 EM_JS(void, ShowGameEnded, (), { Module.flEnded(); });
+// The page's address may name a cracker to open the play area on (index.html?cracker=60),
+// as the desktop program's --cracker does: 0 when it names none.
+EM_JS(int, CrackerAsked, (), {
+  var n = parseInt(new URLSearchParams(location.search).get("cracker"), 10);
+  return n >= 1 && n <= 999 ? n : 0;
+});
 // clang-format on
 
 double NowMs() {
@@ -115,8 +124,8 @@ EMSCRIPTEN_KEEPALIVE const char* fl_turn_points() {
   return game->answer.c_str();
 }
 
-// How the cracker's turn stands: {"lit":bool,"burnt":bool,"particles":n}, or null outside
-// the play area.
+// How the cracker's turn stands: {"lit", "burnt", "completed" (the turn is reported done):
+// bool, "particles": n}, or null outside the play area.
 EMSCRIPTEN_KEEPALIVE const char* fl_turn_state() {
   WayOfPlaying way = FindWayOfPlaying(*game->engine);
   if (!way.behaviour.Get()) {
@@ -124,8 +133,11 @@ EMSCRIPTEN_KEEPALIVE const char* fl_turn_state() {
   } else {
     const bool lit = way.lit && way.lit(), burnt = way.burnt && way.burnt();
     auto* particles = game->engine->GetSystem<fl::ParticleSystems>();
+    auto* controller = game->engine->FindObjectOfType<Controller>();
+    const bool completed = controller && controller->Completed();
     game->answer = std::string("{\"lit\":") + (lit ? "true" : "false") +
                    ",\"burnt\":" + (burnt ? "true" : "false") +
+                   ",\"completed\":" + (completed ? "true" : "false") +
                    ",\"particles\":" + std::to_string(particles ? particles->LiveParticles() : 0) +
                    "}";
   }
@@ -171,9 +183,18 @@ int main() {
     fl::Log::Error("cannot start: " + error);
     return 1;
   }
-  if (!game->engine->LoadSceneNow(scenes::kLoading)) {
-    fl::Log::Error(std::string("cannot start: the scene '") + scenes::kLoading +
-                   "' could not be loaded");
+  const int cracker = CrackerAsked();
+  const char* first = cracker ? scenes::kPlayArea : scenes::kLoading;
+  if (cracker) {
+    // Straight into the play area: the settings the home screen would have written first.
+    fl::PrefStore& prefs = game->engine->Prefs();
+    Session(*game->engine).StoreController.selectedItem = cracker;
+    GameState::WriteFirstRunDefaults(prefs);
+    if (!prefs.HasKey(keys::SoundPrefValue))
+      prefs.SetFloat(keys::SoundPrefValue, prefs.GetFloat(keys::SoundPref, 320.0f) / 400.0f);
+  }
+  if (!game->engine->LoadSceneNow(first)) {
+    fl::Log::Error(std::string("cannot start: the scene '") + first + "' could not be loaded");
     return 1;
   }
   // 0 frames a second: the browser's own animation frames, as many as the screen shows.
