@@ -77,6 +77,13 @@ test("a turn in the browser is paid, saved and still there after a reload", asyn
     assert.equal(await game.storedInt("Rupees", 0), before + 100);
   });
 
+  await t.test("the Escape key is the back key", async () => {
+    await game.click("Play");
+    await game.waitForScene("2.Selection");
+    await page.keyboard.press("Escape");
+    await game.waitForScene("1.Home");
+  });
+
   await t.test("nothing went wrong in the page", () => {
     assert.deepEqual(game.errors, []);
   });
