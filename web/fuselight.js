@@ -47,6 +47,13 @@
     return new Promise(function (resolve) { waiting.push(resolve); });
   };
 
+  // The game's log goes to the console, its errors as errors (a test of the page fails on
+  // them), the rest as it comes.
+  Module.printErr = function (line) {
+    if (line.startsWith("error: ")) console.error(line);
+    else console.warn(line);
+  };
+
   Module.flEnded = function () {
     var note = document.getElementById("ended");
     if (note) note.hidden = false;
