@@ -4,6 +4,7 @@
 
 #include "audio/SoundManager.h"
 #include "platform/base/Log.h"
+#include "platform/base/Threads.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Object.h"
 #include "platform/device/DesktopLinks.h"
@@ -48,6 +49,12 @@ void ClipSaver::Begin(PlayTurn play, const ClipSaveOptions& options) {
   options_ = options;
   folder_ = options.folder.empty() ? PlayerVideosFolder() : options.folder;
   Show(Stage::Saving);
+  if constexpr (!fl::kThreadsAvailable) {
+    // A build without threads cannot record while the game plays on: the panel says so.
+    result_.error = "clips are not made in the browser build";
+    finished_.store(true);
+    return;
+  }
   worker_ = std::thread([this, play = std::move(play)] {
     RecordResult result;
     std::error_code ec;
