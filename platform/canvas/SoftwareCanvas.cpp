@@ -1,6 +1,7 @@
 #include "platform/canvas/SoftwareCanvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -336,6 +337,8 @@ bool FindParallelogram(const CanvasVertex* v, const uint32_t* t, uint32_t& origi
 std::shared_ptr<CanvasTexture> CanvasTexture::FromPixels(const Pixels& pixels) {
   if (pixels.Empty()) return nullptr;
   auto t = std::make_shared<CanvasTexture>();
+  static std::atomic<uint64_t> made{0};  // pictures are made on the worker too
+  t->serial = ++made;
   t->width = pixels.width;
   t->height = pixels.height;
   t->texels.resize(static_cast<size_t>(pixels.width) * pixels.height);
@@ -377,13 +380,18 @@ std::shared_ptr<CanvasTexture> CanvasTexture::FromPixels(const Pixels& pixels) {
 
 void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch, int firstRow,
                           int endRow) {
+  Bind(pixels, width, height, pitch, CanvasRect{0, firstRow, width, endRow});
+}
+
+void SoftwareCanvas::Bind(uint32_t* pixels, int width, int height, int pitch, CanvasRect region) {
   pixels_ = pixels;
   width_ = width;
   height_ = height;
   pitch_ = pitch;
   wholeClip_ = {0, 0, width, height};
-  rows_ = {0, std::clamp(firstRow, 0, height), width, std::clamp(endRow, 0, height)};
-  clip_ = {0, rows_.y0, width, rows_.y1};
+  rows_ = {std::clamp(region.x0, 0, width), std::clamp(region.y0, 0, height),
+           std::clamp(region.x1, 0, width), std::clamp(region.y1, 0, height)};
+  clip_ = rows_;
   lightWidth_ = (width + kLightScale - 1) / kLightScale;
   lightHeight_ = (height + kLightScale - 1) / kLightScale;
   lightDirty_ = {};
@@ -447,18 +455,22 @@ void SoftwareCanvas::KeepLayerRows() {
       std::min({rows_.y0, lightRow0_ * kLightScale, softRow0_ * kSoftScale}) - 1);
   reachBottom_ = static_cast<float>(
       std::max({rows_.y1, lightRow1_ * kLightScale, softRow1_ * kSoftScale}) + 1);
+  // Across, the layers are blended the same way: a layer pixel and a half beyond the columns
+  // drawn, and a pixel to spare.
+  reachLeft_ = static_cast<float>(rows_.x0 - 2 * kLightScale - 1);
+  reachRight_ = static_cast<float>(rows_.x1 + 2 * kLightScale + 1);
 }
 
 void SoftwareCanvas::SetClip(CanvasRect clip) {
   wholeClip_ = {std::clamp(clip.x0, 0, width_), std::clamp(clip.y0, 0, height_),
                 std::clamp(clip.x1, 0, width_), std::clamp(clip.y1, 0, height_)};
-  clip_ = {wholeClip_.x0, std::max(wholeClip_.y0, rows_.y0), wholeClip_.x1,
-           std::min(wholeClip_.y1, rows_.y1)};
+  clip_ = {std::max(wholeClip_.x0, rows_.x0), std::max(wholeClip_.y0, rows_.y0),
+           std::min(wholeClip_.x1, rows_.x1), std::min(wholeClip_.y1, rows_.y1)};
 }
 
 void SoftwareCanvas::Fill(uint32_t argb) {
   for (int y = rows_.y0; y < rows_.y1; ++y)
-    std::fill(pixels_ + y * pitch_, pixels_ + y * pitch_ + width_, argb);
+    std::fill(pixels_ + y * pitch_ + rows_.x0, pixels_ + y * pitch_ + rows_.x1, argb);
 }
 
 void FindShapes(const CanvasVertex* v, const uint32_t* indices, size_t count,
@@ -473,11 +485,17 @@ void FindShapes(const CanvasVertex* v, const uint32_t* indices, size_t count,
       const float y3 = y1 + y2 - y0;
       s.top = std::min({y0, y1, y2, y3});
       s.bottom = std::max({y0, y1, y2, y3});
+      const float x0 = v[s.corner[0]].x, x1 = v[s.corner[1]].x, x2 = v[s.corner[2]].x;
+      const float x3 = x1 + x2 - x0;
+      s.left = std::min({x0, x1, x2, x3});
+      s.right = std::max({x0, x1, x2, x3});
       i += 6;
     } else {
       s.corner[0] = t[0], s.corner[1] = t[1], s.corner[2] = t[2];
       s.top = std::min({v[t[0]].y, v[t[1]].y, v[t[2]].y});
       s.bottom = std::max({v[t[0]].y, v[t[1]].y, v[t[2]].y});
+      s.left = std::min({v[t[0]].x, v[t[1]].x, v[t[2]].x});
+      s.right = std::max({v[t[0]].x, v[t[1]].x, v[t[2]].x});
       i += 3;
     }
     shapes.push_back(s);
@@ -504,7 +522,9 @@ void SoftwareCanvas::DrawShapes(const CanvasTexture* texture, BlendMode blend,
     const CanvasShape& shape = shapes[i];
     // Nowhere near this canvas's rows: nothing to draw or gather. Not in a pile of smoke,
     // where a small puff ends the pile that came before it wherever it is.
-    if (!soft && (shape.bottom < reachTop_ || shape.top > reachBottom_)) continue;
+    if (!soft && (shape.bottom < reachTop_ || shape.top > reachBottom_ ||
+                  shape.right < reachLeft_ || shape.left > reachRight_))
+      continue;
     const CanvasVertex& p = vertices[shape.corner[0]];
     const CanvasVertex& a = vertices[shape.corner[1]];
     const CanvasVertex& b = vertices[shape.corner[2]];
@@ -933,7 +953,11 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
   for (int y = y0; y < y1; ++y) {
     double cy = y + 0.5 - p.y, cx = 0.5 - p.x;
     double s0 = cx * sx + cy * sy, t0 = cx * tx + cy * ty;
-    int from = clip_.x0, to = clip_.x1;
+    // The span is found, and its first texel placed, as if the whole clip were drawn, then cut
+    // to the columns drawn here: a texel position stepped to in whole steps is the same one a
+    // row started further left reaches, so a region of the picture drawn again (what changed
+    // since the last frame) matches the rest of it to the bit.
+    int from = wholeClip_.x0, to = wholeClip_.x1;
     Interval(s0, sx, 0.0, 1.0, from, to);
     Interval(t0, tx, 0.0, 1.0, from, to);
     if (round) {
@@ -954,10 +978,21 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
     if (from >= to) continue;
     double s = s0 + sx * from, t = t0 + tx * from;
     int32_t fu = Fixed(u0 + s * du1 + t * du2), fv = Fixed(v0 + s * dv1 + t * dv2);
+    if (exact) fu = snap(fu), fv = snap(fv);
+    // The way a row is drawn follows its whole length, not the part drawn here.
+    const bool longRun = to - from >= kUprightRun;
+    if (from < clip_.x0) {
+      const int32_t skip = clip_.x0 - from;
+      // An exact copy steps one texel a pixel; the others by the texture map's step.
+      fu += exact && !texture->white ? skip * 0x10000 : skip * dux;
+      fv += exact && !texture->white ? 0 : skip * dvx;
+      from = clip_.x0;
+    }
+    to = std::min(to, clip_.x1);
+    if (from >= to) continue;
     uint32_t* row = pixels_ + y * pitch_;
     if (texture->white) {
-      if (exact) fu = snap(fu), fv = snap(fv);
-      if (upright && dux > 0 && to - from >= kUprightRun) {
+      if (upright && dux > 0 && longRun) {
         if (additive)
           UprightAlphaSpan<true>(row, from, to, alphaSampler, alphaTint, fu, fv, dux, bandAlpha_);
         else
@@ -969,10 +1004,10 @@ void SoftwareCanvas::DrawParallelogram(const CanvasTexture* texture, BlendMode b
       }
     } else if (exact) {
       if (additive)
-        CopySpan<true>(row, from, to, sampler, tint, snap(fu), snap(fv));
+        CopySpan<true>(row, from, to, sampler, tint, fu, fv);
       else
-        CopySpan<false>(row, from, to, sampler, tint, snap(fu), snap(fv));
-    } else if (upright && !additive && dux > 0 && to - from >= kUprightRun) {
+        CopySpan<false>(row, from, to, sampler, tint, fu, fv);
+    } else if (upright && !additive && dux > 0 && longRun) {
       UprightSpan(row, from, to, sampler, tint, fu, fv, dux, bandRow_);
     } else if (additive) {
       TexturedSpan<true>(row, from, to, sampler, tint, fu, fv, dux, dvx);

@@ -60,6 +60,9 @@ struct CanvasTexture {
   // resolution and laid over the picture at once (see SoftwareCanvas).
   bool soft = false;
   bool nearest = false;  // sampled without filtering (crisp checks of the placeholder)
+  // Tells this picture from every other made in the process, even one made where it was
+  // after it is gone (what a frame drew is compared with what the next one draws).
+  uint64_t serial = 0;
 
   // From straight (not premultiplied) RGBA bytes; null for an empty picture.
   static std::shared_ptr<CanvasTexture> FromPixels(const Pixels& pixels);
@@ -102,6 +105,7 @@ struct CanvasShape {
   uint32_t corner[3] = {0, 0, 0};
   bool parallelogram = false;
   float top = 0, bottom = 0;
+  float left = 0, right = 0;
 };
 
 // The shapes triangles `indices[0..count)` make, in the order they are drawn, appended:
@@ -118,8 +122,11 @@ class SoftwareCanvas {
   // with a band of rows.
   void Bind(uint32_t* pixels, int width, int height, int pitch, int firstRow = 0,
             int endRow = std::numeric_limits<int>::max());
+  // The same for a rectangle of the target (what changed since the last frame): only its
+  // pixels are drawn, and they come out as drawing the whole target makes them.
+  void Bind(uint32_t* pixels, int width, int height, int pitch, CanvasRect region);
   void SetClip(CanvasRect clip);
-  // Every pixel of the target in its rows, clip or not.
+  // Every pixel of the target in its rows (its region), clip or not.
   void Fill(uint32_t argb);
 
   // Triangles `indices[0..count)` over `vertices`; no texture: flat colours.
@@ -167,9 +174,10 @@ class SoftwareCanvas {
   int height_ = 0;
   int pitch_ = 0;
   CanvasRect wholeClip_;                  // as set
-  CanvasRect rows_;                       // the band drawn here
+  CanvasRect rows_;                       // the band (or region) drawn here
   CanvasRect clip_;                       // both: what is drawn here
   float reachTop_ = 0, reachBottom_ = 0;  // shapes wholly above or below are not seen here
+  float reachLeft_ = 0, reachRight_ = 0;  // nor those wholly to either side
   std::vector<CanvasShape> shapes_;       // of the triangles being drawn
   // The light layer: red, green, blue per light pixel, 255 * 256 = full.
   int lightWidth_ = 0, lightHeight_ = 0;

@@ -527,10 +527,40 @@ void Renderer::DrawCpuBands(bool black, const CanvasRect& clip) {
     canvas.Finish();
     bandCost_[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
+  stats_.pixelsDrawn = static_cast<int64_t>(surface_->w) * h;
   if (crew_)
     crew_->Run(bands, draw);
   else
     draw(0, 0);
+}
+
+void Renderer::DrawCpuRegions(bool black, const CanvasRect& clip) {
+  lastShapes_ = shapesFound_;
+  auto* pixels = static_cast<uint32_t*>(surface_->pixels);
+  int64_t area = 0;
+  for (const CanvasRect& r : regions_) area += static_cast<int64_t>(r.x1 - r.x0) * (r.y1 - r.y0);
+  stats_.pixelsDrawn = area;
+  const int threads = DrawingThreads();
+  if (static_cast<int>(canvases_.size()) < threads) canvases_.resize(threads);
+  // The regions do not overlap: each is drawn whole by one thread.
+  auto draw = [&](int i, int thread) {
+    SoftwareCanvas& canvas = canvases_[thread];
+    canvas.Bind(pixels, surface_->w, surface_->h, surface_->pitch / 4, regions_[i]);
+    canvas.SetClip(clip);
+    if (black) canvas.Fill(0xFF000000u);
+    for (size_t b = 0; b < cpuBatches_.size(); ++b)
+      canvas.DrawShapes(cpuBatches_[b].texture, cpuBatches_[b].blend, canvasVertices_.data(),
+                        batchShapes_[b].data(), batchShapes_[b].size());
+    canvas.Finish();
+  };
+  // A little that changed (an emblem turning, a star twinkling) costs less drawn here than
+  // the crew's waking.
+  const int64_t canvasArea = static_cast<int64_t>(clip.x1 - clip.x0) * (clip.y1 - clip.y0);
+  const auto count = static_cast<int>(regions_.size());
+  if (crew_ && threads > 1 && count > 1 && area * 3 > canvasArea)
+    crew_->Run(count, draw);
+  else
+    for (int i = 0; i < count; ++i) draw(i, 0);
 }
 
 size_t Renderer::CoveredUpTo(const DrawList& list, float scale, int x0, int y0, int x1, int y1) {
@@ -615,12 +645,17 @@ bool Renderer::RenderIfChanged(Engine& engine, bool force) {
   bool same = shownValid_ && shownWidth_ == camera.ScreenWidth() &&
               shownHeight_ == camera.ScreenHeight() && SameList(list_, shown_);
   if (same && !force) return false;
+  redrawChanged_ = !force && surface_ && recordValid_ && recordedOn_ == surface_ &&
+                   recordedWidth_ == surface_->w && recordedHeight_ == surface_->h;
   Render(list_, camera);
+  const bool nothingChanged = drewNothing_;
+  redrawChanged_ = false;
   std::swap(list_, shown_);
   shownValid_ = true;
   shownWidth_ = camera.ScreenWidth();
   shownHeight_ = camera.ScreenHeight();
-  return true;
+  // Another list, the same pixels (what changed is off the canvas, or under a backdrop).
+  return !nothingChanged;
 }
 
 void Renderer::Render(const DrawList& list, const Camera& camera) {
@@ -628,6 +663,10 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
   ++frame_;
   stats_ = RenderStats{};
   const bool cpu = target_ == nullptr;
+  const bool onlyChanged = redrawChanged_;
+  regions_.clear();
+  drewNothing_ = false;
+  recordValid_ = false;
   if (cpu && !surface_) return;
 
   Vec2 origin = camera.CanvasOrigin();
@@ -729,7 +768,28 @@ void Renderer::Render(const DrawList& list, const Camera& camera) {
   }
   if (cpu) {
     FindBatchShapes();
-    DrawCpuBands(black, clip);
+    std::swap(record_, lastRecord_);
+    record_.Clear();
+    for (size_t b = 0; b < cpuBatches_.size(); ++b)
+      record_.AddBatch(cpuBatches_[b].texture, cpuBatches_[b].blend, canvasVertices_.data(),
+                       batchShapes_[b].data(), batchShapes_[b].size());
+    bool whole = !onlyChanged;
+    if (onlyChanged) {
+      // The letterbox bars stay as the last frame left them: nothing is drawn beyond the canvas.
+      regions_ = ChangedRegions(lastRecord_, record_, clip);
+      drewNothing_ = regions_.empty();
+      whole = regions_.size() == 1 && regions_[0].x0 == clip.x0 && regions_[0].y0 == clip.y0 &&
+              regions_[0].x1 == clip.x1 && regions_[0].y1 == clip.y1;
+      if (whole) regions_.clear();
+    }
+    if (whole)
+      DrawCpuBands(black, clip);
+    else if (!regions_.empty())
+      DrawCpuRegions(black, clip);
+    recordValid_ = true;
+    recordedOn_ = surface_;
+    recordedWidth_ = surface_->w;
+    recordedHeight_ = surface_->h;
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
   } else {
     SDL_RenderSetClipRect(target_, nullptr);

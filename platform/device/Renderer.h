@@ -11,7 +11,10 @@
 // far larger than the screen costs no memory beyond the screen. On the CPU the batches are
 // gathered first and the frame is drawn as bands of rows on a few threads at once (WorkCrew),
 // each thread drawing its bands with a canvas of its own; the bands are placed where the last
-// frame's cost was, so that the rows where a bang is are shared out too.
+// frame's cost was, so that the rows where a bang is are shared out too. Drawing into the
+// target that still shows the last frame, the CPU draws again only the rectangles where the
+// two frames differ (ChangedRegions.h), each whole on one thread: a screen where an emblem
+// turns and stars twinkle redraws those and leaves the rest, with the same pixels.
 //
 // Textures are rasterised from their TextureSource at the size they appear on screen (the
 // first one of a picture exactly, later ones rounded up to a size bucket at most 1/16
@@ -40,6 +43,7 @@
 #include <unordered_set>
 
 #include "platform/base/WorkCrew.h"
+#include "platform/canvas/ChangedRegions.h"
 #include "platform/canvas/RasterWorker.h"
 #include "platform/canvas/SoftwareCanvas.h"
 
@@ -57,8 +61,9 @@ struct RenderStats {
   int commands = 0;   // draw-list commands of the last frame
   int drawCalls = 0;  // batches of the last frame (SDL_RenderGeometry calls on a GPU)
   int triangles = 0;
-  int rasterized = 0;  // textures made from their sources during the last frame
-  int textures = 0;    // textures held in the cache after the last frame
+  int rasterized = 0;       // textures made from their sources during the last frame
+  int textures = 0;         // textures held in the cache after the last frame
+  int64_t pixelsDrawn = 0;  // of the target, in the last frame (a part, when little changed)
 };
 
 class Renderer {
@@ -82,7 +87,11 @@ class Renderer {
   void Render(Engine& engine);
   // As Render(engine), unless the picture would be the one this renderer drew last (the
   // same draw list at the same screen size) and `force` is false; true when it drew.
+  // On the CPU, into the target it drew the last frame in, only what changed since that
+  // frame is drawn again (Redrawn() says where): the target must still hold that frame.
   bool RenderIfChanged(Engine& engine, bool force = false);
+  // The rectangles of the target the last frame drew, in pixels; empty: all of it.
+  const std::vector<CanvasRect>& Redrawn() const { return regions_; }
   // Clears and draws a list that was already filled.
   void Render(const DrawList& list, const Camera& camera);
 
@@ -151,6 +160,8 @@ class Renderer {
   void DrawGpu(TextureRef texture, BlendMode blend, uint32_t begin, uint32_t count);
   // The frame's batches, gathered in order, drawn band by band on the crew.
   void DrawCpuBands(bool black, const CanvasRect& clip);
+  // The same, only inside regions_.
+  void DrawCpuRegions(bool black, const CanvasRect& clip);
   // Each batch's shapes (FindShapes), on the crew when there are many.
   void FindBatchShapes();
   // This frame's band edges, from what the last frame's bands took.
@@ -219,6 +230,15 @@ class Renderer {
   size_t lastShapes_ = 0;        // in the last frame drawn on the CPU
   bool cpuCoveredFrom_ = false;  // the last frame found a command that covers the canvas
   std::vector<CanvasVertex> canvasVertices_;
+  // What the CPU drew, piece by piece, in the last frame and in this one; where (and whether)
+  // the last frame's picture is still in the target.
+  FrameRecord record_, lastRecord_;
+  bool redrawChanged_ = false;  // this Render may draw only what changed
+  bool recordValid_ = false;
+  SDL_Surface* recordedOn_ = nullptr;
+  int recordedWidth_ = 0, recordedHeight_ = 0;
+  std::vector<CanvasRect> regions_;  // drawn this frame; empty: everything
+  bool drewNothing_ = false;         // this frame's pixels are the last one's
   RenderStats stats_;
 };
 

@@ -59,6 +59,16 @@ void Screenshot::Render(Engine& engine) {
   camera.SetScreenSize(oldWidth, oldHeight);
 }
 
+bool Screenshot::RenderChanges(Engine& engine) {
+  if (!Ok()) return false;
+  Camera& camera = engine.MainCamera();
+  int oldWidth = camera.ScreenWidth(), oldHeight = camera.ScreenHeight();
+  camera.SetScreenSize(width_, height_);
+  const bool drew = renderer_->RenderIfChanged(engine);
+  camera.SetScreenSize(oldWidth, oldHeight);
+  return drew;
+}
+
 int Screenshot::Prepare(Engine& engine, int budget) {
   if (!Ok()) return 0;
   Camera& camera = engine.MainCamera();

@@ -40,6 +40,9 @@ class Screenshot {
 
   // Clears and draws the engine's world.
   void Render(Engine& engine);
+  // Draws only what changed since the last rendering, as a window does (Renderer::
+  // RenderIfChanged); false when the picture is the one already there.
+  bool RenderChanges(Engine& engine);
   // Renderer::Prepare for pictures of this size.
   int Prepare(Engine& engine, int budget = 1);
   // The colour at a pixel of the last rendering; transparent black outside.

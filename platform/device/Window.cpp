@@ -317,10 +317,20 @@ void Window::Present() {
   if (sdlRenderer_) {
     SDL_RenderPresent(sdlRenderer_);
   } else {
+    // Only what the frame drew goes to the screen: a screen where little moves hands the
+    // display a few small rectangles a frame rather than the whole picture.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (staging_ && surface && staging_ != surface)
-      SDL_BlitSurface(staging_, nullptr, surface, nullptr);
-    SDL_UpdateWindowSurface(window_);
+    rects_.clear();
+    for (const CanvasRect& r : renderer_->Redrawn())
+      rects_.push_back(SDL_Rect{r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+    if (staging_ && surface && staging_ != surface) {
+      if (rects_.empty()) SDL_BlitSurface(staging_, nullptr, surface, nullptr);
+      for (SDL_Rect r : rects_) SDL_BlitSurface(staging_, &r, surface, &r);
+    }
+    if (rects_.empty())
+      SDL_UpdateWindowSurface(window_);
+    else
+      SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
   }
   // The start-up bench times this line from exec.
   if (!presentedOnce_) Log::Verbose("first frame presented");

@@ -25,10 +25,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace fl {
@@ -163,6 +165,7 @@ class Window {
   float pixelsPerPointY_ = 1.0f;
   bool mouseDown_ = false;
   std::unordered_map<int64_t, int> fingers_;  // touch finger -> pointer id
+  std::vector<SDL_Rect> rects_;               // of the picture presented
   int windowedX_ = 0, windowedY_ = 0;         // where the window was before full screen
   int windowedWidth_ = 0, windowedHeight_ = 0;
 };

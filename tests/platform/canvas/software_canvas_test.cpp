@@ -403,24 +403,26 @@ TEST(SoftwareCanvas, NothingIsDrawnOutsideTheClip) {
 // smoke gathered across a band's edge included. Scenes and bands at random (seeded): big light,
 // small round pictures, smoke and flat shapes, turned or upright, partly off the target; bands
 // of any height, a canvas drawing another band each frame, as the renderer's do.
-TEST(SoftwareCanvas, BandsOfRowsDrawTheSamePictureAsTheWhole) {
-  constexpr int kW = 270, kH = 480;
-  auto glow = Glow(128), dot = Glow(16), smoke = Glow(64);
-  smoke->soft = true;
-  const CanvasTexture* pictures[] = {glow.get(), dot.get(), smoke.get(), nullptr};
-  std::mt19937 random(7);
-  auto uniform = [&](float lo, float hi) {
+// A frame of random batches: glows, dots, smoke and flat shapes, turned or upright, many of
+// them reaching past the target's edges.
+struct Batch {
+  const CanvasTexture* texture;
+  BlendMode blend;
+  std::vector<CanvasVertex> vertices;
+  std::vector<uint32_t> indices;
+};
+
+struct RandomScenes {
+  static constexpr int kW = 270, kH = 480;
+  std::shared_ptr<CanvasTexture> glow = Glow(128), dot = Glow(16), smoke = Glow(64);
+  std::mt19937 random{7};
+  RandomScenes() { smoke->soft = true; }
+  float Uniform(float lo, float hi) {
     return std::uniform_real_distribution<float>(lo, hi)(random);
-  };
-  struct Batch {
-    const CanvasTexture* texture;
-    BlendMode blend;
-    std::vector<CanvasVertex> vertices;
-    std::vector<uint32_t> indices;
-  };
-  std::vector<SoftwareCanvas> bands(16);
-  int differingFrames = 0, drawn = 0;
-  for (int frame = 0; frame < 120; ++frame) {
+  }
+
+  std::vector<Batch> Next() {
+    const CanvasTexture* pictures[] = {glow.get(), dot.get(), smoke.get(), nullptr};
     std::vector<Batch> batches(1 + random() % 8);
     for (Batch& b : batches) {
       const int kind = static_cast<int>(random() % 4);
@@ -428,8 +430,8 @@ TEST(SoftwareCanvas, BandsOfRowsDrawTheSamePictureAsTheWhole) {
       // Smoke and flat shapes are blended over; the rest either way.
       b.blend = kind < 2 && random() % 2 ? BlendMode::Additive : BlendMode::Alpha;
       for (int n = 1 + static_cast<int>(random() % 30); n > 0; --n) {
-        const float cx = uniform(-50, kW + 50), cy = uniform(-50, kH + 50);
-        const float h = uniform(1, 150), turn = random() % 3 ? uniform(0, 6.2832f) : 0.0f;
+        const float cx = Uniform(-50, kW + 50), cy = Uniform(-50, kH + 50);
+        const float h = Uniform(1, 150), turn = random() % 3 ? Uniform(0, 6.2832f) : 0.0f;
         const float c = std::cos(turn), s = std::sin(turn);
         const auto alpha = static_cast<uint8_t>(40 + random() % 215);
         const auto base = static_cast<uint32_t>(b.vertices.size());
@@ -442,29 +444,76 @@ TEST(SoftwareCanvas, BandsOfRowsDrawTheSamePictureAsTheWhole) {
         for (uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) b.indices.push_back(base + k);
       }
     }
+    return batches;
+  }
+
+  static void Draw(SoftwareCanvas& canvas, const std::vector<Batch>& batches) {
+    for (const Batch& b : batches)
+      canvas.DrawTriangles(b.texture, b.blend, b.vertices.data(), b.indices.data(),
+                           b.indices.size());
+    canvas.Finish();
+  }
+};
+
+TEST(SoftwareCanvas, BandsOfRowsDrawTheSamePictureAsTheWhole) {
+  constexpr int kW = RandomScenes::kW, kH = RandomScenes::kH;
+  RandomScenes scenes;
+  auto& random = scenes.random;
+  std::vector<SoftwareCanvas> bands(16);
+  int differingFrames = 0, drawn = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    const std::vector<Batch> batches = scenes.Next();
     std::vector<uint32_t> whole(kW * kH, 0xFF102030u), banded = whole;
-    auto draw = [&](SoftwareCanvas& canvas) {
-      for (const Batch& b : batches)
-        canvas.DrawTriangles(b.texture, b.blend, b.vertices.data(), b.indices.data(),
-                             b.indices.size());
-      canvas.Finish();
-    };
     SoftwareCanvas one;
     one.Bind(whole.data(), kW, kH, kW);
-    draw(one);
+    RandomScenes::Draw(one, batches);
     std::vector<int> edges = {0, kH};
     for (int n = static_cast<int>(random() % 16); n > 0; --n)
       edges.push_back(static_cast<int>(random() % kH));
     std::sort(edges.begin(), edges.end());
     for (size_t i = 0; i + 1 < edges.size(); ++i) {
       bands[i].Bind(banded.data(), kW, kH, kW, edges[i], edges[i + 1]);
-      draw(bands[i]);
+      RandomScenes::Draw(bands[i], batches);
     }
     differingFrames += whole != banded;
     drawn += std::count_if(whole.begin(), whole.end(), [](uint32_t p) { return p != 0xFF102030u; });
   }
   EXPECT_EQ(differingFrames, 0);
   EXPECT_GT(drawn, 120 * kW * kH / 4) << "the scenes drew little";
+}
+
+// A frame drawn again only where it changed: rectangles of any size and place, each drawn
+// alone over what was there, must give the pixels drawing the whole gives, however a shape's
+// rows are cut at their left and right edges.
+TEST(SoftwareCanvas, RectanglesOfTheTargetDrawTheSamePixelsAsTheWhole) {
+  constexpr int kW = RandomScenes::kW, kH = RandomScenes::kH;
+  RandomScenes scenes;
+  auto& random = scenes.random;
+  int differingFrames = 0, redrawn = 0;
+  for (int frame = 0; frame < 120; ++frame) {
+    const std::vector<Batch> batches = scenes.Next();
+    std::vector<uint32_t> whole(kW * kH, 0xFF102030u);
+    SoftwareCanvas one;
+    one.Bind(whole.data(), kW, kH, kW);
+    RandomScenes::Draw(one, batches);
+    // Every rectangle starts out garbled, so that a pixel it leaves undrawn shows.
+    std::vector<uint32_t> parts = whole;
+    for (int n = 1 + static_cast<int>(random() % 6); n > 0; --n) {
+      const int x0 = static_cast<int>(random() % kW), y0 = static_cast<int>(random() % kH);
+      const fl::CanvasRect r{x0, y0, x0 + 1 + static_cast<int>(random() % (kW - x0)),
+                             y0 + 1 + static_cast<int>(random() % (kH - y0))};
+      for (int y = r.y0; y < r.y1; ++y)
+        std::fill(parts.begin() + y * kW + r.x0, parts.begin() + y * kW + r.x1, 0xFF10E030u);
+      SoftwareCanvas canvas;
+      canvas.Bind(parts.data(), kW, kH, kW, r);
+      canvas.Fill(0xFF102030u);
+      RandomScenes::Draw(canvas, batches);
+      redrawn += (r.x1 - r.x0) * (r.y1 - r.y0);
+    }
+    differingFrames += whole != parts;
+  }
+  EXPECT_EQ(differingFrames, 0);
+  EXPECT_GT(redrawn, 120 * kW * kH / 8) << "the rectangles were small";
 }
 
 }  // namespace
