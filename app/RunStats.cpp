@@ -21,7 +21,13 @@ void RunStats::Presented() {
   if (firstPresented_ < 0) firstPresented_ = SteadySeconds() - kProgramStart;
 }
 
+void RunStats::QualityChanged(int64_t frame, const std::string& level) {
+  qualityChanges_.emplace_back(frame, level);
+}
+
 void RunStats::AddFrame(int64_t frame, double update, double draw, double present, int drawCalls) {
+  lastFrameAt_ = SteadySeconds();
+  if (firstFrameAt_ < 0) firstFrameAt_ = lastFrameAt_;
   stats_.AddFrame(frame, update, draw, present);
   auto* particles = engine_.GetSystem<fl::ParticleSystems>();
   stats_.NoteLoad(particles ? static_cast<int>(particles->LiveParticles()) : 0, drawCalls);
@@ -55,5 +61,14 @@ std::string RunStats::JsonLine() const {
                            ? nlohmann::ordered_json()
                            : nlohmann::ordered_json(std::round(firstPresented_ * 1e4) / 10.0)},
   };
+  const double span = lastFrameAt_ - firstFrameAt_;
+  line["fps"] = stats_.Frames() > 1 && span > 0
+                    ? nlohmann::ordered_json(
+                          std::round(10.0 * static_cast<double>(stats_.Frames() - 1) / span) / 10.0)
+                    : nlohmann::ordered_json();
+  nlohmann::ordered_json changes = nlohmann::ordered_json::array();
+  for (const auto& [frame, level] : qualityChanges_)
+    changes.push_back({{"frame", frame}, {"to", level}});
+  line["qualityChanges"] = changes;
   return line.dump();
 }

@@ -34,6 +34,7 @@
 #include "platform/device/Window.h"
 #include "platform/null/HeadlessDriver.h"
 #include "platform/store/FolderLock.h"
+#include "state/AutoQuality.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
 #include "state/SceneNames.h"
@@ -302,6 +303,7 @@ int RunGame(const CommandLine& cl) {
   } printAtExit{stats};
 
   // The window comes before the scene, so that the scene starts with the real screen size.
+  AutoQuality autoQuality;
   std::unique_ptr<fl::Window> window;
   if (!cl.headless) {
     fl::WindowOptions wo;
@@ -320,11 +322,20 @@ int RunGame(const CommandLine& cl) {
       return 1;
     }
     if (!window) fl::Log::Warning(error + "; the screenshot is drawn offscreen");
-    if (window && stats)
-      window->SetFrameObserver([&stats](const fl::FrameTimes& t) {
+    // With "Auto" quality the frames as the window shows them choose the level.
+    if (window) {
+      const double budget = 1.0 / window->RefreshRate();
+      window->SetFrameObserver([&stats, &engine, &autoQuality, budget](const fl::FrameTimes& t) {
+        const size_t changes = autoQuality.Changes().size();
+        autoQuality.FrameShown(engine, t.update + t.draw + t.present, budget);
+        if (!stats) return;
         stats->AddFrame(t.frame, t.update, t.draw, t.present, t.drawCalls);
         if (t.drawn) stats->Presented();
+        if (autoQuality.Changes().size() != changes)
+          stats->QualityChanged(autoQuality.Changes().back().frame,
+                                DrawingQuality::Name(autoQuality.Changes().back().to));
       });
+    }
   }
 
   if (cl.printConfig) {

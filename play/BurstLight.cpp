@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
+#include "state/GameSession.h"
 
 FL_COMPONENT_TYPE(BurstLight) {
   type.Field("color", &BurstLight::color)
@@ -11,6 +12,7 @@ FL_COMPONENT_TYPE(BurstLight) {
 }
 
 void BurstLight::OnEnable() {
+  Session(GetEngine()).lastBurstAt = GetEngine().GetTime().time;
   if (auto* light = GetEngine().FindObjectOfType<PlayAreaLight>())
     light->Flash({GetTransform().WorldPosition(), color, intensity, reach, duration});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Put on the effect object a cracker's burst shows: when the object is shown, the play
-// area lights up around it (PlayAreaLight) in this colour. In a document:
+// area lights up around it (PlayAreaLight) in this colour, and the burst's moment is noted for
+// the automatic drawing quality (Session(engine).lastBurstAt). In a document:
 //   { "type": "BurstLight", "color": "#FFC070", "intensity": 1.0, "reach": 650,
 //     "duration": 0.8 }
 // Outside the play area (no PlayAreaLight in the scene) it does nothing.

@@ -7,8 +7,8 @@
 namespace DrawingQuality {
 
 Level Stored(fl::PrefStore& prefs) {
-  int32_t stored = prefs.GetInt(keys::QualityPref, static_cast<int32_t>(Level::High));
-  if (stored < static_cast<int32_t>(Level::Low) || stored > static_cast<int32_t>(Level::High))
+  int32_t stored = prefs.GetInt(keys::QualityPref, static_cast<int32_t>(Level::Auto));
+  if (stored < static_cast<int32_t>(Level::Low) || stored > static_cast<int32_t>(Level::Auto))
     return Level::High;
   return static_cast<Level>(stored);
 }
@@ -30,6 +30,7 @@ fl::Quality For(Level level) {
     case Level::Medium:
       return {0.6f, 0.5f, 0.75f};
     case Level::High:
+    case Level::Auto:
       break;
   }
   return {};
@@ -37,6 +38,8 @@ fl::Quality For(Level level) {
 
 Level Next(Level level) {
   switch (level) {
+    case Level::Auto:
+      return Level::High;
     case Level::High:
       return Level::Medium;
     case Level::Medium:
@@ -44,7 +47,7 @@ Level Next(Level level) {
     case Level::Low:
       break;
   }
-  return Level::High;
+  return Level::Auto;
 }
 
 const char* Name(Level level) {
@@ -53,6 +56,8 @@ const char* Name(Level level) {
       return "Low";
     case Level::Medium:
       return "Medium";
+    case Level::Auto:
+      return "Auto";
     case Level::High:
       break;
   }

@@ -133,6 +133,10 @@ struct GameSession {
   AndroidReviewerStatics AndroidReviewer;
   UpdateControllerStatics UpdateController;
 
+  // When the play area's last burst began (engine seconds): the automatic drawing quality
+  // does not change in a burst's first second.
+  double lastBurstAt = -1e9;
+
   // Not any class's own state: the catalogue document as this run read it (Catalogue(engine)).
   std::shared_ptr<const CrackerCatalogue> catalogue;
   // Likewise the deployment settings (Deployment(engine)).

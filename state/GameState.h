@@ -35,7 +35,8 @@ inline constexpr const char* VipAvailability = "VIPAvailability";
 inline constexpr const char* VipRewards = "VIPRewrd";
 inline constexpr const char* NextDailyRewardTime = "NEXT_DAILY_REWARD_TIME";
 inline constexpr const char* DateInitialized = "DateInitialized";
-inline constexpr const char* QualityPref = "QualityPref";  // 0 low, 1 medium, 2 high (default)
+inline constexpr const char* QualityPref =
+    "QualityPref";  // 0 low, 1 medium, 2 high, 3 auto (default)
 inline constexpr const char* ReduceFlashes = "ReduceFlashes";  // exactly 1: gentler light (default 0)
 inline constexpr const char* FlashNoticeSeen = "FlashNoticeSeen";  // exactly 1: the notice was shown
 }  // namespace keys

@@ -476,6 +476,14 @@ bool Window::Capture(const std::string& path, std::string& error) {
   return ok;
 }
 
+int Window::RefreshRate() const {
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    return mode.refresh_rate;
+  return 60;
+}
+
 std::string Window::Title() const {
   return SDL_GetWindowTitle(window_);
 }

@@ -99,6 +99,8 @@ class Window {
 
   void SetFullscreen(bool on);
   bool Fullscreen() const;
+  // Frames a second the window's display shows (60 where it does not say).
+  int RefreshRate() const;
   // Drawable size in pixels.
   int PixelWidth() const { return pixelWidth_; }
   int PixelHeight() const { return pixelHeight_; }

@@ -214,19 +214,21 @@ TEST_F(HomeScreen, ADamagedSliderPositionIsBroughtOntoItsGrooveWhereItCanBeDragg
   }
 }
 
-// The quality button goes round high, medium, low; each tap is stored, shown on the button
-// and drawn at at once; the next start draws at the stored level, and a damaged value is high.
+// The quality button goes round auto (a fresh install's), high, medium, low; each tap is
+// stored, shown on the button and drawn at at once (auto starts at high); the next start draws
+// at the stored level, and a damaged value is high.
 TEST_F(HomeScreen, TheQualityButtonGoesRoundTheLevelsAndTheEngineDrawsAtTheStoredOne) {
   Open();
   ASSERT_TRUE(Tap("SettingsButton"));
   auto caption = [&] { return Find("Caption")->GetComponent<fl::Text>()->GetText(); };
-  EXPECT_EQ(caption(), "High");
+  EXPECT_EQ(caption(), "Auto");
   EXPECT_EQ(engine->GetQuality(), fl::Quality{});
   struct Step {
     int stored;
     const char* shown;
   };
-  const Step steps[] = {{1, "Medium"}, {0, "Low"}, {2, "High"}, {1, "Medium"}};
+  const Step steps[] = {{2, "High"}, {1, "Medium"}, {0, "Low"},
+                        {3, "Auto"}, {2, "High"},   {1, "Medium"}};
   for (const Step& s : steps) {
     ASSERT_TRUE(Tap("Quality"));
     EXPECT_EQ(Prefs().GetInt(keys::QualityPref), s.stored);
