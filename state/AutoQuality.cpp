@@ -53,20 +53,24 @@ Level QualityGovernor::AddFrame(double now, double seconds, double budget, doubl
     ++lately;
     young += it->inBurst;
   }
-  const bool backToBack = 2 * young > lately;
-  int counted = 0, missed = 0;
+  const bool backToBack = young > steps_.backToBackShare * lately;
+  int counted = 0, missed = 0, farOver = 0;
   for (auto it = samples_.rbegin();
        it != samples_.rend() && it->at > now - steps_.downWindowSeconds; ++it) {
     if (it->inBurst && !backToBack) continue;
     ++counted;
     missed += it->seconds > budget;
+    farOver += it->seconds > steps_.farOver * budget;
   }
   const bool slow = level_ != Level::Low && first <= now - steps_.downWindowSeconds * 0.9 &&
                     counted >= 10 && missed >= steps_.downMissShare * counted;
   if (slow && pending_ < 0) pending_ = now;
   if (!slow) pending_ = -1;
-  if (pending_ >= 0 && (!inBurst || now - pending_ >= steps_.burstGuardSeconds)) {
-    Change(Lower(level_), now);
+  if (pending_ >= 0 &&
+      (!inBurst || (backToBack && now - pending_ >= steps_.backToBackWaitSeconds) ||
+       now - pending_ >= steps_.burstGuardSeconds)) {
+    // Most frames far over the budget: one level down would still miss it; both at once.
+    Change(2 * farOver > counted ? Level::Low : Lower(level_), now);
     return level_;
   }
   // Up: a long stretch at this level, nearly every frame well inside the budget.

@@ -61,7 +61,7 @@ TEST_P(Stepping, ChangesAsFramesGoAndNeverTwiceWithinTheHold) {
         << "changes " << i - 1 << " and " << i;
 }
 
-constexpr double kFast = 0.004, kSlow = 0.025;
+constexpr double kFast = 0.004, kSlow = 0.02, kFarTooSlow = 0.04;
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, Stepping,
@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FastFramesStayHigh", {{10, kFast, 0}}, {}},
         Case{"SlowFramesStepDownOnceWithinTheHold", {{2.5, kSlow, 0}}, {Level::Medium}},
         Case{"StillSlowStepsDownAgainAfterTheHold", {{6, kSlow, 0}}, {Level::Medium, Level::Low}},
+        Case{"FarTooSlowGoesStraightToLow", {{6, kFarTooSlow, 0}}, {Level::Low}},
+        Case{"FarTooSlowThenFastComesUpALevelAtATime",
+             {{2, kFarTooSlow, 0}, {16, kFast, 0}},
+             {Level::Low, Level::Medium, Level::High}},
         Case{"FramesJustInsideTheBudgetStayHigh", {{6, kFrame * 0.95, 0}}, {}},
         Case{"AFewLateFramesChangeNothing",
              {{1, kFast, 0}, {0.1, kSlow, 0}, {2, kFast, 0}, {0.1, kSlow, 0}, {2, kFast, 0}},
