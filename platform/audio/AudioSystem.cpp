@@ -1,5 +1,9 @@
 #include "platform/audio/AudioSystem.h"
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/SoundOutput.h"
@@ -47,8 +51,30 @@ void AudioSystem::Arrived(const AudioClip& clip) {
     if (!s || !channels_[i].held || s->channel_ != static_cast<int>(i) || !s->looping_ ||
         !s->IsPlaying() || s->playing_.Asset() != clip.Asset())
       continue;
-    device_->Start(static_cast<int>(i), clip.Asset()->Pcm(), true, GainOf(*s), s->PanStereo());
+    device_->Start(static_cast<int>(i), AtRate(clip.Asset()->Pcm()), true, GainOf(*s),
+                   s->PanStereo());
   }
+}
+
+void AudioSystem::SetPlaybackRate(double rate) {
+  if (!(rate > 0.0) || rate == rate_) return;
+  rate_ = rate;
+  slowed_.clear();
+}
+
+// The device converts from the clip's own sample rate, so a clip that says it was sampled
+// slower is stretched, pitch and all, by the device's own resampler.
+std::shared_ptr<const PcmClip> AudioSystem::AtRate(const std::shared_ptr<const PcmClip>& pcm) {
+  if (rate_ == 1.0 || !pcm) return pcm;
+  for (auto it = slowed_.begin(); it != slowed_.end();)
+    it = it->first.expired() ? slowed_.erase(it) : std::next(it);
+  auto& copy = slowed_[pcm];
+  if (!copy) {
+    PcmClip slowed = *pcm;
+    slowed.sampleRate = std::max(1, static_cast<int>(std::lround(pcm->sampleRate * rate_)));
+    copy = std::make_shared<const PcmClip>(std::move(slowed));
+  }
+  return copy;
 }
 
 int AudioSystem::HeldChannels() const {
@@ -89,7 +115,7 @@ int AudioSystem::StartVoice(AudioSource& source) {
   channels_[ch].held = true;
   source.channel_ = ch;
   if (device_)
-    device_->Start(ch, source.playing_.Asset()->Pcm(), source.looping_, GainOf(source),
+    device_->Start(ch, AtRate(source.playing_.Asset()->Pcm()), source.looping_, GainOf(source),
                    source.PanStereo());
   return ch;
 }

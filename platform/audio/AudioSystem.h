@@ -20,6 +20,7 @@
 // loudness goes to zero, and comes back when the switch is on again.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,11 @@ class AudioSystem : public FrameSystem {
   // sounding now, from the clip's start. One-shots begin before then stay silent.
   void Arrived(const AudioClip& clip);
 
+  // How fast what starts playing from now on plays: 0.5 is an octave lower and twice as
+  // long, as a slowed tape (slow motion). What is already playing keeps its speed.
+  void SetPlaybackRate(double rate);
+  double PlaybackRate() const { return rate_; }
+
   void AfterFrame(Engine& engine) override;
 
   // --- for AudioSource and AudioListener
@@ -92,6 +98,8 @@ class AudioSystem : public FrameSystem {
   // Brings every channel's loudness in line with WantsAudible, when it has changed.
   void SyncAudible();
   void Free(int channel);
+  // `pcm` as it plays at the playback rate.
+  std::shared_ptr<const PcmClip> AtRate(const std::shared_ptr<const PcmClip>& pcm);
 
   Engine& engine_;
   std::unique_ptr<SoundOutput> device_;
@@ -100,6 +108,9 @@ class AudioSystem : public FrameSystem {
   int listeners_ = 0;
   int enabledListeners_ = 0;
   bool audible_ = true;  // as applied to the channels
+  double rate_ = 1.0;
+  // Slowed copies, made once per clip and rate; emptied when the rate changes.
+  std::map<std::weak_ptr<const PcmClip>, std::shared_ptr<const PcmClip>, std::owner_less<>> slowed_;
 };
 
 }  // namespace fl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -217,6 +218,11 @@ void Engine::RunUpdates() {
 }
 
 void Engine::Frame(float deltaSeconds) {
+  if (pacer_) {
+    std::optional<float> paced = pacer_(deltaSeconds);
+    if (!paced) return;
+    deltaSeconds = *paced;
+  }
   time_.Advance(deltaSeconds);
   mainQueue_.Drain();
   DispatchInput();
@@ -479,6 +485,25 @@ void Engine::ApplySceneChange() {
   BuildScene(name);
 }
 
+void Engine::NumberSceneObjects() {
+  uint64_t first = std::exchange(nextSceneFirstSerial_, 0);
+  if (first != 0) {
+    uint64_t newest = 0;
+    std::function<void(const Object&)> below = [&](const Object& o) {
+      newest = std::max(newest, o.Serial());
+      for (size_t i = 0; i < o.ChildCount(); ++i) below(*o.Child(i));
+    };
+    for (Object* root : Roots())
+      if (root->persistent_) below(*root);
+    if (newest < first)
+      serial_ = first - 1;
+    else
+      Log::Warning("the scene's objects cannot be numbered as before: object " +
+                   std::to_string(newest) + " lives on; its effects may play otherwise");
+  }
+  sceneFirstSerial_ = serial_ + 1;
+}
+
 bool Engine::BuildScene(const std::string& name) {
   std::shared_ptr<const Document> doc = resources_.LoadScene(name);
   if (!doc) return false;
@@ -487,6 +512,7 @@ bool Engine::BuildScene(const std::string& name) {
     LogErrors({{doc->file, "", "objects", "a scene must hold a list of objects"}});
     return false;
   }
+  NumberSceneObjects();
   DocumentBuilder builder(*this, doc);
   std::vector<std::unique_ptr<Object>> roots;
   for (const auto& node : root["objects"]) {
@@ -520,6 +546,7 @@ bool Engine::BuildScene(const std::string& name) {
   }
   sceneName_ = name;
   ++scenesLoaded_;
+  time_.sceneTime = 0.0;
   for (Object* o : added) {
     Ref<Object> alive(o);
     if (alive && o->ActiveInHierarchy()) Activate(*o);
@@ -533,6 +560,10 @@ bool Engine::BuildScene(const std::string& name) {
 void Engine::PostPointer(PointerAction action, Vec2 screenPosition, int pointerId,
                          int64_t seenFrame) {
   if (seenFrame < 0 || seenFrame > time_.frameCount) seenFrame = time_.frameCount;
+  if (inputFilter_ && !inputFilter_({action, camera_.ScreenToWorld(screenPosition), pointerId,
+                                     time_.frameCount + 1 - seenFrame},
+                                    false))
+    return;
   pointerQueue_.push_back({action, screenPosition, pointerId, seenFrame});
 }
 
@@ -553,11 +584,22 @@ Object* Engine::HitTest(Vec2 screenPosition) const {
   return top;
 }
 
+void Engine::PostBackKey() {
+  if (!inputFilter_ || inputFilter_({}, true)) backPosted_ = true;
+}
+
 void Engine::DispatchInput() {
   backThisFrame_ = backPosted_;
   backPosted_ = false;
   std::vector<QueuedPointer> queue;
   queue.swap(pointerQueue_);
+  if (inputObserver_) {
+    FrameInput seen{time_.frameCount, time_.unscaledDeltaTime, backThisFrame_, {}};
+    for (const auto& q : queue)
+      seen.pointers.push_back({q.action, camera_.ScreenToWorld(q.position), q.pointerId,
+                               time_.frameCount - q.seenFrame});
+    inputObserver_(seen);
+  }
   for (auto& q : queue) DispatchPointer(q);
 }
 

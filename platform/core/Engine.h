@@ -32,6 +32,7 @@
 #include "platform/core/Backend.h"
 #include "platform/core/Camera.h"
 #include "platform/core/ComponentType.h"
+#include "platform/core/FrameInput.h"
 #include "platform/core/LinkOpener.h"
 #include "platform/core/Object.h"
 #include "platform/core/PointerEvent.h"
@@ -91,6 +92,8 @@ class Engine {
   void SetQuality(const Quality& quality) { quality_ = quality; }
   const Quality& GetQuality() const { return quality_; }
   void Frame(float deltaSeconds);
+  // Replaces the device's frame time (FrameInput.h); an empty pacer gives it back.
+  void SetFramePacer(FramePacer pacer) { pacer_ = std::move(pacer); }
 
   // --- services of the engine
   PrefStore& Prefs() { return *prefs_; }
@@ -144,6 +147,13 @@ class Engine {
   // Builds the scene at once (start-up and tests); false if it cannot be loaded.
   bool LoadSceneNow(const std::string& name);
   const std::string& SceneName() const { return sceneName_; }
+  // The creation number (Object::Serial) of the current scene's first object.
+  uint64_t SceneFirstSerial() const { return sceneFirstSerial_; }
+  // Numbers the objects of the next scene built from `first` on, as an earlier build of
+  // it was numbered, so that what is seeded from those numbers (particle effects) comes
+  // out as it did. Refused, with a warning, when an object that outlives the change was
+  // made at or after that number: numbers must stay unique among the living.
+  void NumberNextSceneFrom(uint64_t first) { nextSceneFirstSerial_ = first; }
   int ScenesLoaded() const { return scenesLoaded_; }
 
   // --- input
@@ -157,7 +167,15 @@ class Engine {
   // hidden and shown again before the release does not click either.
   void PostPointer(PointerAction action, Vec2 screenPosition, int pointerId = 0,
                    int64_t seenFrame = -1);
-  void PostBackKey() { backPosted_ = true; }
+  void PostBackKey();
+  // Sees every pointer event and back key before it is queued; false drops it. A replay
+  // keeps the player's own fingers off the world it replays. Empty: everything is queued.
+  using InputFilter = std::function<bool(const PointerInput& input, bool backKey)>;
+  void SetInputFilter(InputFilter filter) { inputFilter_ = std::move(filter); }
+  // Hears, in every frame's input step, the frame time and everything delivered in it.
+  void SetInputObserver(std::function<void(const FrameInput&)> observer) {
+    inputObserver_ = std::move(observer);
+  }
   // True during the frame in which the back key was released.
   bool BackKeyReleased() const { return backThisFrame_; }
   Object* SelectedObject() const { return selected_.Get(); }
@@ -244,6 +262,7 @@ class Engine {
   void ApplyRemovals();
   void ApplySceneChange();
   bool BuildScene(const std::string& name);
+  void NumberSceneObjects();
   void Attach(std::unique_ptr<Object> object, Object* parent, bool keepWorld);
   Object* AttachBuilt(std::unique_ptr<Object> object, const DocumentBuilder& builder,
                       Object* parent, bool keepWorld);
@@ -292,6 +311,11 @@ class Engine {
   int scenesLoaded_ = 0;
 
   std::vector<QueuedPointer> pointerQueue_;
+  FramePacer pacer_;
+  InputFilter inputFilter_;
+  std::function<void(const FrameInput&)> inputObserver_;
+  uint64_t sceneFirstSerial_ = 0;
+  uint64_t nextSceneFirstSerial_ = 0;
   std::unordered_map<int, PointerState> pointers_;
   bool backPosted_ = false;
   bool backThisFrame_ = false;

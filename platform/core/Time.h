@@ -12,6 +12,9 @@ struct Time {
   float timeScale = 1.0f;
   double time = 0.0;  // scaled seconds since start
   double unscaledTime = 0.0;
+  // Scaled seconds since the current scene was built: what a scene's own looks run on, so
+  // that the scene plays alike whenever it is opened (a turn replayed later in the game).
+  double sceneTime = 0.0;
   int64_t frameCount = 0;    // frames begun so far; the first frame is 1
   int targetFrameRate = 60;  // the windowed loop paces itself to this
 
@@ -19,6 +22,7 @@ struct Time {
     unscaledDeltaTime = unscaledDt;
     deltaTime = unscaledDt * timeScale;
     time += static_cast<double>(deltaTime);
+    sceneTime += static_cast<double>(deltaTime);
     unscaledTime += static_cast<double>(unscaledDt);
     ++frameCount;
   }

@@ -191,6 +191,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& folder, PrefStoreO
 }
 
 PrefStore::~PrefStore() {
+  if (InScratch()) EndScratch();
   if (Owed() > 0) {
     // The last chance: a lock held by another program may have gone by now.
     if (db_) sqlite3_busy_timeout(db_, kOpenAndCloseWaitMs);
@@ -439,6 +440,7 @@ void PrefStore::Set(std::string_view key, Value value) {
                  ", not the type it is read as; replaced by " + Describe(value));
   if (it == cache_.end()) it = cache_.try_emplace(std::string(key)).first;
   it->second = std::move(value);
+  if (InScratch()) return;
   Owe(key);
   Save();
 }
@@ -447,12 +449,14 @@ void PrefStore::DeleteKey(std::string_view key) {
   auto it = cache_.find(key);
   if (it == cache_.end()) return;
   cache_.erase(it);
+  if (InScratch()) return;
   Owe(key);
   Save();
 }
 
 void PrefStore::DeleteAll() {
   cache_.clear();
+  if (InScratch()) return;
   owed_.clear();
   if (!path_.empty()) wipeOwed_ = true;
   Save();
@@ -482,7 +486,25 @@ bool PrefStore::RetryOwed() {
   return Commit();
 }
 
+PrefStore::Values PrefStore::Snapshot() const {
+  return Values(cache_.begin(), cache_.end());
+}
+
+void PrefStore::Scratch(const Values& values) {
+  if (!InScratch()) saved_ = cache_;
+  cache_ = Map(values.begin(), values.end());
+}
+
+void PrefStore::EndScratch() {
+  if (!InScratch()) return;
+  cache_ = std::move(*saved_);
+  saved_.reset();
+  Save();
+}
+
 bool PrefStore::Commit() {
+  // What is owed belongs to the real values, which are put away while scratch ones read.
+  if (InScratch()) return Owed() == 0;
   std::string why;
   if (!db_) {
     // Never over a file this session could not read: what it holds would be lost.

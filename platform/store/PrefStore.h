@@ -34,7 +34,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -101,6 +103,18 @@ class PrefStore {
   // Tries to save what is owed; true when nothing is owed afterwards. Cheap when nothing is.
   bool RetryOwed();
 
+  // Every value as it reads now, to be put back with Scratch.
+  using Value = std::variant<int32_t, float, std::string>;
+  using Values = std::map<std::string, Value, std::less<>>;
+  Values Snapshot() const;
+  // Makes the store read as `values` for a while, without touching the file: until
+  // EndScratch, writes are read back but never saved (nor owed), and EndScratch puts back
+  // what was read before, and saves what was owed then. A replayed turn plays its writes
+  // through this way and keeps none. Not nested.
+  void Scratch(const Values& values);
+  void EndScratch();
+  bool InScratch() const { return saved_.has_value(); }
+
   // Whether the file is open for writing now (an in-memory store, or one whose file cannot be
   // written yet, is not).
   bool IsPersistent() const { return db_ != nullptr; }
@@ -108,7 +122,6 @@ class PrefStore {
   const std::string& Path() const { return path_; }
 
  private:
-  using Value = std::variant<int32_t, float, std::string>;
   struct KeyHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -145,8 +158,9 @@ class PrefStore {
   // The values in memory began from what the file held (or there was no file): only then may
   // owed writes go to it, as they would otherwise replace what the game never read.
   bool knowsDisk_ = false;
-  int transactions_ = 0;  // Transactions open
-  int writesSent_ = 0;    // transactions sent to the disk (stopBeforeWrite)
+  int transactions_ = 0;      // Transactions open
+  int writesSent_ = 0;        // transactions sent to the disk (stopBeforeWrite)
+  std::optional<Map> saved_;  // the real values, while the store reads as scratch ones
 };
 
 }  // namespace fl

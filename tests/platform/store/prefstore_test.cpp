@@ -853,3 +853,48 @@ TEST_F(PrefStoreTest, MissingFoldersAreCreated) {
 }
 
 }  // namespace
+
+// A replayed turn plays its writes against scratch values: they read back while it lasts,
+// never reach the file, and the real values (and writes owed from before) come back after.
+TEST_F(PrefStoreTest, ScratchValuesReadBackButNeverReachTheFile) {
+  auto store = Open();
+  store->SetInt("Rupees", 500);
+  store->SetString("CurrentLighter", "Lighter2");
+  const PrefStore::Values before = store->Snapshot();
+  PrefStore::Values scratch = before;
+  scratch["Rupees"] = int32_t{400};
+  store->Scratch(scratch);
+  EXPECT_TRUE(store->InScratch());
+  EXPECT_EQ(store->GetInt("Rupees"), 400);
+  store->SetInt("Rupees", 404);
+  store->SetInt("GroundShotExplodInt", 1);
+  store->DeleteKey("CurrentLighter");
+  EXPECT_EQ(store->GetInt("Rupees"), 404);
+  EXPECT_FALSE(store->HasKey("CurrentLighter"));
+  EXPECT_EQ(store->Owed(), 0u);
+  EXPECT_TRUE(store->RetryOwed());
+  store->Flush();
+  {
+    auto other = Open();  // what the file holds meanwhile
+    EXPECT_EQ(other->GetInt("Rupees"), 500);
+    EXPECT_FALSE(other->HasKey("GroundShotExplodInt"));
+    EXPECT_EQ(other->GetString("CurrentLighter"), "Lighter2");
+  }
+  store->EndScratch();
+  EXPECT_FALSE(store->InScratch());
+  EXPECT_EQ(store->Snapshot(), before);
+  store.reset();
+  auto reopened = Open();
+  EXPECT_EQ(reopened->Snapshot(), before);
+}
+
+// Ending the game in the middle of a replay keeps the real values, not the scratch ones.
+TEST_F(PrefStoreTest, AStoreClosedInScratchSavesItsRealValues) {
+  {
+    auto store = Open();
+    store->SetInt("Rupees", 500);
+    store->Scratch({{"Rupees", int32_t{9}}});
+    store->SetInt("Rupees", 10);
+  }
+  EXPECT_EQ(Open()->GetInt("Rupees"), 500);
+}
