@@ -40,6 +40,7 @@
 #include "play/MultiFlower.h"
 #include "play/MultiStringRound.h"
 #include "play/PlayAreaLight.h"
+#include "play/ReplayDirector.h"
 #include "play/RoosterCracker.h"
 #include "play/Rotator.h"
 #include "play/RoundFire.h"
@@ -71,6 +72,7 @@ void RegisterGameComponents(fl::ComponentRegistry& registry) {
   registry.Add<Flicker>();
   registry.Add<BackdropLife>();
   registry.Add<CoinFlight>();
+  registry.Add<ReplayDirector>();
   // the crackers
   registry.Add<CrackerManage>();
   registry.Add<FlowerPot>();

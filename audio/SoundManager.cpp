@@ -127,6 +127,33 @@ fl::AudioClip SoundManager::Pick(const std::vector<fl::AudioClip>& list) {
   return list[static_cast<size_t>(Rng().Range(0, static_cast<int32_t>(list.size())))];
 }
 
+SoundManager::Chance SoundManager::SaveChance() {
+  double busyFor = 0;
+  if (fl::AudioSource* main = aSource.Get(); main && main->IsPlaying())
+    busyFor = main->clip.LengthExact() - static_cast<double>(main->Time());
+  return {Rng(),   variety_ ? std::make_shared<const fl::PlayVariety>(*variety_) : nullptr,
+          cnt,     totalLngth,
+          duckInt, busyFor};
+}
+
+void SoundManager::RestoreChance(const Chance& chance) {
+  Rng() = chance.pick;
+  if (chance.variety) variety_ = std::make_unique<fl::PlayVariety>(*chance.variety);
+  cnt = chance.cnt;
+  totalLngth = chance.totalLngth;
+  duckInt = chance.duckInt;
+  mainHeldUntil_ = GetEngine().GetTime().unscaledTime + chance.mainBusyFor;
+}
+
+void SoundManager::Hush() {
+  if (fl::AudioSource* main = aSource.Get()) main->Stop();
+  // The voices are the manager's children; the music plays on the manager itself.
+  for (size_t i = 0; i < Owner().ChildCount(); ++i) GetEngine().Destroy(Owner().Child(i));
+  roundObj.Reset();
+  StringObj.Reset();
+  moneyObj.Reset();
+}
+
 fl::AudioClip SoundManager::Varied(const fl::AudioClip& clip) {
   return variety_ ? variety_->Next(clip) : clip;
 }
@@ -173,7 +200,7 @@ fl::Object* SoundManager::StartVoice(const fl::AudioClip& clip, bool loop, const
 void SoundManager::PlayOneShot(const fl::AudioClip& clip, std::string_view op) {
   if (!Usable(clip, op)) return;
   fl::AudioSource* main = aSource.Get();
-  if (main && !main->IsPlaying()) {
+  if (main && !main->IsPlaying() && GetEngine().GetTime().unscaledTime >= mainHeldUntil_) {
     main->clip = Varied(clip);
     main->SetVolume(EffectVolume());
     main->SetPanStereo(PanFor(op));

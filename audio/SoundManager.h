@@ -66,6 +66,20 @@ class SoundManager : public fl::Component {
   [[nodiscard]] static std::shared_ptr<const SoundOperationListener> Listen(
       fl::Engine& engine, SoundOperationListener listener);
 
+  // What decides how the next sounds come out (which take, pitch and gain, which of a list,
+  // where a series stands): taken when a turn starts and put back to replay it alike.
+  struct Chance {
+    fl::Random pick;
+    std::shared_ptr<const fl::PlayVariety> variety;
+    int32_t cnt = 0, totalLngth = 0, duckInt = 15;
+    double mainBusyFor = 0;  // seconds the main source had still to play
+  };
+  Chance SaveChance();
+  void RestoreChance(const Chance& chance);
+  // Stops every effect and loop still sounding (their voices go at the frame's end), the
+  // music aside.
+  void Hush();
+
   void Awake() override;
   void Start() override;
   void Update() override;
@@ -146,4 +160,7 @@ class SoundManager : public fl::Component {
   // Which take of a clip each play sounds, at what small pitch and gain: the manager's own
   // stream, seeded from the engine's, so variety never moves the game's random numbers.
   std::unique_ptr<fl::PlayVariety> variety_;
+  // Until then (unscaled) the main source counts as busy though it is silent: a replay
+  // hands its effects to overflow voices exactly when the turn it replays did.
+  double mainHeldUntil_ = 0;
 };

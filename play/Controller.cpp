@@ -8,6 +8,7 @@
 #include "platform/documents/Describe.h"
 #include "platform/render/Image.h"
 #include "platform/render/Text.h"
+#include "play/ReplayDirector.h"
 #include "services/AdsManager.h"
 #include "services/AndroidReviewer.h"
 #include "state/CrackerCatalogue.h"
@@ -25,6 +26,7 @@ FL_COMPONENT_TYPE(Controller) {
       .Field("BannerCanvas", &Controller::BannerCanvas)
       .Field("DollarBurst", &Controller::DollarBurst)
       .Field("backArrow", &Controller::backArrow)
+      .Field("doubleButton", &Controller::doubleButton)
       .Op("TaskCompleted", &Controller::TaskCompleted)
       .Op("RewardForDouble", &Controller::RewardForDouble)
       .Op("AfterRewardVideo", &Controller::AfterRewardVideo)
@@ -35,7 +37,8 @@ FL_COMPONENT_TYPE(Controller) {
       .Op("next", &Controller::next)
       .Op("NxtWait", &Controller::NxtWait)
       .Op("spawnCracker", &Controller::spawnCracker)
-      .Op("back", &Controller::back);
+      .Op("back", &Controller::back)
+      .Op("replay", &Controller::replay);
 }
 
 namespace {
@@ -86,6 +89,8 @@ void Controller::spawnCracker() {
 
 void Controller::Start() {
   GetEngine().SetTimeScale(1.0f);
+  // A replay is not a visit: it counts toward nothing and asks for no review.
+  if (Session(GetEngine()).ReplayDirector.playing) return;
   int32_t visits = GameState::AddInt(GetEngine().Prefs(), keys::RatingVisits, 1);
   GameSession& session = Session(GetEngine());
   AdsManager* ads = session.AdsManager.Instance.Get();
@@ -228,4 +233,25 @@ void Controller::back() {
 void Controller::CrackerLit() {
   lit_ = true;
   if (fl::Object* arrow = backArrow.Get()) arrow->SetActive(false);
+}
+
+bool Controller::Paid() const {
+  return completed_ && Active(DollarBurst);
+}
+
+void Controller::replay() {
+  auto* director = GetEngine().FindObjectOfType<ReplayDirector>();
+  if (!Active(DollarBurst) || !director || !director->CanReplay() || !AcceptPress(true)) return;
+  // After Begin, which silences what the turn left ringing, or the tap would go with it.
+  director->Begin(targerDlr);
+  if (SoundManager* sound = sManager.Get()) sound->OnButtonTap();
+}
+
+void Controller::ShowPaid(int32_t target) {
+  if (target <= targerDlr) return;
+  targerDlr = target;
+  cntInt = target;
+  SetDollarText(cntInt);
+  if (fl::Object* button = doubleButton.Get())
+    if (auto* image = button->GetComponent<fl::Image>()) image->color = {1.0f, 1.0f, 1.0f, 0.5f};
 }

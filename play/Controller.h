@@ -7,6 +7,9 @@
 // Until the cracker is lit a back arrow (`backArrow`) and the back key lead back to the
 // selection screen, on the panel the cracker came from; once it is lit (CrackerLit) the
 // turn runs to its end, the arrow goes and the back key does nothing.
+//
+// The panel's Replay button plays the turn again (ReplayDirector), paying nothing, and
+// comes back to the panel as it was.
 
 #include <cstdint>
 #include <vector>
@@ -38,7 +41,8 @@ class Controller : public fl::Component {
   fl::Ref<fl::Object> DollarBurst;
   int32_t targerDlr = 100;
   fl::Ref<fl::Object> obj;
-  fl::Ref<fl::Object> backArrow;  // the way back to the selection screen, until lit
+  fl::Ref<fl::Object> backArrow;     // the way back to the selection screen, until lit
+  fl::Ref<fl::Object> doubleButton;  // the panel's double button, dimmed again after a replay
 
   void Awake() override;
   void Start() override;
@@ -56,12 +60,18 @@ class Controller : public fl::Component {
   void NxtWait();
   void spawnCracker();
   void back();
+  void replay();
   // The player has lit the cracker (or fired or launched it).
   void CrackerLit();
   bool Lit() const { return lit_; }
 
   // Whether a cracker reported completion in this scene (for the headless autoplayer).
   bool Completed() const { return completed_; }
+  // The turn's count has ended: the panel's buttons are alive.
+  bool Paid() const;
+  // Leaves the panel as a count to `target` leaves it (200: doubled), without paying: a
+  // replay has just played the turn's first count again.
+  void ShowPaid(int32_t target);
 
  private:
   void SetDollarText(int32_t amount);

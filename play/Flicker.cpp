@@ -29,7 +29,8 @@ void Flicker::Start() {
 }
 
 void Flicker::Update() {
-  float t = static_cast<float>(GetEngine().GetTime().time) * speed + phase * speed;
+  // The scene's own clock: a scene opened again flickers as it did the first time.
+  float t = static_cast<float>(GetEngine().GetTime().sceneTime) * speed + phase * speed;
   float beat = Beat(t);
   if (auto* g = Owner().GetComponent<fl::Graphic>()) g->color.a = alpha_ * (1.0f - depth * beat);
   fl::Transform& tr = GetTransform();

@@ -33,6 +33,7 @@ class RemoteData;
 class SoundManager;
 class UnityAds;
 class UpdateController;
+struct TurnRecording;
 
 // Hears the name of every sound operation as it is called.
 using SoundOperationListener = std::function<void(std::string_view op)>;
@@ -112,6 +113,14 @@ struct UpdateControllerStatics {
   fl::Ref<UpdateController> Instance;
 };
 
+struct ReplayDirectorStatics {
+  std::shared_ptr<const TurnRecording> last;  // the turn played last, while it is whole
+  bool playing = false;                       // the play area is replaying `last`
+  int slowness = 1;                           // device frames each replayed frame is shown
+  // The well-done panel as the replay found it, to leave it so again.
+  int32_t panelTarget = 100;  // Controller.targerDlr: 200 once doubled
+};
+
 struct GameSession {
   // Menus
   StoreControllerStatics StoreController;
@@ -120,6 +129,8 @@ struct GameSession {
   DaysStatics Days;
   // Audio
   SoundManagerStatics SoundManager;
+  // Play area
+  ReplayDirectorStatics ReplayDirector;
   // State
   SaveNoticeStatics SaveNotice;
   // Online services

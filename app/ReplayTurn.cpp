@@ -1,0 +1,36 @@
+#include "app/ReplayTurn.h"
+
+#include "platform/core/Engine.h"
+#include "play/ReplayDirector.h"
+#include "play/TurnRecording.h"
+#include "state/GameSession.h"
+#include "state/SceneNames.h"
+
+namespace {
+
+constexpr int64_t kSettleFrames = 30;  // after the last recorded frame, for the panel's end
+
+}  // namespace
+
+bool ReplayTurn(fl::Engine& engine, std::shared_ptr<const TurnRecording> recording,
+                const std::function<void(int64_t frame)>& afterFrame) {
+  if (!recording || !recording->whole) return false;
+  GameSession& session = Session(engine);
+  const int slowness = session.ReplayDirector.slowness;
+  session.ReplayDirector.slowness = 1;
+  const int64_t frames = static_cast<int64_t>(recording->frames.size());
+  ReplayDirector::Arrange(engine, recording);
+  bool ok = engine.LoadSceneNow(scenes::kPlayArea);
+  for (int64_t i = 0; ok && session.ReplayDirector.playing && i < frames + kSettleFrames; ++i) {
+    // The frame time is the recording's; what is passed here is not used.
+    engine.Frame(1.0f / 60.0f);
+    if (afterFrame) afterFrame(engine.GetTime().frameCount);
+  }
+  session.ReplayDirector.slowness = slowness;
+  if (!ok) {
+    // Nothing was built to end the replay: the store gets its real values back here.
+    session.ReplayDirector.playing = false;
+    engine.Prefs().EndScratch();
+  }
+  return ok && !session.ReplayDirector.playing;
+}
