@@ -21,6 +21,8 @@
 #include "platform/render/Text.h"
 #include "play/Controller.h"
 #include "play/TurnRecording.h"
+#include "services/AdsManager.h"
+#include "services/AndroidReviewer.h"
 #include "state/GameSession.h"
 #include "state/GameState.h"
 #include "tests/support/GameWorld.h"
@@ -42,6 +44,7 @@ class Watcher {
   void StartAfter(int64_t frame) {
     first_ = last_ = frame;
     frames.clear();
+    heard.clear();
     ops_.clear();
   }
   void AfterFrame() {
@@ -54,6 +57,7 @@ class Watcher {
       if (at == f) sounds.Text(op);
     d.sounds = sounds.Value();
     frames.push_back(d);
+    heard.push_back(Heard());
   }
   // The first `n` frames seen.
   std::vector<FrameDigest> First(size_t n) const {
@@ -61,8 +65,28 @@ class Watcher {
   }
 
   std::vector<FrameDigest> frames;
+  // What the sound manager's sources started playing in each frame seen: which take of a
+  // clip, at which pitch and gain (the digest names the operations, not how they sounded).
+  std::vector<uint32_t> heard;
 
  private:
+  uint32_t Heard() const {
+    fltest::Hash h;
+    SoundManager* sound = engine_.FindObjectOfType<SoundManager>();
+    if (!sound) return 0;
+    auto source = [&](const fl::AudioSource* s) {
+      if (!s || !s->IsPlaying() || s->Time() != 0.0f || !s->clip.Usable()) return;
+      const fl::PcmClip& pcm = *s->clip.Asset()->Pcm();
+      h.Int(static_cast<int64_t>(pcm.samples.size()));
+      for (size_t i = 0; i < pcm.samples.size(); i += pcm.samples.size() / 16 + 1)
+        h.Number(pcm.samples[i] * 1000.0f);
+    };
+    source(sound->aSource.Get());
+    for (size_t i = 0; i < sound->Owner().ChildCount(); ++i)
+      source(sound->Owner().Child(i)->GetComponent<fl::AudioSource>());
+    return h.Value();
+  }
+
   fl::Engine& engine_;
   std::shared_ptr<const SoundOperationListener> listening_;
   fltest::SourceHashes sources_;
@@ -108,6 +132,8 @@ class Replay : public fltest::GameWorld {
     ASSERT_TRUE(turn->whole);
     ASSERT_EQ(turn->cracker, cracker);
     original = watcher->First(turn->frames.size());
+    originalHeard.assign(watcher->heard.begin(),
+                         watcher->heard.begin() + static_cast<ptrdiff_t>(original.size()));
   }
 
   // Presses Replay with a real finger and runs the replay to its end on the panel; returns
@@ -131,6 +157,7 @@ class Replay : public fltest::GameWorld {
   std::unique_ptr<Watcher> watcher;
   std::shared_ptr<const TurnRecording> turn;
   std::vector<FrameDigest> original;
+  std::vector<uint32_t> originalHeard;
   bool replaying = false;
 };
 
@@ -147,6 +174,12 @@ TEST_P(ReplayOfEachWay, IsTheSameTurnFrameByFrameAtEverySpeed) {
     int deviceFrames = ReplayThroughTheButton();
     std::vector<FrameDigest> replayed = watcher->First(turn->frames.size());
     EXPECT_EQ(fltest::FirstDivergence(original, replayed), "") << "at 1/" << slowness;
+    std::vector<uint32_t> heard(watcher->heard.begin(),
+                                watcher->heard.begin() + static_cast<ptrdiff_t>(replayed.size()));
+    size_t at = 0;
+    while (at < heard.size() && at < originalHeard.size() && heard[at] == originalHeard[at]) ++at;
+    EXPECT_EQ(heard, originalHeard)
+        << "the replay sounds otherwise at 1/" << slowness << " from frame " << at + 1;
     // Each replayed frame is shown for `slowness` of the device's, and no longer.
     EXPECT_GE(deviceFrames, static_cast<int>(turn->frames.size()) * slowness) << slowness;
     EXPECT_LE(deviceFrames, static_cast<int>(turn->frames.size() + 2) * slowness) << slowness;
@@ -181,6 +214,12 @@ TEST_F(Replay, PaysNothingAndKeepsNothing) {
   ASSERT_NE(rows.find("GunHand"), std::string::npos) << rows;
   const auto values = Prefs().Snapshot();
   const int32_t rupees = Prefs().GetInt(keys::Rupees, 0);
+  // Were the replay a visit, it would be the one that reaches the rating threshold.
+  GameSession& session = Session(*engine);
+  ASSERT_NE(session.AdsManager.Instance.Get(), nullptr);
+  ASSERT_NE(session.AndroidReviewer.Instance.Get(), nullptr);
+  session.AdsManager.Instance->RatingInt = Prefs().GetInt(keys::RatingVisits, 0);
+  const int reviews = session.AndroidReviewer.Instance->requests;
   // The panel's wallet counts up during the replayed count as it did in the turn, from
   // what the player had before it.
   Session(*engine).ReplayDirector.slowness = 1;
@@ -201,6 +240,7 @@ TEST_F(Replay, PaysNothingAndKeepsNothing) {
   EXPECT_EQ(Prefs().Snapshot(), values);
   EXPECT_EQ(Prefs().GetInt(keys::Rupees, 0), rupees);
   EXPECT_EQ(Prefs().Owed(), 0u);
+  EXPECT_EQ(session.AndroidReviewer.Instance->requests, reviews);
 }
 
 // The panel comes back as it was: counted, its buttons alive, a doubled payment still
