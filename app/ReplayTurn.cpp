@@ -1,5 +1,6 @@
 #include "app/ReplayTurn.h"
 
+#include "audio/SoundManager.h"
 #include "platform/core/Engine.h"
 #include "play/ReplayDirector.h"
 #include "play/TurnRecording.h"
@@ -19,8 +20,17 @@ bool ReplayTurn(fl::Engine& engine, std::shared_ptr<const TurnRecording> recordi
   const int slowness = session.ReplayDirector.slowness;
   session.ReplayDirector.slowness = 1;
   const int64_t frames = static_cast<int64_t>(recording->frames.size());
+  bool ok = true;
+  // A turn of a game in progress opened with the services and the sound already made and
+  // kept (which they are once started): an engine of its own makes them first, in a play
+  // area of its own that plays one frame.
+  if (recording->madeBefore && !session.AdsManager.Instance) {
+    ok = engine.LoadSceneNow(scenes::kPlayArea);
+    engine.Frame(1.0f / 60.0f);
+    if (SoundManager* sound = engine.FindObjectOfType<SoundManager>()) sound->Hush();
+  }
   ReplayDirector::Arrange(engine, recording);
-  bool ok = engine.LoadSceneNow(scenes::kPlayArea);
+  ok = ok && engine.LoadSceneNow(scenes::kPlayArea);
   for (int64_t i = 0; ok && session.ReplayDirector.playing && i < frames + kSettleFrames; ++i) {
     // The frame time is the recording's; what is passed here is not used.
     engine.Frame(1.0f / 60.0f);

@@ -91,6 +91,8 @@ void ReplayDirector::StartRecording() {
   recording->prefs = engine.Prefs().Snapshot();
   if (SoundManager* sound = Sound(engine)) recording->chance = sound->SaveChance();
   recording->firstSerial = engine.SceneFirstSerial();
+  if (AdsManager* ads = Session(engine).AdsManager.Instance.Get())
+    recording->madeBefore = ads->Owner().Serial() < recording->firstSerial;
   recording_ = recording;
   engine.SetInputObserver([this](const fl::FrameInput& input) {
     // Heard at the start of a frame: the count ended in the frame before, which was the

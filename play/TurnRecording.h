@@ -17,7 +17,10 @@ struct TurnRecording {
   int32_t cracker = 0;
   fl::PrefStore::Values prefs;  // as the play area opened
   SoundManager::Chance chance;
-  uint64_t firstSerial = 0;            // of the scene's first object
+  uint64_t firstSerial = 0;  // of the scene's first object
+  // The online services and the sound manager were made by an earlier scene, as in a
+  // player's game (not by this one, as when a run starts in the play area).
+  bool madeBefore = false;
   std::vector<fl::FrameInput> frames;  // the scene's frames, its first one first
   bool whole = false;                  // the rupee count ended: the turn is all here
 };

@@ -47,8 +47,14 @@ class Watcher {
     heard.clear();
     ops_.clear();
   }
+  // Numbers the frames from the next one seen.
+  void StartWithNextSeen() {
+    StartAfter(-1);
+    fromNext_ = true;
+  }
   void AfterFrame() {
     int64_t f = engine_.GetTime().frameCount;
+    if (std::exchange(fromNext_, false)) first_ = last_ = f - 1;
     if (first_ < 0 || f == last_) return;
     last_ = f;
     FrameDigest d = fltest::Digest(engine_, f - first_, sources_);
@@ -92,6 +98,7 @@ class Watcher {
   fltest::SourceHashes sources_;
   std::vector<std::pair<int64_t, std::string>> ops_;
   int64_t first_ = -1, last_ = -1;
+  bool fromNext_ = false;
 };
 
 // Every row of the preference file, read by SQLite itself.
@@ -191,17 +198,24 @@ TEST_P(ReplayOfEachWay, IsTheSameTurnFrameByFrameAtEverySpeed) {
 INSTANTIATE_TEST_SUITE_P(Ways, ReplayOfEachWay, ::testing::Values(1, 17, 45, 24, 23),
                          [](const auto& info) { return "Cracker" + std::to_string(info.param); });
 
-TEST_F(Replay, OnAnEngineOfItsOwnIsTheSameTurn) {
+// A turn of a game in progress, and the first turn of a run that started in the play area.
+class ReplayElsewhere : public Replay, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReplayElsewhere, OnAnEngineOfItsOwnIsTheSameTurn) {
   fltest::LogCapture quiet;
-  PlayTurn(34, /*inGame=*/false);
+  PlayTurn(34, /*inGame=*/GetParam());
   std::shared_ptr<const TurnRecording> recorded = turn;
   std::vector<FrameDigest> played = original;
   MakeEngine();
   Watcher fresh(*engine);
-  fresh.StartAfter(engine->GetTime().frameCount);
+  fresh.StartWithNextSeen();  // whatever the engine runs before the replay
   ASSERT_TRUE(ReplayTurn(*engine, recorded, [&](int64_t) { fresh.AfterFrame(); }));
   EXPECT_EQ(fltest::FirstDivergence(played, fresh.First(recorded->frames.size())), "");
+  EXPECT_FALSE(quiet.Has(fl::LogLevel::Warning, "cannot be numbered"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Games, ReplayElsewhere, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "InProgress" : "FirstTurn"; });
 
 // What a turn writes (the rupees, the burst counter, the visit toward the review, a cap
 // gun's hint seen) is written once, by the turn: its replay reads the store as the turn
