@@ -95,12 +95,12 @@ void ReplayDirector::StartRecording() {
     recording->madeBefore = ads->Owner().Serial() < recording->firstSerial;
   recording_ = recording;
   engine.SetInputObserver([this](const fl::FrameInput& input) {
+    if (recording_->whole) return;
     // Heard at the start of a frame: the count ended in the frame before, which was the
     // turn's last.
     if (Controller* controller = Play(); controller && controller->Paid()) {
       recording_->whole = true;
-      Session(GetEngine()).ReplayDirector.last = std::move(recording_);
-      GetEngine().SetInputObserver({});
+      Session(GetEngine()).ReplayDirector.last = recording_;
       return;
     }
     recording_->frames.push_back(input);

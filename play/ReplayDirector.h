@@ -69,7 +69,7 @@ class ReplayDirector : public fl::Component {
 
   fl::Ref<fl::Object> speedButtons_[3];  // 1x, 1/2, 1/4
 
-  std::shared_ptr<TurnRecording> recording_;       // being recorded, until whole
+  std::shared_ptr<TurnRecording> recording_;       // this scene's turn, recorded until whole
   std::shared_ptr<const TurnRecording> replay_;    // being replayed
   size_t next_ = 0;                                // the recorded frame to run next
   int shown_ = 0;                                  // device frames the current one has shown
