@@ -1,5 +1,6 @@
 #include "play/ReplayDirector.h"
 
+#include <string>
 #include <utility>
 
 #include "audio/SoundManager.h"
@@ -7,7 +8,6 @@
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/documents/Describe.h"
-#include "platform/render/Button.h"
 #include "platform/render/Image.h"
 #include "play/Controller.h"
 #include "play/TurnRecording.h"
@@ -20,7 +20,8 @@ FL_COMPONENT_TYPE(ReplayDirector) {
   type.Field("canvas", &ReplayDirector::canvas)
       .Field("panel", &ReplayDirector::panel)
       .Field("chosenSprite", &ReplayDirector::chosenSprite)
-      .Field("otherSprite", &ReplayDirector::otherSprite);
+      .Field("otherSprite", &ReplayDirector::otherSprite)
+      .Op("Speed", &ReplayDirector::Speed);
 }
 
 namespace {
@@ -32,10 +33,6 @@ SoundManager* Sound(fl::Engine& engine) {
   return engine.FindObjectOfType<SoundManager>();
 }
 
-fl::Button* ButtonOf(fl::Object* o) {
-  return o ? o->GetComponent<fl::Button>() : nullptr;
-}
-
 }  // namespace
 
 Controller* ReplayDirector::Play() const {
@@ -44,22 +41,21 @@ Controller* ReplayDirector::Play() const {
 
 void ReplayDirector::Build() {
   fl::Engine& engine = GetEngine();
-  if (fl::Object* button = engine.InstantiateResource("Replay/Button", panel.Get()))
-    if (fl::Button* b = ButtonOf(button))
-      b->AddListener([this] {
-        if (Controller* controller = Play()) controller->replay();
-      });
+  engine.InstantiateResource("Replay/Button", panel.Get());
   control = engine.InstantiateResource("Replay/Control", canvas.Get());
-  for (int i = 0; i < 3; ++i) {
-    fl::Object* o = control ? control->FindChild(kSpeedNames[i]) : nullptr;
-    speedButtons_[i] = o;
-    if (fl::Button* b = ButtonOf(o))
-      b->AddListener([this, i] {
-        if (!replay_) return;
-        if (SoundManager* sound = Sound(GetEngine())) sound->OnButtonTap();
-        ChooseSpeed(kSlowness[i]);
-      });
-  }
+  for (int i = 0; i < 3; ++i)
+    speedButtons_[i] = control ? control->FindChild(kSpeedNames[i]) : nullptr;
+}
+
+void ReplayDirector::Speed(const std::string& slowness) {
+  if (!replay_) return;
+  for (int s : kSlowness)
+    if (slowness == std::to_string(s)) {
+      if (SoundManager* sound = Sound(GetEngine())) sound->OnButtonTap();
+      ChooseSpeed(s);
+      return;
+    }
+  fl::Log::Warning("a replay has no speed 1/" + slowness);
 }
 
 void ReplayDirector::Awake() {

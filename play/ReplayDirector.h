@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 
 #include "platform/base/Math.h"
@@ -49,6 +50,8 @@ class ReplayDirector : public fl::Component {
   // target (200 once doubled), to leave the panel so afterwards.
   void Begin(int32_t panelTarget);
   bool Replaying() const { return replay_ != nullptr; }
+  // The control's buttons (CallOnClick): "1", "2" or "4" device frames a replayed frame.
+  void Speed(const std::string& slowness);
 
   // Prepares `engine` so that the next build of the play area replays `recording` (the
   // panel as a turn leaves it), as Begin does without a scene to leave.
