@@ -1,6 +1,7 @@
 #include "app/GameComponents.h"
 
 #include "app/ClipSaver.h"
+#include "app/ReplayTurn.h"
 #include "audio/SaveNotice.h"
 #include "audio/SoundManager.h"
 #include "audio/VibrationManager.h"
@@ -134,6 +135,7 @@ fl::EngineOptions GameOptions(const OnlineSetup& online) {
     InstallOnline(engine, online);
     // Last, so that it sees everything the frame showed before the picture is drawn.
     engine.AddSystem<GentleFlashes>();
+    Session(engine).ReplayDirector.saveClip = &SaveReplayClip;
   };
   return options;
 }

@@ -1,5 +1,11 @@
 #include "app/ReplayTurn.h"
 
+#include <utility>
+
+#include "app/ClipSaver.h"
+#include "state/CrackerCatalogue.h"
+#include "state/GameState.h"
+
 #include "audio/SoundManager.h"
 #include "platform/core/Engine.h"
 #include "play/ReplayDirector.h"
@@ -43,4 +49,30 @@ bool ReplayTurn(fl::Engine& engine, std::shared_ptr<const TurnRecording> recordi
     engine.Prefs().EndScratch();
   }
   return ok && !session.ReplayDirector.playing;
+}
+
+void SaveReplayClip(fl::Engine& engine, std::shared_ptr<const TurnRecording> recording,
+                    int slowness) {
+  if (!recording) return;
+  ClipSaveOptions options;
+  options.slow = static_cast<float>(slowness);
+  options.expectedFrames = static_cast<int64_t>(recording->frames.size());
+  options.seed = engine.Options().seed;
+  if (const CatalogueEntry* entry = Catalogue(engine).Find(recording->cracker))
+    options.name = entry->name;
+  SaveClip(
+      engine,
+      [recording](fl::Engine& clipEngine, const std::function<void(int64_t)>& afterFrame) {
+        // Every clip sounds at the volumes the recording engine set, whatever the player's
+        // sliders were; the rest of the store is the turn's.
+        auto forClip = std::make_shared<TurnRecording>(*recording);
+        const fl::PrefStore::Values volumes = clipEngine.Prefs().Snapshot();
+        for (const char* key :
+             {keys::SoundPref, keys::SoundPrefValue, keys::MusicPref, keys::MusicPrefValue}) {
+          forClip->prefs.erase(key);
+          if (auto it = volumes.find(key); it != volumes.end()) forClip->prefs.insert(*it);
+        }
+        return ReplayTurn(clipEngine, std::move(forClip), afterFrame);
+      },
+      options);
 }

@@ -17,3 +17,8 @@ struct TurnRecording;
 // turn does not come to the end of its count again.
 bool ReplayTurn(fl::Engine& engine, std::shared_ptr<const TurnRecording> recording,
                 const std::function<void(int64_t frame)>& afterFrame = {});
+
+// "Save clip" from a replay: records `recording` at `slowness` on a worker into the player's
+// videos folder, named after the cracker, with the panel that shows how it goes.
+void SaveReplayClip(fl::Engine& engine, std::shared_ptr<const TurnRecording> recording,
+                    int slowness);

@@ -21,7 +21,8 @@ FL_COMPONENT_TYPE(ReplayDirector) {
       .Field("panel", &ReplayDirector::panel)
       .Field("chosenSprite", &ReplayDirector::chosenSprite)
       .Field("otherSprite", &ReplayDirector::otherSprite)
-      .Op("Speed", &ReplayDirector::Speed);
+      .Op("Speed", &ReplayDirector::Speed)
+      .Op("SaveClip", &ReplayDirector::SaveClip);
 }
 
 namespace {
@@ -56,6 +57,17 @@ void ReplayDirector::Speed(const std::string& slowness) {
       return;
     }
   fl::Log::Warning("a replay has no speed 1/" + slowness);
+}
+
+void ReplayDirector::SaveClip() {
+  if (!replay_) return;
+  fl::Engine& engine = GetEngine();
+  if (SoundManager* sound = Sound(engine)) sound->OnButtonTap();
+  const auto& save = Session(engine).ReplayDirector.saveClip;
+  if (save)
+    save(engine, replay_, Session(engine).ReplayDirector.slowness);
+  else
+    fl::Log::Warning("this program cannot save clips");
 }
 
 void ReplayDirector::Awake() {
@@ -148,7 +160,7 @@ void ReplayDirector::StartReplay() {
     if (in.action == fl::PointerAction::Down) {
       fl::Object* under = GetEngine().HitTest(GetEngine().MainCamera().WorldToScreen(in.world));
       for (fl::Object* o = under; o; o = o->Parent())
-        if (o == control.Get()) {
+        if (o == control.Get() || o->Persistent()) {
           ownFingers_.insert(in.pointerId);
           return true;
         }
@@ -157,6 +169,13 @@ void ReplayDirector::StartReplay() {
     bool own = ownFingers_.count(in.pointerId) > 0;
     if (in.action == fl::PointerAction::Up) ownFingers_.erase(in.pointerId);
     return own;
+  });
+  // The replayed fingers press the scene as the player's did, whatever shows over it now.
+  engine.SetPointerReach([this](int finger, const fl::Object& target) {
+    if (finger < kReplayFingers) return true;
+    for (const fl::Object* o = &target; o; o = o->Parent())
+      if (o == control.Get() || o->Persistent()) return false;
+    return true;
   });
   if (fl::Object* c = control.Get()) c->SetActive(true);
   ChooseSpeed(Session(engine).ReplayDirector.slowness);
@@ -197,6 +216,7 @@ void ReplayDirector::Finish() {
   fl::Engine& engine = GetEngine();
   engine.SetFramePacer({});
   engine.SetInputFilter({});
+  engine.SetPointerReach({});
   engine.Prefs().EndScratch();
   DrawingQuality::Apply(engine, DrawingQuality::Stored(engine.Prefs()));
   if (auto* audio = engine.GetSystem<fl::AudioSystem>()) audio->SetPlaybackRate(1.0);

@@ -10,7 +10,8 @@
 // Slow motion shows each replayed frame for two or four of the device's frames, so the
 // world steps exactly as before and only more slowly; the sound is played slower with it,
 // an octave or two lower, as a slowed tape. The player's own fingers reach only the
-// replay's control; the back key waits, as it does while a cracker burns.
+// replay's control (and what shows over the scene from outside it, as the clip's panel);
+// the back key waits, as it does while a cracker burns.
 //
 // It builds the panel's Replay button and its control (resources "Replay/Button",
 // "Replay/Control") itself, once the controller has spawned the cracker and the lighter,
@@ -52,6 +53,9 @@ class ReplayDirector : public fl::Component {
   bool Replaying() const { return replay_ != nullptr; }
   // The control's buttons (CallOnClick): "1", "2" or "4" device frames a replayed frame.
   void Speed(const std::string& slowness);
+  // The control's Save clip: the turn, at the speed chosen, recorded as a clip beside the
+  // game (GameSession's saveClip), while the replay plays on.
+  void SaveClip();
 
   // Prepares `engine` so that the next build of the play area replays `recording` (the
   // panel as a turn leaves it), as Begin does without a scene to leave.

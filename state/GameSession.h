@@ -119,6 +119,8 @@ struct ReplayDirectorStatics {
   int slowness = 1;                           // device frames each replayed frame is shown
   // The well-done panel as the replay found it, to leave it so again.
   int32_t panelTarget = 100;  // Controller.targerDlr: 200 once doubled
+  // Saves a turn as a clip at a slowness, the program's way; empty where there is none.
+  std::function<void(fl::Engine&, std::shared_ptr<const TurnRecording>, int slowness)> saveClip;
 };
 
 struct GameSession {

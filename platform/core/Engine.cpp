@@ -568,6 +568,10 @@ void Engine::PostPointer(PointerAction action, Vec2 screenPosition, int pointerI
 }
 
 Object* Engine::HitTest(Vec2 screenPosition) const {
+  return HitTest(screenPosition, -1);
+}
+
+Object* Engine::HitTest(Vec2 screenPosition, int pointerId) const {
   Vec2 world = camera_.ScreenToWorld(screenPosition);
   Object* top = nullptr;
   ForEachObject(
@@ -576,7 +580,8 @@ Object* Engine::HitTest(Vec2 screenPosition) const {
         for (auto& c : o.components_)
           if (c->IsActiveAndEnabled() && c->IsPointerTarget() &&
               c->ContainsWorldPoint(world.x, world.y)) {
-            top = &o;  // later in tree order is drawn on top
+            // later in tree order is drawn on top
+            if (pointerId < 0 || !pointerReach_ || pointerReach_(pointerId, o)) top = &o;
             return;
           }
       },
@@ -628,7 +633,7 @@ void Engine::DispatchPointer(const QueuedPointer& q) {
 
   switch (q.action) {
     case PointerAction::Down: {
-      Object* under = HitTest(position);
+      Object* under = HitTest(position, q.pointerId);
       Object* handler = HandlerFor(under, WantsPointer);
       if (ShownAfter(under, handler, q.seenFrame)) handler = nullptr;
       st = PointerState{};
@@ -681,7 +686,7 @@ void Engine::DispatchPointer(const QueuedPointer& q) {
             st.dragTarget.Get(), [&](Component& c) { c.OnEndDrag(ev); }, true);
       ToPointerComponents(
           st.pressed.Get(), [&](Component& c) { c.OnPointerUp(ev); }, false);
-      Object* under = HandlerFor(HitTest(position), WantsPointer);
+      Object* under = HandlerFor(HitTest(position, q.pointerId), WantsPointer);
       // Hidden and shown again while held (its panel closed and opened): not the button
       // the finger came down on.
       if (!st.dragging && under && under == st.pressed.Get() && under->ShownFrame() <= st.seenFrame)

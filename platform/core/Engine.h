@@ -182,6 +182,11 @@ class Engine {
   void SetSelectedObject(Object* object) { selected_ = object; }
   // Topmost pointer target under a screen point, or null.
   Object* HitTest(Vec2 screenPosition) const;
+  // Whether pointer `pointerId` can press `target` (a pointer target under it): a replayed
+  // finger presses the scene it replays, not a panel shown over it meanwhile, which it
+  // reaches through. Empty: every pointer reaches every target.
+  using PointerReach = std::function<bool(int pointerId, const Object& target)>;
+  void SetPointerReach(PointerReach reach) { pointerReach_ = std::move(reach); }
 
   // --- device
   Reachability InternetReachability() const { return reachability_; }
@@ -257,6 +262,7 @@ class Engine {
   void DispatchInput();
   struct QueuedPointer;
   void DispatchPointer(const QueuedPointer& event);
+  Object* HitTest(Vec2 screenPosition, int pointerId) const;
   void RunStarts();
   void RunUpdates();
   void ApplyRemovals();
@@ -313,6 +319,7 @@ class Engine {
   std::vector<QueuedPointer> pointerQueue_;
   FramePacer pacer_;
   InputFilter inputFilter_;
+  PointerReach pointerReach_;
   std::function<void(const FrameInput&)> inputObserver_;
   uint64_t sceneFirstSerial_ = 0;
   uint64_t nextSceneFirstSerial_ = 0;

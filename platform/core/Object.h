@@ -35,6 +35,8 @@ class Object {
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
 
   bool ActiveSelf() const { return activeSelf_; }
+  // A root kept across scene changes (Engine::DontDestroyOnLoad).
+  bool Persistent() const { return persistent_; }
   // Active itself, all its ancestors active, and part of the running world.
   bool ActiveInHierarchy() const;
   // Runs OnEnable/OnDisable (and first-time Awake) of the affected components at once.

@@ -11,9 +11,26 @@
 
 namespace {
 
+std::vector<std::string> g_pressed;
+
+// A pressable square that writes down its name when pressed.
+class Spot : public fl::Component {
+  FL_COMPONENT(Spot)
+ public:
+  bool ReceivesPointer() const override { return true; }
+  bool IsPointerTarget() const override { return true; }
+  void OnPointerDown(const fl::PointerEvent&) override { g_pressed.push_back(Owner().Name()); }
+};
+
+FL_COMPONENT_TYPE(Spot) {}
+
 class FrameInputs : public fltest::TestWorld {
  protected:
+  FrameInputs() {
+    testTypes = {[](fl::ComponentRegistry& r) { r.Add<Spot>(); }};
+  }
   void SetUp() override {
+    g_pressed.clear();
     TestWorld::SetUp();
     WriteAsset("scenes/Stage.json", {{"objects", {{{"name", "A"}}, {{"name", "B"}}}}});
     engine->SetInputObserver([this](const fl::FrameInput& in) { seen.push_back(in); });
@@ -81,6 +98,24 @@ TEST_F(FrameInputs, AFilterKeepsInputOutOfTheWorld) {
   EXPECT_EQ(seen[0].pointers[0].pointerId, 5);
   EXPECT_FALSE(seen[0].backKey);
   EXPECT_FALSE(engine->BackKeyReleased());
+}
+
+// A replayed finger presses the scene it replays, reaching through a panel shown over it
+// since; the player's own finger presses the panel.
+TEST_F(FrameInputs, APointerCanReachThroughWhatItMayNotPress) {
+  WriteAsset("scenes/Over.json",
+             {{"objects",
+               {{{"name", "Scene"}, {"size", {400, 400}}, {"components", {{{"type", "Spot"}}}}},
+                {{"name", "Panel"}, {"size", {400, 400}}, {"components", {{{"type", "Spot"}}}}}}}});
+  ASSERT_TRUE(engine->LoadSceneNow("Over"));
+  engine->SetPointerReach(
+      [](int finger, const fl::Object& target) { return finger != 7 || target.Name() != "Panel"; });
+  const fl::Vec2 middle = engine->MainCamera().WorldToScreen({0, 0});
+  engine->PostPointer(fl::PointerAction::Down, middle, 7);
+  engine->PostPointer(fl::PointerAction::Down, middle, 0);
+  Frames(1);
+  EXPECT_EQ(g_pressed, (std::vector<std::string>{"Scene", "Panel"}));
+  EXPECT_EQ(engine->HitTest(middle)->Name(), "Panel");
 }
 
 TEST_F(FrameInputs, AScenesObjectsCanBeNumberedAsBefore) {
