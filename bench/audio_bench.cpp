@@ -1,7 +1,11 @@
 // What sound costs a frame: starting an effect, a frame with many voices running, and the
-// one-off conversion of a clip for the mixer the first time it plays. Arg 0 runs without a
+// one-off conversion of a clip for the mixer the first time it plays, and the master bus
+// on the device's thread. Arg 0 runs without a
 // device, arg 1 through SDL_mixer on the dummy driver.
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/MasterBus.h"
 #include "platform/base/Log.h"
 #include "platform/core/Engine.h"
 #include "platform/device/SdlBackend.h"
@@ -88,5 +93,26 @@ void BM_FirstPlayOfClip(benchmark::State& state, const char* name) {
 }
 BENCHMARK_CAPTURE(BM_FirstPlayOfClip, short, "sounds/button_tap")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstPlayOfClip, music, "sounds/music_loop")->Unit(benchmark::kMillisecond);
+
+// One device buffer (1024 stereo frames) through the master bus. Arg 0 a quiet fuse under the
+// leveller, arg 1 a volley that keeps the leveller and the limiter working on every frame.
+void BM_MasterBusBuffer(benchmark::State& state) {
+  const float amplitude = state.range(0) != 0 ? 0.9f : 0.02f;
+  std::vector<float> source(2 * 44100);
+  for (size_t i = 0; i < source.size() / 2; ++i)
+    source[2 * i] = source[2 * i + 1] =
+        amplitude * static_cast<float>(std::sin(0.07 * static_cast<double>(i)));
+  fl::MasterBus bus(44100);
+  std::vector<float> buffer(2 * 1024);
+  size_t at = 0;
+  for (auto _ : state) {
+    std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), buffer.size(), buffer.begin());
+    at = (at + buffer.size()) % (source.size() - buffer.size());
+    bus.Process(buffer.data(), buffer.size() / 2);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetLabel(state.range(0) != 0 ? "volley" : "fuse");
+}
+BENCHMARK(BM_MasterBusBuffer)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,6 +9,9 @@ MasterBus::MasterBus(int sampleRate)
     : look_(std::max(1, static_cast<int>(kLookAheadSeconds * static_cast<float>(sampleRate)))),
       ceiling_(std::pow(10.0f, kCeilingDb / 20.0f)),
       release_(1.0f - std::exp(-1.0f / (kReleaseSeconds * static_cast<float>(sampleRate)))),
+      makeUp_(std::pow(10.0f, kMakeUpDb / 20.0f)),
+      levelCoef_(1.0f - std::exp(-1.0f / (kLevelSeconds * static_cast<float>(sampleRate)))),
+      threshold_(std::pow(10.0, kLevelThresholdDb / 10.0)),
       need_(static_cast<size_t>(look_ + kReach), 1.0f),
       queue_(static_cast<size_t>(look_ + kReach + 1), 0),
       mins_(static_cast<size_t>(look_), 1.0f),
@@ -47,6 +50,17 @@ float MasterBus::Need(float l, float r) {
   return peak > ceiling_ ? ceiling_ / peak : 1.0f;
 }
 
+// Turns the frame down by the leveller's share of the slow level's excess. The level is
+// taken before the cut, so a long volley settles at its ratio instead of chasing itself.
+void MasterBus::Level(float* s) {
+  const double power = 0.5 * (static_cast<double>(s[0]) * s[0] + static_cast<double>(s[1]) * s[1]);
+  level_ += levelCoef_ * (power - level_);
+  if (level_ <= threshold_) return;
+  const auto cut = static_cast<float>(std::pow(level_ / threshold_, -0.5 * (1.0 - 1.0 / kRatio)));
+  s[0] *= cut;
+  s[1] *= cut;
+}
+
 // A frame's peaks are all known kReach frames after it. The window minimum reaches
 // look_ + kReach - 1 frames back and the audio is held Latency() frames: every window in the
 // smoothing box then covers the leaving frame and every need that carries its peaks.
@@ -54,6 +68,9 @@ void MasterBus::Process(float* samples, size_t frames) {
   const size_t window = need_.size();  // look_ + kReach
   for (size_t f = 0; f < frames; ++f, ++n_) {
     float* s = samples + 2 * f;
+    s[0] *= makeUp_;
+    s[1] *= makeUp_;
+    Level(s);
     // Sliding minimum of the needs over the window.
     const size_t slot = static_cast<size_t>(n_ % static_cast<long long>(window));
     need_[slot] = Need(s[0], s[1]);
