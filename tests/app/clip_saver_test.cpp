@@ -14,23 +14,14 @@
 #include "platform/render/Overlay.h"
 #include "platform/render/Text.h"
 #include "tests/support/GameWorld.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ScratchFolder() {
-  char name[] = "/tmp/fl-clip-saver-XXXXXX";
-  return mkdtemp(name) ? name : "";
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using fltest::FilesIn;
+using fltest::ScratchFolder;
 
 class SaveClipPanel : public fltest::GameWorld {
  protected:

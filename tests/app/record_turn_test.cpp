@@ -15,30 +15,18 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ClipProbe.h"
 #include "tests/support/GameProcess.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using fltest::FilesIn;
+using fltest::ReadBytes;
+using fltest::ScratchFolder;
+
 constexpr int kCracker = 1;   // a ground cracker: a short turn with a bang
 constexpr int kBattery = 45;  // many pictures in flight, sparks over the whole sky
-
-std::string ScratchFolder() {
-  char name[] = "/tmp/fl-record-XXXXXX";
-  return mkdtemp(name) ? name : "";
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The autoplayed turn, counting its frames.
 PlayTurn Counted(int32_t cracker, int64_t& frames) {

@@ -16,26 +16,15 @@
 #include "platform/video/LoopingPicture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ClipProbe.h"
+#include "tests/support/ScratchFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ScratchFolder() {
-  char name[] = "/tmp/fl-clip-XXXXXX";
-  return mkdtemp(name) ? name : "";
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  return names;
-}
+using fltest::FilesIn;
+using fltest::ReadBytes;
+using fltest::ScratchFolder;
 
 // A square crossing a gradient, and with `noise` a speckle that codes badly (big files).
 fl::Pixels Picture(int w, int h, int index, bool noise = false) {
